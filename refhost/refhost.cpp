@@ -1,0 +1,358 @@
+// The reference host's areas, services and logs.
+#include "vorax/refhost.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// HOST_WORK proper: small arrays are placed here in plain mode, larger ones on the heap (a slot
+// may point anywhere). 64 Ki cells is room for a few-component problem of every model.
+constexpr std::size_t kWorkCells = 1 << 16;
+
+}  // namespace
+
+extern "C" {
+int64_t HOST_WORK[kWorkCells];
+int64_t HOST_PLOC[1567];
+int64_t HOST_CLOC[2];
+int64_t HOST_NCOMP[13];
+double HOST_RCON[2];
+int64_t HOST_ICON[30];
+char HOST_MSGBUF[800];
+int64_t HOST_MSGCTL[20];
+int64_t HOST_PRIV[16];
+}
+
+namespace vorax::refhost {
+namespace {
+
+struct Mapping {
+  void* base;
+  std::size_t length;
+};
+
+struct State {
+  Mode mode = Mode::Plain;
+  Align align = Align::End;
+  std::size_t workUsed = 0;
+  std::vector<std::unique_ptr<std::int64_t[]>> heapArrays;
+  std::vector<Mapping> mappings;
+
+  std::deque<std::int64_t> gateAnswers;
+  std::int64_t gateThereafter = 1;
+  std::function<std::int64_t(const GateCall&)> gate;
+  std::deque<std::int64_t> switches;
+  std::int64_t switchThereafter = 0;
+  bool overrideDataset = false;
+  std::int64_t datasetOverride = 0;
+  std::function<void(const UnitLine&)> unitSink;
+  std::function<void(const PrintCall&)> printSink;
+
+  std::vector<GateCall> gateCalls;
+  std::vector<PrintCall> prints;
+  std::vector<OptGetCall> optGets;
+  std::vector<OptUseCall> optUses;
+  std::vector<ParFetchCall> parFetches;
+  std::vector<UnitLine> lines;
+  std::vector<ServiceCall> services;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "refhost: %s\n", what);
+  std::abort();
+}
+
+void releaseArrays(State& s) {
+  for (const Mapping& m : s.mappings) munmap(m.base, m.length);
+  s.mappings.clear();
+  s.heapArrays.clear();
+  s.workUsed = 0;
+}
+
+std::int64_t* guardedArray(State& s, std::size_t cells) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = cells * sizeof(std::int64_t);
+  const std::size_t dataPages = (bytes + page - 1) / page;
+  const std::size_t length = (dataPages + 2) * page;
+  void* base = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) fail("cannot map a guarded array");
+  auto* data = static_cast<unsigned char*>(base) + page;
+  if (dataPages > 0 && mprotect(data, dataPages * page, PROT_READ | PROT_WRITE) != 0) {
+    fail("cannot open a guarded array");
+  }
+  s.mappings.push_back({base, length});
+  unsigned char* first = s.align == Align::End ? data + dataPages * page - bytes : data;
+  return reinterpret_cast<std::int64_t*>(first);
+}
+
+std::int64_t* newArray(std::size_t cells) {
+  State& s = state();
+  if (s.mode == Mode::Guarded) return guardedArray(s, cells);
+  if (cells <= kWorkCells - s.workUsed) {
+    std::int64_t* first = HOST_WORK + s.workUsed;
+    s.workUsed += cells;
+    std::fill(first, first + cells, 0);
+    return first;
+  }
+  s.heapArrays.push_back(std::make_unique<std::int64_t[]>(cells));  // zeroed
+  return s.heapArrays.back().get();
+}
+
+Index offsetFromWork(const void* p) {
+  const auto delta = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(p) -
+                                                reinterpret_cast<std::uintptr_t>(HOST_WORK));
+  return static_cast<Index>(delta / static_cast<std::intptr_t>(sizeof(std::int64_t)));
+}
+
+void logService(const char* name, std::size_t index) { state().services.push_back({name, index}); }
+
+// Text laid into cells of four characters each, the rest of every cell blank.
+void putText(const Block& b, Index firstCell, const std::string& text, std::size_t cellCount) {
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    char cell[8];
+    std::memset(cell, ' ', sizeof cell);
+    for (std::size_t k = 0; k < 4 && 4 * c + k < text.size(); ++k) cell[k] = text[4 * c + k];
+    std::int64_t v;
+    std::memcpy(&v, cell, sizeof v);
+    b.setInteger(firstCell + static_cast<Index>(c), v);
+  }
+}
+
+}  // namespace
+
+Index Block::slotValue() const { return offsetFromWork(first_); }
+
+std::int64_t* Block::checked(Index k) const {
+  if (k < 1 || static_cast<std::size_t>(k) > cells_) fail("cell outside a placed array");
+  return first_ + (k - 1);
+}
+
+double Block::real(Index k) const {
+  double x;
+  std::memcpy(&x, checked(k), sizeof x);
+  return x;
+}
+void Block::setReal(Index k, double x) const { std::memcpy(checked(k), &x, sizeof x); }
+std::int64_t Block::integer(Index k) const { return *checked(k); }
+void Block::setInteger(Index k, std::int64_t v) const { *checked(k) = v; }
+void Block::fillReal(double x) const {
+  for (std::size_t k = 1; k <= cells_; ++k) setReal(static_cast<Index>(k), x);
+}
+void Block::fillInteger(std::int64_t v) const { std::fill(first_, first_ + cells_, v); }
+std::vector<std::int64_t> Block::cells() const { return {first_, first_ + cells_}; }
+
+void reset(Mode mode, Align align) {
+  State& s = state();
+  releaseArrays(s);
+  s = State{};
+  s.mode = mode;
+  s.align = align;
+  std::memset(HOST_WORK, 0, sizeof HOST_WORK);
+  std::memset(HOST_PLOC, 0, sizeof HOST_PLOC);
+  std::memset(HOST_CLOC, 0, sizeof HOST_CLOC);
+  std::memset(HOST_NCOMP, 0, sizeof HOST_NCOMP);
+  std::memset(HOST_RCON, 0, sizeof HOST_RCON);
+  std::memset(HOST_ICON, 0, sizeof HOST_ICON);
+  std::memset(HOST_MSGBUF, ' ', sizeof HOST_MSGBUF);
+  std::memset(HOST_MSGCTL, 0, sizeof HOST_MSGCTL);
+  std::memset(HOST_PRIV, 0, sizeof HOST_PRIV);
+  setQuote('"');
+}
+
+Mode mode() { return state().mode; }
+
+Block place(Index slot, std::size_t cells) {
+  if (slot < 1 || slot > 1567) fail("no such HOST_PLOC slot");
+  Block b(newArray(cells), cells);
+  HOST_PLOC[slot - 1] = b.slotValue();
+  return b;
+}
+
+Block placeComponentData(Index slot, std::size_t cells) {
+  if (slot < 1 || slot > 2) fail("no such HOST_CLOC slot");
+  Block b(newArray(cells), cells);
+  HOST_CLOC[slot - 1] = b.slotValue();
+  return b;
+}
+
+Block allocate(std::size_t cells) { return Block(newArray(cells), cells); }
+
+void pointSlotIntoWork(Index slot, Index firstCell) {
+  if (slot < 1 || slot > 1567) fail("no such HOST_PLOC slot");
+  HOST_PLOC[slot - 1] = firstCell - 1;
+}
+
+void setComponents(const std::vector<Component>& components) {
+  const std::size_t n = components.size();
+  const Block formulas = placeComponentData(1, 3 * n);
+  const Block ids = placeComponentData(2, 2 * n);
+  for (std::size_t c = 0; c < n; ++c) {
+    const Index i = static_cast<Index>(c);
+    putText(ids, 2 * i + 1, components[c].id, 2);
+    putText(formulas, 3 * i + 1, components[c].formula, 3);
+  }
+  setComponentCount(static_cast<Index>(n));
+}
+
+void setComponentCount(Index n) { HOST_NCOMP[0] = n; }
+void setGroupCount(Index groups) { HOST_NCOMP[12] = groups; }
+void setMarker(double marker) { HOST_RCON[0] = marker; }
+void setTolerance(double tolerance) { HOST_RCON[1] = tolerance; }
+void setControl(Index cell, std::int64_t value) { HOST_ICON[cell - 1] = value; }
+void setMessageControl(Index cell, std::int64_t value) { HOST_MSGCTL[cell - 1] = value; }
+void setQuote(char quote) { std::memcpy(&HOST_MSGCTL[15], &quote, 1); }
+void setTraceUnit(std::int32_t unit) {
+  std::memcpy(reinterpret_cast<unsigned char*>(HOST_PRIV) + 64, &unit, sizeof unit);
+}
+
+void setGateAnswers(std::vector<std::int64_t> answers, std::int64_t thereafter) {
+  State& s = state();
+  s.gate = nullptr;
+  s.gateAnswers.assign(answers.begin(), answers.end());
+  s.gateThereafter = thereafter;
+}
+void setGate(std::function<std::int64_t(const GateCall&)> gate) { state().gate = std::move(gate); }
+void setParFetchSwitches(std::vector<std::int64_t> switches, std::int64_t thereafter) {
+  state().switches.assign(switches.begin(), switches.end());
+  state().switchThereafter = thereafter;
+}
+void setParFetchDatasetOverride(std::int64_t value) {
+  state().overrideDataset = true;
+  state().datasetOverride = value;
+}
+void setUnitSink(std::function<void(const UnitLine&)> sink) { state().unitSink = std::move(sink); }
+void setPrintSink(std::function<void(const PrintCall&)> sink) {
+  state().printSink = std::move(sink);
+}
+
+const std::vector<GateCall>& gateCalls() { return state().gateCalls; }
+const std::vector<PrintCall>& prints() { return state().prints; }
+const std::vector<OptGetCall>& optGetCalls() { return state().optGets; }
+const std::vector<OptUseCall>& optUseCalls() { return state().optUses; }
+const std::vector<ParFetchCall>& parFetchCalls() { return state().parFetches; }
+const std::vector<UnitLine>& unitLines() { return state().lines; }
+const std::vector<ServiceCall>& serviceCalls() { return state().services; }
+
+std::vector<std::string> unitLines(std::int32_t unit) {
+  std::vector<std::string> out;
+  for (const UnitLine& l : state().lines) {
+    if (l.unit == unit) out.push_back(l.text);
+  }
+  return out;
+}
+
+std::array<std::string, 10> messageBuffer() {
+  std::array<std::string, 10> records;
+  for (std::size_t r = 0; r < 10; ++r) records[r].assign(HOST_MSGBUF + 80 * r, 80);
+  return records;
+}
+
+void clearLogs() {
+  State& s = state();
+  s.gateCalls.clear();
+  s.prints.clear();
+  s.optGets.clear();
+  s.optUses.clear();
+  s.parFetches.clear();
+  s.lines.clear();
+  s.services.clear();
+}
+
+}  // namespace vorax::refhost
+
+// ---- The host services ----------------------------------------------------------------------
+
+using namespace vorax::refhost;
+
+extern "C" int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class,
+                                 const int64_t* msg_number, const int64_t* level,
+                                 const int64_t* setting, const int64_t* p6, const int64_t* p7,
+                                 const int64_t* p8) {
+  auto& s = state();
+  GateCall call{std::string(name, 16), *msg_class, *msg_number, *level, *setting, *p6, *p7, *p8,
+                0};
+  if (s.gate) {
+    call.answer = s.gate(call);
+  } else if (!s.gateAnswers.empty()) {
+    call.answer = s.gateAnswers.front();
+    s.gateAnswers.pop_front();
+  } else {
+    call.answer = s.gateThereafter;
+  }
+  s.gateCalls.push_back(call);
+  logService("HOST_MSGCHECK", s.gateCalls.size() - 1);
+  return call.answer;
+}
+
+extern "C" void HOST_MSGPRINT(const int64_t* records) {
+  auto& s = state();
+  PrintCall call{*records, {}, messageBuffer()};
+  for (int64_t r = 0; r < *records && r < 10; ++r) call.issued.push_back(call.buffer[r]);
+  s.prints.push_back(call);
+  logService("HOST_MSGPRINT", s.prints.size() - 1);
+  if (s.printSink) s.printSink(s.prints.back());
+}
+
+extern "C" void HOST_OPTGET(void* option_area, void* aux_area, int64_t* cloc) {
+  auto& s = state();
+  OptGetCall call{option_area, aux_area, cloc, {}, {}};
+  std::memcpy(call.optionOnEntry.data(), option_area, 48);
+  std::memcpy(call.auxOnEntry.data(), aux_area, 16);
+  s.optGets.push_back(call);
+  logService("HOST_OPTGET", s.optGets.size() - 1);
+  // Leave a mark of this call in both areas, so a test can see that the areas persist and that
+  // HOST_OPTUSE receives what was left here.
+  const auto mark = static_cast<std::int64_t>(s.optGets.size());
+  std::memcpy(option_area, &mark, sizeof mark);
+  std::memcpy(aux_area, &mark, sizeof mark);
+}
+
+extern "C" void HOST_OPTUSE(void* option_area, int64_t* flag_word) {
+  auto& s = state();
+  OptUseCall call{option_area, flag_word, {}, *flag_word};
+  std::memcpy(call.optionOnEntry.data(), option_area, 48);
+  s.optUses.push_back(call);
+  logService("HOST_OPTUSE", s.optUses.size() - 1);
+  *flag_word = 7;  // the routine must reset it before every call
+}
+
+extern "C" void HOST_PARFETCH(int64_t* dataset_cell, const char name[16], int64_t* ctl1,
+                              int64_t* ctl2, int64_t* result_block, int64_t* ctl3,
+                              const int64_t* one, int64_t* ctl4) {
+  auto& s = state();
+  ParFetchCall call{*dataset_cell, std::string(name, 16), *ctl1, *ctl2, *ctl3, *one, *ctl4,
+                    {}, dataset_cell, result_block};
+  std::memcpy(call.resultBlock.data(), result_block, sizeof call.resultBlock);
+  s.parFetches.push_back(call);
+  logService("HOST_PARFETCH", s.parFetches.size() - 1);
+  int64_t sw = s.switchThereafter;
+  if (!s.switches.empty()) {
+    sw = s.switches.front();
+    s.switches.pop_front();
+  }
+  result_block[2] = sw;
+  // The control cells come back changed, so a test sees that they are set before every call.
+  *ctl1 = *ctl2 = *ctl3 = *ctl4 = -1;
+  if (s.overrideDataset) *dataset_cell = s.datasetOverride;
+}
+
+extern "C" void HOST_UNITWRITE(const int32_t* unit, const char* text, const int64_t* length) {
+  auto& s = state();
+  s.lines.push_back({*unit, std::string(text, static_cast<std::size_t>(*length))});
+  logService("HOST_UNITWRITE", s.lines.size() - 1);
+  if (s.unitSink) s.unitSink(s.lines.back());
+}

@@ -1,0 +1,6 @@
+// Not yet written: the entry point exists so the export table is complete.
+#include "exports/routines.hpp"
+
+namespace vorax {
+void pairProductSetup(host::Index)  {}
+}  // namespace vorax
