@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what building and testing vorax needs, from Debian's packages, when it is missing.
+# As root it installs with apt-get; otherwise it names the packages to install and stops.
+set -euo pipefail
+
+# Debian package, and a file or command that shows it is there.
+packages=(
+  "cmake:/usr/bin/cmake"
+  "g++:/usr/bin/g++"
+  "make:/usr/bin/make"
+  "gfortran:/usr/bin/gfortran"
+  "pkg-config:/usr/bin/pkg-config"
+  "binutils:/usr/bin/readelf"
+  "libgtest-dev:/usr/include/gtest/gtest.h"
+  "libgmock-dev:/usr/include/gmock/gmock.h"
+  "nlohmann-json3-dev:/usr/include/nlohmann/json.hpp"
+  "libcli11-dev:/usr/include/CLI/CLI.hpp"
+)
+
+missing=()
+for entry in "${packages[@]}"; do
+  pkg=${entry%%:*}
+  probe=${entry#*:}
+  [ -e "$probe" ] || missing+=("$pkg")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "vorax needs these Debian packages: ${missing[*]}" >&2
+  echo "install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
