@@ -1,0 +1,357 @@
+// Number fields (Iw, Fw.d, Gw.d) written the way the host's formatted output writes them.
+//
+// A real is first expanded into its exact decimal digits. A double is m * 2^e with an integer m,
+// so its magnitude is either the integer m * 2^e (e >= 0) or m * 5^k / 10^k (e = -k < 0); both
+// numerators are integers that a small big-integer on the stack holds exactly, and their decimal
+// digits are the value's own. Rounding then works on decimal digits, where an exact tie can be
+// seen, so every field is correctly rounded with ties to even, subnormals and the largest doubles
+// included. Nothing is estimated from logarithms and nothing depends on the C library's locale.
+//
+// Gw.d is a rewrite: it picks Fw.d (in w - 4 positions, then four blanks) or the exponent form
+// and hands the exact value to the same writers Fw.d uses; every field that does not fit goes
+// through one asterisk writer.
+//
+// Special cases: NaN is written "NaN" with no sign; an infinity is written "Infinity" when the
+// word and its sign fit, else "Inf", else asterisks; a minus sign is written whenever the sign bit
+// is set, so -0.0 and a negative value that rounds to zero keep it.
+#include "diag/render.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace vorax::diag {
+namespace {
+
+constexpr int kMaxWidth = 80;
+constexpr int kMaxDecimals = 17;
+constexpr int kMaxDigits = 17;
+
+// The largest numerator is m * 5^1074 with m < 2^53 (every subnormal and the lowest normal binade
+// have e = -1074): it is below 2^(53 + 1074 * log2 5) < 2^2547, so 80 limbs of 32 bits (2560
+// bits) hold it. Numerators m * 2^e with e >= 0 stay below 2^1024.
+constexpr int kLimbs = 80;
+
+// A numerator below 2^2547 < 10^767 has at most 767 decimal digits. They come out nine at a time
+// (a division by 10^9 per chunk), so the buffer holds 86 whole chunks.
+constexpr std::uint32_t kChunk = 1000000000;
+constexpr int kChunkDigits = 9;
+constexpr int kDigitCapacity = 86 * kChunkDigits;
+
+// 5^13 is the largest power of five below 2^32, so m * 5^k is formed in steps of 5^13.
+constexpr std::uint32_t kFivePower13 = 1220703125;
+constexpr int kFiveStep = 13;
+
+// Unsigned integer of up to kLimbs 32-bit limbs, least significant first.
+class BigInteger {
+ public:
+  explicit BigInteger(std::uint64_t value) {
+    limbs_[0] = static_cast<std::uint32_t>(value);
+    limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+    size_ = limbs_[1] != 0 ? 2 : (limbs_[0] != 0 ? 1 : 0);
+  }
+
+  bool isZero() const { return size_ == 0; }
+
+  void shiftLeft(int bits) {
+    if (size_ == 0) return;
+    const int words = bits / 32;
+    const int rest = bits % 32;
+    // One extra limb catches the bits shifted out of the top one.
+    limbs_[size_ + words] = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      const std::uint64_t wide = static_cast<std::uint64_t>(limbs_[i]) << rest;
+      limbs_[i + words + 1] |= static_cast<std::uint32_t>(wide >> 32);
+      limbs_[i + words] = static_cast<std::uint32_t>(wide);
+    }
+    for (int i = 0; i < words; ++i) limbs_[i] = 0;
+    size_ += words + 1;
+    trim();
+  }
+
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t wide = static_cast<std::uint64_t>(limbs_[i]) * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(wide);
+      carry = wide >> 32;
+    }
+    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void multiplyByPowerOfFive(int exponent) {
+    for (; exponent >= kFiveStep; exponent -= kFiveStep) multiply(kFivePower13);
+    std::uint32_t factor = 1;
+    for (; exponent > 0; --exponent) factor *= 5;
+    multiply(factor);
+  }
+
+  // Divides in place and returns the remainder.
+  std::uint32_t divide(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      const std::uint64_t wide = (remainder << 32) | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(wide / divisor);
+      remainder = wide % divisor;
+    }
+    trim();
+    return static_cast<std::uint32_t>(remainder);
+  }
+
+ private:
+  void trim() {
+    while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
+  }
+
+  std::uint32_t limbs_[kLimbs] = {};
+  int size_ = 0;
+};
+
+enum class Kind { kFinite, kNaN, kInfinity };
+
+// A finite magnitude as |value| = 0.d1 d2 ... d(count) x 10^exponent with d1 nonzero; count 0
+// is zero. Digits are held as numbers 0..9.
+struct Decimal {
+  bool negative = false;
+  int count = 0;
+  int exponent = 0;
+  char digits[kDigitCapacity];
+};
+
+// The digit of weight 10^power; digits outside the held ones are zeros.
+int digitOfWeight(const Decimal& x, int power) {
+  const int index = x.exponent - 1 - power;
+  return index >= 0 && index < x.count ? x.digits[index] : 0;
+}
+
+Kind decompose(double value, Decimal& x) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  x.negative = (bits >> 63) != 0;
+  x.count = 0;
+  x.exponent = 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) return mantissa != 0 ? Kind::kNaN : Kind::kInfinity;
+  int binaryExponent = -1074;
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    binaryExponent = biased - 1075;
+  }
+  if (mantissa == 0) return Kind::kFinite;
+
+  // Dropping the mantissa's trailing zero bits keeps the powers of five as small as they can be.
+  const int trailingZeros = std::countr_zero(mantissa);
+  mantissa >>= trailingZeros;
+  binaryExponent += trailingZeros;
+
+  BigInteger numerator(mantissa);
+  int scale = 0;  // |value| = numerator / 10^scale
+  if (binaryExponent >= 0) {
+    numerator.shiftLeft(binaryExponent);
+  } else {
+    scale = -binaryExponent;
+    numerator.multiplyByPowerOfFive(scale);
+  }
+
+  char* const end = x.digits + kDigitCapacity;
+  char* first = end;
+  while (!numerator.isZero()) {
+    std::uint32_t chunk = numerator.divide(kChunk);
+    for (int i = 0; i < kChunkDigits; ++i) {
+      *--first = static_cast<char>(chunk % 10);
+      chunk /= 10;
+    }
+  }
+  while (*first == 0) ++first;  // the top chunk's leading zeros
+  x.count = static_cast<int>(end - first);
+  std::memmove(x.digits, first, static_cast<std::size_t>(x.count));
+  x.exponent = x.count - scale;
+  return Kind::kFinite;
+}
+
+// Keeps the first `kept` digits of x, rounded to nearest with ties to even. `kept` counts from
+// the first significant digit, so it is zero or negative when the rounding position lies above it.
+void roundToDigits(Decimal& x, int kept) {
+  if (kept >= x.count) return;
+  // Below the rounding position by a whole digit or more, the value is under half a unit.
+  if (kept < 0) {
+    x.count = 0;
+    return;
+  }
+  bool up = x.digits[kept] > 5;
+  if (x.digits[kept] == 5) {
+    bool aboveHalf = false;
+    for (int i = kept + 1; i < x.count && !aboveHalf; ++i) aboveHalf = x.digits[i] != 0;
+    // At an exact tie the kept part is even already when it is zero (kept == 0).
+    up = aboveHalf || (kept > 0 && x.digits[kept - 1] % 2 != 0);
+  }
+  x.count = kept;
+  if (!up) return;
+  int last = kept - 1;
+  while (last >= 0 && x.digits[last] == 9) --last;
+  if (last < 0) {
+    // Carried through every digit (or rounded up from nothing): the next power of ten.
+    x.digits[0] = 1;
+    x.count = 1;
+    ++x.exponent;
+    return;
+  }
+  ++x.digits[last];
+  x.count = last + 1;
+}
+
+void writeAsterisks(char* out, int width) {
+  std::memset(out, '*', static_cast<std::size_t>(width));
+}
+
+// Blanks ahead of a right-aligned text of `length` characters; returns where the text starts.
+char* padLeft(char* out, int width, int length) {
+  std::memset(out, ' ', static_cast<std::size_t>(width - length));
+  return out + (width - length);
+}
+
+void writeNonFinite(char* out, int width, Kind kind, bool negative) {
+  const char* text = "NaN";
+  if (kind == Kind::kInfinity && negative) text = width >= 9 ? "-Infinity" : "-Inf";
+  if (kind == Kind::kInfinity && !negative) text = width >= 8 ? "Infinity" : "Inf";
+  const int length = static_cast<int>(std::strlen(text));
+  if (length > width) {
+    writeAsterisks(out, width);
+    return;
+  }
+  std::memcpy(padLeft(out, width, length), text, static_cast<std::size_t>(length));
+}
+
+// Fw.d of the exact value x; false (nothing written) when it does not fit.
+bool writeFixed(char* out, int width, int decimals, Decimal x) {
+  // 1. Round to `decimals` places.
+  roundToDigits(x, x.exponent + decimals);
+  // 2. Lay out sign, integer digits, point and decimals; a rounded magnitude below 1 has no
+  //    integer digits and takes a zero before the point only if that zero still fits.
+  const int integerDigits = x.count > 0 && x.exponent > 0 ? x.exponent : 0;
+  int length = (x.negative ? 1 : 0) + integerDigits + 1 + decimals;
+  const bool leadingZero = integerDigits == 0 && length < width;
+  if (leadingZero) ++length;
+  if (length > width) return false;
+  // 3. Write it right-aligned.
+  char* p = padLeft(out, width, length);
+  if (x.negative) *p++ = '-';
+  if (leadingZero) *p++ = '0';
+  for (int power = integerDigits - 1; power >= 0; --power) {
+    *p++ = static_cast<char>('0' + digitOfWeight(x, power));
+  }
+  *p++ = '.';
+  for (int power = -1; power >= -decimals; --power) {
+    *p++ = static_cast<char>('0' + digitOfWeight(x, power));
+  }
+  return true;
+}
+
+// The exponent form 0.d1...dd E+xx of the exact nonzero value x (0.d1...dd +xxx when the exponent
+// needs three digits); false (nothing written) when it does not fit.
+bool writeExponent(char* out, int width, int digits, Decimal x) {
+  // 1. Round to `digits` significant digits; a carry moves the exponent up.
+  roundToDigits(x, digits);
+  // 2. Sign, "0.", the digits, and four positions of exponent.
+  const int length = (x.negative ? 1 : 0) + 2 + digits + 4;
+  if (length > width) return false;
+  // 3. Write it right-aligned. The letter E gives its place to a third exponent digit: a double's
+  //    exponent here lies within -323..309, so three digits always suffice.
+  char* p = padLeft(out, width, length);
+  if (x.negative) *p++ = '-';
+  *p++ = '0';
+  *p++ = '.';
+  for (int i = 0; i < digits; ++i) *p++ = static_cast<char>('0' + (i < x.count ? x.digits[i] : 0));
+  const int magnitude = x.exponent < 0 ? -x.exponent : x.exponent;
+  if (magnitude <= 99) *p++ = 'E';
+  *p++ = x.exponent < 0 ? '-' : '+';
+  if (magnitude > 99) *p++ = static_cast<char>('0' + magnitude / 100);
+  *p++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *p++ = static_cast<char>('0' + magnitude % 10);
+  return true;
+}
+
+}  // namespace
+
+void renderInteger(char* out, int width, std::int64_t value) {
+  if (out == nullptr || width < 1) return;
+  if (width > kMaxWidth) {
+    writeAsterisks(out, width);
+    return;
+  }
+  // 1. Digits of the magnitude, taken in unsigned arithmetic because INT64_MIN has no positive
+  //    counterpart.
+  const bool negative = value < 0;
+  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value);
+  char digits[20];  // 2^64 has 20 decimal digits
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  // 2. Sign and digits right-aligned, or asterisks.
+  const int length = count + (negative ? 1 : 0);
+  if (length > width) {
+    writeAsterisks(out, width);
+    return;
+  }
+  char* p = padLeft(out, width, length);
+  if (negative) *p++ = '-';
+  while (count > 0) *p++ = digits[--count];
+}
+
+void renderFixed(char* out, int width, int decimals, double value) {
+  if (out == nullptr || width < 1) return;
+  if (width > kMaxWidth || decimals < 0 || decimals > kMaxDecimals) {
+    writeAsterisks(out, width);
+    return;
+  }
+  Decimal x;
+  const Kind kind = decompose(value, x);
+  if (kind != Kind::kFinite) {
+    writeNonFinite(out, width, kind, x.negative);
+  } else if (!writeFixed(out, width, decimals, x)) {
+    writeAsterisks(out, width);
+  }
+}
+
+void renderGeneral(char* out, int width, int digits, double value) {
+  if (out == nullptr || width < 1) return;
+  if (width > kMaxWidth || digits < 1 || digits > kMaxDigits) {
+    writeAsterisks(out, width);
+    return;
+  }
+  Decimal x;
+  const Kind kind = decompose(value, x);
+  if (kind != Kind::kFinite) {
+    writeNonFinite(out, width, kind, x.negative);
+    return;
+  }
+  // 1. Zero: the fixed form with digits - 1 decimals.
+  bool fixed = x.count == 0;
+  int decimals = digits - 1;
+  // 2. The bounds 0.1 - 0.5*10^(-d-1), 10^d - 0.5 and those of k are the points where rounding N
+  //    to d significant digits reaches the next power of ten, so k is the number of integer digits
+  //    of that rounding. A double can sit exactly on one of them only at 10^d - 0.5, where the
+  //    kept digits are all nines and a tie rounds up as the bound demands.
+  if (!fixed) {
+    Decimal rounded = x;
+    roundToDigits(rounded, digits);
+    const int k = rounded.exponent;
+    fixed = k >= 0 && k <= digits;
+    decimals = digits - k;
+  }
+  bool written = false;
+  if (fixed) {
+    written = writeFixed(out, width - 4, decimals, x);
+    if (written) std::memset(out + width - 4, ' ', 4);
+  } else {
+    // 3. Otherwise the exponent form in the whole width.
+    written = writeExponent(out, width, digits, x);
+  }
+  // 4. Neither form fits.
+  if (!written) writeAsterisks(out, width);
+}
+
+}  // namespace vorax::diag
