@@ -1,6 +1,93 @@
-// Not yet written: the entry point exists so the export table is complete.
+// UNIQUAC set-up.
+//
+// Prepares the UNIQUAC model for every data set: completes each component's interaction surface
+// parameter q' from its surface parameter q, derives l and the UNIQUAC component constant from
+// the volume parameter r, q and q', and records the coefficient order of every ordered pair and
+// the no-interaction flag of every component.
+//
+//   l        = (1 - r) + (r - q) z/2
+//   constant = ((l + q') + ln r) + (z/2 q) (ln q - ln r),   z/2 = 5
+// (z = 10, the lattice coordination number), each evaluated in this order.
+//
+// Reads  HOST_PLOC 232  r, 230 q, 231 q' (one real per component and data set)
+//        HOST_PLOC 482  UNIQUAC parameter array (7 values per ordered pair), a, b, c, d, e at
+//                       values 1 to 4 and 7
+// Writes HOST_PLOC 231  q' where it is missing
+//        HOST_PLOC 229  l, 227 the component constant, where r and q are usable
+//        HOST_PLOC 667  coefficient order of every pair (i, j), i != j (diagonal untouched)
+//        HOST_PLOC 766  no-interaction flag of component j (pairs (i, j), j second)
+//
+// Missing means exactly equal to the marker (HOST_RCON cell 1). A missing q' becomes q, even a
+// missing or zero q. l and the constant are written only when r and q are both neither missing
+// nor zero; otherwise their cells keep what they held. No sign is checked: a negative r or q
+// gives a NaN constant, which is stored. A NaN r or q is neither missing nor zero.
+// Warning: all orders of a data set 0 (always so with n < 2), pre-tested.
+#include <cmath>
+
+#include "diag/families.hpp"
+#include "diag/message.hpp"
 #include "exports/routines.hpp"
+#include "pair_models/coefficient_orders.hpp"
 
 namespace vorax {
-void uniquacSetup(host::Index)  {}
+namespace {
+
+constexpr diag::RoutineName kName{"GM07            "};
+constexpr diag::Warning kAllZeroWarning{kName, 3, 1, 3};
+
+// Half the lattice coordination number.
+constexpr double kHalfCoordination = 5;
+
+}  // namespace
+
+void uniquacSetup(host::Index nset) {
+  const host::Array rArray = host::parameterArray(232);
+  const host::Array qArray = host::parameterArray(230);
+  const host::Array qPrimeArray = host::parameterArray(231);
+  const host::Array lArray = host::parameterArray(229);
+  const host::Array constantArray = host::parameterArray(227);
+  const host::Array parameters = host::parameterArray(482);
+  const host::Array orders = host::parameterArray(667);
+  const host::Array flags = host::parameterArray(766);
+
+  for (host::Index s = 1; s <= nset; ++s) {
+    // Step 1.
+    const host::Index n = host::components();
+    const double marker = host::missingMarker();
+    const host::ComponentArray r(rArray, n);
+    const host::ComponentArray q(qArray, n);
+    const host::ComponentArray qPrime(qPrimeArray, n);
+    const host::ComponentArray l(lArray, n);
+    const host::ComponentArray constant(constantArray, n);
+
+    // Step 2: component quantities.
+    for (host::Index i = 1; i <= n; ++i) {
+      if (qPrime(i, s) == marker) qPrime(i, s) = q(i, s);
+      const double ri = r(i, s);
+      const double qi = q(i, s);
+      // A missing or zero r or q has no logarithm to take: l and the constant stay as they were.
+      if (ri != marker && qi != marker && ri != 0 && qi != 0) {
+        const double li = (1 - ri) + (ri - qi) * kHalfCoordination;
+        l(i, s) = li;
+        constant(i, s) = ((li + qPrime(i, s)) + std::log(ri)) +
+                         (kHalfCoordination * qi) * (std::log(qi) - std::log(ri));
+      }
+    }
+
+    // Step 3: orders and flags, the flag belonging to the second component of each pair.
+    const pair_models::OrderArrays arrays{host::PairArray(parameters, 7, n),
+                                          host::PairArray(orders, 1, n),
+                                          host::ComponentArray(flags, n)};
+    const bool allZero =
+        pair_models::recordOrdersAndFlags(arrays, s, pair_models::FlaggedComponent::Second);
+
+    // Step 4.
+    if (allZero) {
+      diag::issue(kAllZeroWarning, [&](const diag::Message& m) {
+        diag::composeAllZero(m, "UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ", nset, s);
+      });
+    }
+  }
+}
+
 }  // namespace vorax
