@@ -187,4 +187,41 @@ inline std::int32_t traceUnit() {
   return unit;
 }
 
+// ---- Records per component and per data set ------------------------------------------------
+// Arrays that keep a record of several values for every component of every data set (the
+// combined component record and its source blocks, group counts and fractions, element lists),
+// or one record per data set (group parameters). Cells are reached as reals or, where a value
+// must travel as its exact 8-byte pattern, as integers.
+
+// A record of r values per component and data set: value c of component i of data set s is
+// element r ((s - 1) n + i - 1) + c.
+class ComponentRecordArray {
+ public:
+  ComponentRecordArray(Array a, Index valuesPerRecord, Index n)
+      : a_(a), r_(valuesPerRecord), n_(n) {}
+  Real operator()(Index c, Index i, Index s) const { return a_(element(c, i, s)); }
+  std::int64_t integer(Index c, Index i, Index s) const { return a_.integer(element(c, i, s)); }
+  void setInteger(Index c, Index i, Index s, std::int64_t v) const {
+    a_.setInteger(element(c, i, s), v);
+  }
+  Index element(Index c, Index i, Index s) const { return r_ * ((s - 1) * n_ + i - 1) + c; }
+
+ private:
+  Array a_;
+  Index r_;
+  Index n_;
+};
+
+// A record of r values per data set: value c of data set s is element r (s - 1) + c.
+class DataSetRecordArray {
+ public:
+  DataSetRecordArray(Array a, Index valuesPerRecord) : a_(a), r_(valuesPerRecord) {}
+  Real operator()(Index c, Index s) const { return a_(r_ * (s - 1) + c); }
+
+ private:
+  Array a_;
+  Index r_;
+};
+// ---- end of records per component and per data set -----------------------------------------
+
 }  // namespace vorax::host
