@@ -1,0 +1,256 @@
+/*
+ * A minimal vorax host in plain C99.
+ *
+ * It defines the data areas and the services that libvorax.so takes from its host, places the
+ * Wilson and NRTL parameter arrays of a three-component problem in HOST_WORK, runs the Wilson
+ * and NRTL set-ups and prints the warnings the routines issue. It then checks what it got: the
+ * reconciled NRTL values, the Wilson coefficient orders and flags, and every warning record
+ * character for character. It exits with 1 on any difference.
+ *
+ * Build it against an installed vorax with the Makefile beside it (pkg-config finds vorax).
+ */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vorax.h>
+
+/* ---- The host's data areas ----------------------------------------------------------------
+ * The least extents the library reads, HOST_WORK as large as this problem needs. */
+
+enum { kWorkCells = 4096 };
+
+int64_t HOST_WORK[kWorkCells];
+int64_t HOST_PLOC[1567];
+int64_t HOST_CLOC[2];
+int64_t HOST_NCOMP[13];
+double HOST_RCON[2];
+int64_t HOST_ICON[30];
+char HOST_MSGBUF[800];
+int64_t HOST_MSGCTL[20];
+int64_t HOST_PRIV[9]; /* the trace unit is the int32_t at byte offset 64 */
+
+/* ---- Placing arrays ------------------------------------------------------------------------
+ * Cells are numbered from 1 as the library numbers them: cell k is HOST_WORK[k - 1]. A slot
+ * holds the cell just before its array. */
+
+static int64_t next_free_cell = 1;
+
+/* Reserves `cells` cells and returns the value a HOST_PLOC or HOST_CLOC slot takes for them. */
+static int64_t reserve(int64_t cells) {
+  const int64_t before_first = next_free_cell - 1;
+  if (next_free_cell + cells > kWorkCells + 1) {
+    fprintf(stderr, "HOST_WORK is too small for this problem\n");
+    exit(1);
+  }
+  next_free_cell += cells;
+  return before_first;
+}
+
+static void set_real(int64_t cell, double x) { memcpy(&HOST_WORK[cell - 1], &x, sizeof x); }
+
+static double real_at(int64_t cell) {
+  double x;
+  memcpy(&x, &HOST_WORK[cell - 1], sizeof x);
+  return x;
+}
+
+/* Up to `width` characters from the first byte of a cell, blank-filled. */
+static void set_text(int64_t cell, const char* text, size_t width) {
+  char bytes[8];
+  const size_t n = strlen(text) < width ? strlen(text) : width;
+  memset(bytes, ' ', sizeof bytes);
+  memcpy(bytes, text, n);
+  memcpy(&HOST_WORK[cell - 1], bytes, sizeof bytes);
+}
+
+/* Component identifiers: two cells per component, four characters in the first bytes of each. */
+static void set_identifiers(const char* const* ids, int64_t n) {
+  int64_t c;
+  HOST_CLOC[1] = reserve(2 * n);
+  for (c = 1; c <= n; ++c) {
+    char id[9];
+    memset(id, ' ', 8);
+    id[8] = '\0';
+    memcpy(id, ids[c - 1], strlen(ids[c - 1]) < 8 ? strlen(ids[c - 1]) : 8);
+    set_text(HOST_CLOC[1] + 2 * c - 1, id, 4);
+    set_text(HOST_CLOC[1] + 2 * c, id + 4, 4);
+  }
+}
+
+/* Cell of element k of the array of a slot. */
+static int64_t slot_cell(int64_t slot, int64_t k) { return HOST_PLOC[slot - 1] + k; }
+
+/* Cell of value v of pair (i, j), data set 1, in a pair array of V values per pair. */
+static int64_t pair_cell(int64_t slot, int64_t V, int64_t n, int64_t v, int64_t i, int64_t j) {
+  return slot_cell(slot, v + V * ((i - 1) + n * (j - 1)));
+}
+
+/* ---- The host's services ------------------------------------------------------------------ */
+
+enum { kMaxRecords = 32 };
+static char issued[kMaxRecords][81]; /* every record printed, in order */
+static int issued_count = 0;
+
+int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class, const int64_t* msg_number,
+                      const int64_t* level, const int64_t* setting, const int64_t* p6,
+                      const int64_t* p7, const int64_t* p8) {
+  /* A real host decides by its message settings; this one lets every warning through. */
+  (void)level, (void)setting, (void)p6, (void)p7, (void)p8;
+  printf("  gate: %.16s class %lld number %lld\n", name, (long long)*msg_class,
+         (long long)*msg_number);
+  return 1;
+}
+
+void HOST_MSGPRINT(const int64_t* records) {
+  int64_t r;
+  for (r = 1; r <= *records && r <= 10; ++r) {
+    const char* record = HOST_MSGBUF + 80 * (r - 1);
+    int length = 80;
+    while (length > 0 && record[length - 1] == ' ') --length;
+    printf("%.*s\n", length, record);
+    if (issued_count < kMaxRecords) {
+      memcpy(issued[issued_count], record, 80);
+      issued[issued_count][80] = '\0';
+      ++issued_count;
+    }
+  }
+}
+
+/* The NRTL set-up hands over its option areas; this host keeps no options. */
+void HOST_OPTGET(void* option_area, void* aux_area, int64_t* cloc) {
+  (void)option_area, (void)aux_area, (void)cloc;
+}
+void HOST_OPTUSE(void* option_area, int64_t* flag_word) { (void)option_area, (void)flag_word; }
+
+/* Used by the pair product matrix set-up only, which this example does not run. */
+void HOST_PARFETCH(int64_t* dataset_cell, const char name[16], int64_t* ctl1, int64_t* ctl2,
+                   int64_t* result_block, int64_t* ctl3, const int64_t* one, int64_t* ctl4) {
+  (void)dataset_cell, (void)name, (void)ctl1, (void)ctl2, (void)result_block, (void)ctl3, (void)one,
+      (void)ctl4;
+}
+
+/* Every unit goes to standard output here. */
+void HOST_UNITWRITE(const int32_t* unit, const char* text, const int64_t* length) {
+  (void)unit;
+  printf("%.*s\n", (int)*length, text);
+}
+
+/* ---- Checks --------------------------------------------------------------------------------- */
+
+static int failures = 0;
+
+static void expect_real(const char* what, double got, double want) {
+  if (memcmp(&got, &want, sizeof got) != 0) {
+    printf("MISMATCH %s: got %.17g, want %.17g\n", what, got, want);
+    ++failures;
+  }
+}
+
+/* Record k of all records printed (from 0), against six blanks and `text`, blank-filled to 80. */
+static void expect_record(int k, const char* text) {
+  char want[81];
+  memset(want, ' ', 80);
+  want[80] = '\0';
+  memcpy(want + 6, text, strlen(text));
+  if (k >= issued_count) {
+    printf("MISMATCH record %d missing, want [%s]\n", k + 1, want);
+    ++failures;
+  } else if (memcmp(issued[k], want, 80) != 0) {
+    printf("MISMATCH record %d:\n  got  [%s]\n  want [%s]\n", k + 1, issued[k], want);
+    ++failures;
+  }
+}
+
+/* ---- The problem ---------------------------------------------------------------------------- */
+
+int main(void) {
+  static const char* const ids[] = {"WATER", "ETHANOL", "BENZENE"};
+  const int64_t n = 3;
+  const int64_t nset = 1;
+  int64_t i, j;
+
+  /* Counts, constants and message settings. */
+  HOST_NCOMP[0] = n;
+  HOST_RCON[0] = 1e35; /* missing-value marker */
+  HOST_RCON[1] = 1e-3; /* symmetry tolerance of the NRTL non-randomness factor */
+  HOST_ICON[10] = 1;   /* diagnostic level */
+  memset(HOST_MSGBUF, ' ', sizeof HOST_MSGBUF);
+  HOST_MSGCTL[15] = '"'; /* the quote character, in the first byte of cell 16 */
+  set_identifiers(ids, n);
+
+  /* Wilson: 7 values per ordered pair (a, b, c, d, Tl, Tu, e), orders, flags. */
+  HOST_PLOC[480 - 1] = reserve(7 * n * n * nset);
+  HOST_PLOC[664 - 1] = reserve(n * n * nset);
+  HOST_PLOC[765 - 1] = reserve(n * nset);
+  for (i = 1; i <= n; ++i)
+    for (j = 1; j <= n; ++j) {
+      set_real(pair_cell(480, 7, n, 5, i, j), 300); /* Tl */
+      set_real(pair_cell(480, 7, n, 6, i, j), 400); /* Tu */
+    }
+  set_real(pair_cell(480, 7, n, 1, 1, 2), -11); /* ln A = -11 over the whole range */
+  set_real(pair_cell(480, 7, n, 1, 2, 1), 0.5); /* a and b: order 2 */
+  set_real(pair_cell(480, 7, n, 2, 2, 1), -120);
+
+  /* NRTL: 8 values per ordered pair; value 3 is the non-randomness factor (0.3 = not given),
+   * value 4 is not given when 0. */
+  HOST_PLOC[481 - 1] = reserve(8 * n * n * nset);
+  set_real(pair_cell(481, 8, n, 3, 1, 2), 0.3);
+  set_real(pair_cell(481, 8, n, 3, 2, 1), 0.5);
+  set_real(pair_cell(481, 8, n, 4, 1, 2), 2);
+  set_real(pair_cell(481, 8, n, 4, 2, 1), 3);
+  set_real(pair_cell(481, 8, n, 3, 1, 3), 0.2);
+  set_real(pair_cell(481, 8, n, 3, 3, 1), 0.47);
+  set_real(pair_cell(481, 8, n, 4, 3, 1), -1.5);
+  set_real(pair_cell(481, 8, n, 3, 2, 3), 0.3);
+  set_real(pair_cell(481, 8, n, 3, 3, 2), 0.3);
+
+  printf("Wilson set-up (VORAX_GM03I)\n");
+  VORAX_GM03I(&nset);
+  printf("NRTL set-up (VORAX_GM15)\n");
+  VORAX_GM15(&nset);
+
+  /* Wilson: orders 1 and 2 for the pairs given, 0 elsewhere; components 1 and 2 interact. */
+  expect_real("Wilson order (1,2)", real_at(pair_cell(664, 1, n, 1, 1, 2)), 1);
+  expect_real("Wilson order (2,1)", real_at(pair_cell(664, 1, n, 1, 2, 1)), 2);
+  expect_real("Wilson order (1,3)", real_at(pair_cell(664, 1, n, 1, 1, 3)), 0);
+  expect_real("Wilson flag 1", real_at(slot_cell(765, 1)), 0);
+  expect_real("Wilson flag 2", real_at(slot_cell(765, 2)), 0);
+  expect_real("Wilson flag 3", real_at(slot_cell(765, 3)), 1);
+
+  /* NRTL: both sides of every pair equal; the lower-numbered side wins a conflict. */
+  expect_real("NRTL (1,2) value 3", real_at(pair_cell(481, 8, n, 3, 1, 2)), 0.5);
+  expect_real("NRTL (2,1) value 3", real_at(pair_cell(481, 8, n, 3, 2, 1)), 0.5);
+  expect_real("NRTL (1,2) value 4", real_at(pair_cell(481, 8, n, 4, 1, 2)), 2);
+  expect_real("NRTL (2,1) value 4", real_at(pair_cell(481, 8, n, 4, 2, 1)), 2);
+  expect_real("NRTL (1,3) value 3", real_at(pair_cell(481, 8, n, 3, 1, 3)), 0.2);
+  expect_real("NRTL (3,1) value 3", real_at(pair_cell(481, 8, n, 3, 3, 1)), 0.2);
+  expect_real("NRTL (1,3) value 4", real_at(pair_cell(481, 8, n, 4, 1, 3)), -1.5);
+  expect_real("NRTL (3,1) value 4", real_at(pair_cell(481, 8, n, 4, 3, 1)), -1.5);
+  expect_real("NRTL (2,3) value 3", real_at(pair_cell(481, 8, n, 3, 2, 3)), 0.3);
+  expect_real("NRTL (3,2) value 4", real_at(pair_cell(481, 8, n, 4, 3, 2)), 0);
+
+  /* The warnings, in the order issued: Wilson's two large ln A checks of pair (1,2), then all
+   * NRTL/3 warnings, then all NRTL/4 warnings. */
+  expect_record(0, "ABSOLUTE VALUE OF LN(Aij) IS EXCEPTIONALLY LARGE FOR DATASET   1");
+  expect_record(1, "COMPONENTS \"WATER   \" AND \"ETHANOL \" IN THE WILSON MODEL.");
+  expect_record(2, "THIS MAY CAUSE COMPUTATIONAL DIFFICULTIES.");
+  expect_record(3, "ABSOLUTE VALUE OF LN(Aij) IS EXCEPTIONALLY LARGE FOR DATASET   1");
+  expect_record(4, "COMPONENTS \"WATER   \" AND \"ETHANOL \" IN THE WILSON MODEL.");
+  expect_record(5, "THIS MAY CAUSE COMPUTATIONAL DIFFICULTIES.");
+  expect_record(6, "NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"WATER   \"-\"BENZENE \"");
+  expect_record(7, "NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.200    ");
+  expect_record(8, "NRTL/4 BINARY PARAMETERS FOR COMPONENTS \"WATER   \"-\"ETHANOL \"");
+  expect_record(9, "NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   2.00    ");
+  if (issued_count != 10) {
+    printf("MISMATCH: %d records printed, want 10\n", issued_count);
+    ++failures;
+  }
+
+  if (failures != 0) {
+    printf("%d mismatches\n", failures);
+    return 1;
+  }
+  printf("all results as expected\n");
+  return 0;
+}
