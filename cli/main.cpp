@@ -1,0 +1,222 @@
+// vorax: runs the set-up routines of libvorax.so on a problem file, through the reference host,
+// and shows what they do: the warnings the host would print, the trace lines, and every array
+// the routines changed, in the model's terms.
+//
+// Exit status: 0 success (also with warnings), 1 with --strict when a warning was printed or a
+// routine changed a cell it does not write, 2 a bad problem file, a missing library or routine,
+// or a bad command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host.hpp"
+#include "loader.hpp"
+#include "problem.hpp"
+#include "report.hpp"
+#include "run.hpp"
+
+namespace {
+
+using namespace vorax::cli;
+
+constexpr int kOk = 0;
+constexpr int kStrictFailure = 1;
+constexpr int kBadInput = 2;
+
+#ifndef VORAX_CLI_EXAMPLES_DIR
+#define VORAX_CLI_EXAMPLES_DIR ""
+#endif
+#ifndef VORAX_CLI_INSTALLED_EXAMPLES
+#define VORAX_CLI_INSTALLED_EXAMPLES ""
+#endif
+
+// The richest bundled example: what `vorax demo` runs.
+constexpr const char* kDemoExample = "alcohols_water.json";
+
+struct RunOptions {
+  std::string library;
+  std::string traceFile;
+  std::vector<std::string> routines;
+  bool json = false;
+  bool strict = false;
+  bool guarded = false;
+};
+
+bool readable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
+
+// The bundled examples: in the source tree this vorax was built from, else beside the installed
+// program (../share/vorax/examples), else where the install rules put them.
+std::string findExample(const std::string& name) {
+  std::vector<std::string> dirs = {VORAX_CLI_EXAMPLES_DIR};
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len > 0) {
+    std::string exe(self, static_cast<std::size_t>(len));
+    const auto slash = exe.rfind('/');
+    if (slash != std::string::npos)
+      dirs.push_back(exe.substr(0, slash) + "/../share/vorax/examples");
+  }
+  dirs.emplace_back(VORAX_CLI_INSTALLED_EXAMPLES);
+  for (const std::string& dir : dirs) {
+    if (!dir.empty() && readable(dir + "/" + name)) return dir + "/" + name;
+  }
+  return "";
+}
+
+std::optional<Problem> load(const std::string& path) {
+  LoadResult r = loadProblemFile(path);
+  for (const std::string& e : r.errors) std::cerr << e << "\n";
+  if (!r.ok) return std::nullopt;
+  return std::move(r.problem);
+}
+
+int runProblem(Problem problem, const RunOptions& options) {
+  if (!options.routines.empty()) {
+    problem.routines.clear();
+    for (const std::string& name : options.routines) {
+      const RoutineSpec* r = findRoutine(name);
+      if (!r) {
+        std::cerr << "vorax: --routine " << name << ": no such routine\n";
+        return kBadInput;
+      }
+      problem.routines.push_back(r);
+    }
+  }
+  Library library(options.library);
+  if (!library.loaded()) {
+    std::cerr << "vorax: " << library.error() << "\n";
+    return kBadInput;
+  }
+  std::vector<void*> entries;
+  std::string error;
+  if (!resolveRoutines(problem, library, entries, error)) {
+    std::cerr << "vorax: " << error << "\n";
+    return kBadInput;
+  }
+  std::ofstream trace;
+  if (!options.traceFile.empty()) {
+    trace.open(options.traceFile, std::ios::trunc);
+    if (!trace) {
+      std::cerr << "vorax: cannot write the trace file " << options.traceFile << "\n";
+      return kBadInput;
+    }
+  }
+
+  const Host host(problem,
+                  options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
+  const std::vector<RoutineRun> runs = runRoutines(problem, host, entries);
+  std::vector<RoutineReport> reports;
+  std::size_t printed = 0;
+  std::size_t unexpected = 0;
+  for (const RoutineRun& run : runs) {
+    reports.push_back(buildReport(problem, host, run));
+    printed += reports.back().printed;
+    unexpected += reports.back().unexpected;
+    for (const auto& line : run.unitLines) {
+      if (trace) trace << line.text << "\n";
+    }
+  }
+  const ReportOptions report{options.traceFile, library.path()};
+  if (options.json) {
+    std::cout << toJson(problem, reports, report).dump(2) << "\n";
+  } else {
+    writeText(std::cout, problem, reports, report);
+  }
+  std::cout.flush();
+  if (!std::cout || (trace.is_open() && !trace.flush())) {
+    std::cerr << "vorax: could not write the output\n";
+    return kBadInput;
+  }
+  return options.strict && (printed > 0 || unexpected > 0) ? kStrictFailure : kOk;
+}
+
+void addRunOptions(CLI::App* cmd, RunOptions& options) {
+  cmd->add_option("--library", options.library,
+                  "The libvorax.so to load (default: the one built with this vorax, else "
+                  "libvorax.so.1 from the loader's search path)");
+  cmd->add_flag("--json", options.json, "Print the results as one JSON document");
+  cmd->add_option("--trace", options.traceFile,
+                  "Write the trace lines (HOST_UNITWRITE) to this file instead of the report");
+  cmd->add_flag("--strict", options.strict,
+                "Exit with status 1 when a warning was printed or a routine changed a cell it "
+                "does not write");
+  cmd->add_flag("--guarded", options.guarded,
+                "Put every array between inaccessible pages, so a routine that reads or writes "
+                "outside its arrays crashes instead of passing");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "vorax: runs the set-up routines of libvorax.so on a problem file and shows "
+      "what they do.",
+      "vorax"};
+  app.set_version_flag("--version", std::string("vorax ") + VORAX_VERSION);
+  app.require_subcommand(1);
+
+  std::string problemFile;
+  RunOptions options;
+
+  CLI::App* run = app.add_subcommand(
+      "run",
+      "Run the routines the problem names (all that apply, by default) and show what "
+      "they do");
+  run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required();
+  addRunOptions(run, options);
+  run->add_option("--routine", options.routines,
+                  "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)");
+
+  CLI::App* check = app.add_subcommand("check", "Validate a problem file; run nothing");
+  check->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required();
+
+  CLI::App* demo = app.add_subcommand(
+      "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
+  addRunOptions(demo, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? kOk : kBadInput;
+  }
+
+  try {
+    if (*check) {
+      const auto problem = load(problemFile);
+      if (!problem) return kBadInput;
+      std::cout << problemFile << ": valid: " << problem->components.size() << " component"
+                << (problem->components.size() == 1 ? "" : "s") << ", " << problem->datasets
+                << " data set" << (problem->datasets == 1 ? "" : "s") << "; routines to run:";
+      if (problem->routines.empty()) std::cout << " none";
+      for (const RoutineSpec* r : problem->routines) std::cout << " " << r->name;
+      std::cout << "\n";
+      return kOk;
+    }
+    if (*run) {
+      auto problem = load(problemFile);
+      if (!problem) return kBadInput;
+      return runProblem(std::move(*problem), options);
+    }
+    if (*demo) {
+      const std::string path = findExample(kDemoExample);
+      if (path.empty()) {
+        std::cerr << "vorax: cannot find the bundled example " << kDemoExample << "\n";
+        return kBadInput;
+      }
+      auto problem = load(path);
+      if (!problem) return kBadInput;
+      problem->file = std::string("examples/") + kDemoExample;
+      if (!options.json) std::cout << "vorax demo: examples/" << kDemoExample << "\n\n";
+      return runProblem(std::move(*problem), options);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vorax: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return kBadInput;
+}

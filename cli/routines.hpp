@@ -1,0 +1,98 @@
+// The table of routines that vorax runs: for each exported routine, the host arrays it works on,
+// where each array lives (HOST_PLOC slot), how it is laid out, what its values are called in the
+// model's own terms, where its contents come from in a problem file and how it is shown.
+//
+// This table drives everything else: the problem file's sections and keys are derived from the
+// arrays' sources, the host is filled from it, changes are detected over it and the reports are
+// laid out from it. Adding a routine means adding one entry here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorax::cli {
+
+using Index = std::int64_t;
+
+// How an array's cells are numbered (n components, NG groups, s data set, all from 1).
+enum class Layout {
+  Pair,            // V values per ordered pair, one n x n block per data set:
+                   //   v + V((i - 1) + n(j - 1) + n^2(s - 1))
+  TauPair,         // the same for one data set only: the tau array passed by reference
+  Component,       // one value per component and data set: (s - 1)n + i
+  ComponentOnce,   // one value per component, shared by all data sets: i
+  Record,          // `width` values per component and data set: width((s - 1)n + i - 1) + c
+  Group,           // one value per group and data set: (s - 1)NG + k
+  ComponentGroup,  // one value per component, group and data set: (p - 1)NG + k, p = (s - 1)n + i
+  ElementList,     // ten entries per component and data set: (p - 1)10 + e
+};
+
+// What the routine does with an array.
+enum class Role {
+  Read,     // input only
+  Updated,  // input the routine may change (reconciled, filled, reset)
+  Result,   // written by the routine; what it held before is the host's default
+};
+
+// What the host holds in an array before the problem's own values are laid in.
+enum class Fill { Zero, Marker };
+
+// When the report shows an array.
+enum class Show { Never, Always, WhenChanged };
+
+// Where a problem file gives an array's contents: `list` of the routine's section ("pairs",
+// "components", "groups", or a map by component such as "selector"), and the entry's `field`
+// (empty for pair lists, whose entries are whole pair vectors). `part` picks one half of a
+// two-valued field (element lists: 0 atomic numbers, 1 numbers of atoms).
+struct Source {
+  std::string_view list;
+  std::string_view field;
+  int part = 0;
+  bool empty() const { return list.empty(); }
+};
+
+// A value default that differs from the array's fill: value `value` of every pair vector.
+struct ValueDefault {
+  int value;
+  double x;
+};
+
+struct ArraySpec {
+  Index slot;              // HOST_PLOC slot; 0 for the tau array argument
+  std::string_view title;  // the array's name in the model's terms
+  Layout layout;
+  int width;                            // values per pair vector or record; 1 otherwise
+  std::vector<std::string_view> names;  // one name per value (pair and record arrays)
+  Role role;
+  Fill fill;
+  Source source;     // empty: not given by a problem file
+  bool markerAware;  // the routine compares these values with the missing-value marker
+  Show show;
+  std::vector<int> shownValues;  // pair arrays: the values shown (the routine's written ones)
+  bool diagonal = true;          // pair arrays: the diagonal pairs belong to what the routine does
+  std::vector<ValueDefault> valueDefaults = {};
+  int rowChunk = 0;  // record arrays: values per table row (0: the whole record)
+};
+
+enum class Call { Nset, Tau };
+
+struct RoutineSpec {
+  std::string_view name;     // exported name, "VORAX_GM15"
+  std::string_view code;     // the same without the prefix, "GM15"
+  std::string_view title;    // "NRTL set-up"
+  std::string_view section;  // the problem file's section that feeds it, "nrtl"
+  Call call;
+  bool parFetch;  // calls HOST_PARFETCH once per data set (alternative-factor switch)
+  std::vector<ArraySpec> arrays;
+};
+
+// Every routine, in the order vorax runs them when a problem names none.
+const std::vector<RoutineSpec>& routineTable();
+const RoutineSpec* findRoutine(std::string_view nameOrCode);
+
+// The display name of value v (1-based) of an array: its name, or "value v".
+std::string valueName(const ArraySpec& a, int v);
+
+}  // namespace vorax::cli

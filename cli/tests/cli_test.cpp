@@ -1,0 +1,482 @@
+// End-to-end tests of the vorax command line. Each test runs the built program as a user would,
+// from the source tree, and checks what it prints and its exit status.
+//
+// Expected outputs are reviewed files under cli/tests/golden/. VORAX_UPDATE_GOLDEN=1 rewrites
+// them from the program's output (to be read line by line before they are committed).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::string kSource = VORAX_SOURCE_DIR;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs vorax with `args` in the source directory, capturing both output streams.
+Result vorax(const std::vector<std::string>& args) {
+  char outName[] = "/tmp/vorax_cli_test_out_XXXXXX";
+  char errName[] = "/tmp/vorax_cli_test_err_XXXXXX";
+  const int outFd = mkstemp(outName);
+  const int errFd = mkstemp(errName);
+  Result r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(kSource.c_str()) != 0) _exit(127);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> argv;
+    std::string program = VORAX_CLI_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  close(outFd);
+  close(errFd);
+  r.out = readFile(outName);
+  r.err = readFile(errName);
+  unlink(outName);
+  unlink(errName);
+  return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Compares output with a reviewed expected file, line by line, naming the first difference.
+void expectGolden(const std::string& output, const std::string& golden) {
+  const std::string path = kSource + "/cli/tests/golden/" + golden;
+  if (std::getenv("VORAX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << output;
+  }
+  const std::vector<std::string> expected = lines(readFile(path));
+  const std::vector<std::string> actual = lines(output);
+  ASSERT_FALSE(expected.empty()) << "no expected output in " << path;
+  for (std::size_t k = 0; k < std::max(expected.size(), actual.size()); ++k) {
+    const std::string e = k < expected.size() ? expected[k] : "<end of output>";
+    const std::string a = k < actual.size() ? actual[k] : "<end of output>";
+    ASSERT_EQ(e, a) << golden << ", line " << k + 1;
+  }
+}
+
+// ---- Every example and test problem against its reviewed output ---------------------------
+
+struct Case {
+  const char* problem;
+  const char* golden;
+};
+
+const Case kCases[] = {
+    {"examples/nrtl_alcohols_water.json", "nrtl_alcohols_water.txt"},
+    {"examples/wilson_ethanol_water.json", "wilson_ethanol_water.txt"},
+    {"examples/uniquac_alcohols_water.json", "uniquac_alcohols_water.txt"},
+    {"examples/unifac_water_ethanol_alkanes.json", "unifac_water_ethanol_alkanes.txt"},
+    {"examples/water_hydrocarbons_tau.json", "water_hydrocarbons_tau.txt"},
+    {"examples/alcohols_water.json", "alcohols_water.txt"},
+    {"cli/tests/problems/van_laar_gmwipb.json", "van_laar_gmwipb.txt"},
+    {"cli/tests/problems/pair_product.json", "pair_product.txt"},
+    {"cli/tests/problems/completion_and_record.json", "completion_and_record.txt"},
+    {"cli/tests/problems/group_exponent.json", "group_exponent.txt"},
+};
+
+class Examples : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Examples, RunGivesTheReviewedOutput) {
+  const Result r = vorax({"run", GetParam().problem});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  expectGolden(r.out, GetParam().golden);
+}
+
+// Every array between inaccessible pages: the routines stay inside them and do the same.
+TEST_P(Examples, GuardedRunGivesTheSameOutput) {
+  const Result r = vorax({"run", "--guarded", GetParam().problem});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectGolden(r.out, GetParam().golden);
+}
+
+TEST_P(Examples, CheckAcceptsIt) {
+  const Result r = vorax({"check", GetParam().problem});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string(GetParam().problem) + ": valid: "), std::string::npos);
+}
+
+// ---- The JSON document holds what the tables show -------------------------------------------
+
+std::vector<std::string> splitCells(const std::string& line) {
+  // Columns are separated by at least two blanks; a cell never holds two blanks in a row.
+  std::vector<std::string> cells;
+  std::size_t k = line.find_first_not_of(' ');
+  while (k != std::string::npos && k < line.size()) {
+    std::size_t end = line.find("  ", k);
+    if (end == std::string::npos) end = line.size();
+    cells.push_back(line.substr(k, end - k));
+    k = line.find_first_not_of(' ', end);
+  }
+  return cells;
+}
+
+// The value a table's text stands for, bit for bit.
+std::uint64_t parsed(const std::string& text, double marker) {
+  if (text == "missing") return std::bit_cast<std::uint64_t>(marker);
+  if (text == "-missing") return std::bit_cast<std::uint64_t>(-marker);
+  if (text == "NaN") return std::bit_cast<std::uint64_t>(std::nan(""));
+  if (text == "-NaN") return std::bit_cast<std::uint64_t>(-std::nan(""));
+  return std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr));
+}
+
+std::uint64_t jsonBits(const Json& v) {
+  if (v.is_string()) return parsed(v.get<std::string>(), 0);
+  return std::bit_cast<std::uint64_t>(v.get<double>());
+}
+
+TEST_P(Examples, JsonHoldsTheNumbersOfTheTables) {
+  const Result text = vorax({"run", GetParam().problem});
+  const Result json = vorax({"run", "--json", GetParam().problem});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  const double marker = doc["host"]["missing_value_marker"].get<double>();
+  const std::vector<std::string> out = lines(text.out);
+  std::size_t at = 0;
+  std::size_t cellsCompared = 0;
+  for (const Json& routine : doc["routines"]) {
+    const std::string heading = "== " + routine["routine"].get<std::string>() + ": " +
+                                routine["title"].get<std::string>() + " ==";
+    while (at < out.size() && out[at] != heading) ++at;
+    ASSERT_LT(at, out.size()) << heading;
+    for (const Json& table : routine["tables"]) {
+      const std::string title = table["title"];
+      while (at < out.size() && out[at] != title) ++at;
+      ASSERT_LT(at, out.size()) << title;
+      std::vector<std::string> header = {table["corner"].get<std::string>()};
+      for (const Json& c : table["columns"]) header.push_back(c);
+      ASSERT_EQ(splitCells(out[++at]), header) << title;
+      for (const Json& row : table["rows"]) {
+        const std::vector<std::string> cells = splitCells(out[++at]);
+        ASSERT_EQ(cells.size(), row["cells"].size() + 1) << title << ": " << out[at];
+        EXPECT_EQ(cells[0], row["label"].get<std::string>());
+        for (std::size_t k = 0; k < row["cells"].size(); ++k) {
+          const Json& cell = row["cells"][k];
+          const std::string& shown = cells[k + 1];
+          SCOPED_TRACE(title + ", row " + row["label"].get<std::string>() + ": " + shown);
+          if (cell.is_null()) {
+            EXPECT_EQ(shown, "-");
+            continue;
+          }
+          const auto arrow = shown.find(" <- ");
+          EXPECT_EQ(arrow != std::string::npos, cell.contains("before"));
+          EXPECT_EQ(parsed(shown.substr(0, arrow), marker), jsonBits(cell["value"]));
+          if (arrow != std::string::npos) {
+            EXPECT_EQ(parsed(shown.substr(arrow + 4), marker), jsonBits(cell["before"]));
+          }
+          ++cellsCompared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cellsCompared, 0U);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.golden;
+  name = name.substr(0, name.find('.'));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Examples, ::testing::ValuesIn(kCases), caseName);
+
+TEST(Demo, RunsTheRichestExample) {
+  const Result r = vorax({"demo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectGolden(r.out, "demo.txt");
+  const Result run = vorax({"run", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.out, "vorax demo: examples/alcohols_water.json\n\n" + run.out);
+}
+
+// ---- Bad problem files: every fault named, nothing run, status 2 ---------------------------
+
+struct Bad {
+  const char* file;
+  std::vector<std::string> messages;
+};
+
+const std::vector<Bad>& badFiles() {
+  static const std::vector<Bad> kBad = {
+      {"syntax_error.json",
+       {"cli/tests/bad/syntax_error.json:4:3: not valid JSON: syntax error while parsing value - "
+        "unexpected '}'; expected '[', '{', or a literal"}},
+      {"unknown_key.json",
+       {"cli/tests/bad/unknown_key.json: /nrtll: unknown key \"nrtll\"; expected one of: title, "
+        "source, notes, components, datasets, host, routines, nrtl, wilson, uniquac, van_laar, "
+        "gmwipb, gmshxl, water_pairs, ten_value_pairs, combined_record, unifac",
+        "cli/tests/bad/unknown_key.json: /host/marker: unknown key \"marker\"; expected one of: "
+        "missing_value_marker, symmetry_tolerance, diagnostic_level, suppression_switch, "
+        "host_setting, quote_character, trace_unit, message_control_20, gate_answers, source, "
+        "notes",
+        "cli/tests/bad/unknown_key.json: /nrtl/pairs/0/alfa: unknown key \"alfa\"; expected one "
+        "of: pair, dataset, values, v1, v2, alpha, v4, v5, v6, v7, v8, source, notes"}},
+      {"duplicate_key.json",
+       {"cli/tests/bad/duplicate_key.json: /nrtl/pairs/0/alpha: key given twice in one object"}},
+      {"duplicate_component.json",
+       {"cli/tests/bad/duplicate_component.json: /components/2/id: component \"WATER\" is named "
+        "twice (first at /components/0/id)",
+        "cli/tests/bad/duplicate_component.json: /components/3/id: component \"WATER \" is named "
+        "twice (first at /components/0/id)"}},
+      {"unknown_component.json",
+       {"cli/tests/bad/unknown_component.json: /wilson/pairs/0/pair/1: unknown component "
+        "\"WATR\"; the components are \"ETHANOL\", \"WATER\"",
+        "cli/tests/bad/unknown_component.json: /uniquac/components/0/component: unknown "
+        "component \"ethanol\"; the components are \"ETHANOL\", \"WATER\"",
+        "cli/tests/bad/unknown_component.json: /water_pairs/selector/HEXANE: unknown component "
+        "\"HEXANE\"; the components are \"ETHANOL\", \"WATER\""}},
+      {"wrong_count.json",
+       {"cli/tests/bad/wrong_count.json: /nrtl/pairs/0/values: 7 values given; a pair vector of "
+        "NRTL parameters has 8",
+        "cli/tests/bad/wrong_count.json: /nrtl/pairs/1/pair: expected the pair as two component "
+        "identifiers, [\"first\", \"second\"]; found 3 values",
+        "cli/tests/bad/wrong_count.json: /gmshxl/alternative_factor_switch: 1 values given; the "
+        "problem has 2 data sets (or give one integer)",
+        "cli/tests/bad/wrong_count.json: /combined_record/components/0/block2: 11 values given; "
+        "\"block2\" takes a list of 12 numbers",
+        "cli/tests/bad/wrong_count.json: /unifac/components/0/elements/1: expected an entry "
+        "[element, atoms] of 2 values; found 3 values",
+        "cli/tests/bad/wrong_count.json: /unifac/components/1/elements: 11 entries given; an "
+        "element list holds at most 10"}},
+      {"not_a_number.json",
+       {"cli/tests/bad/not_a_number.json: /datasets: expected an integer, found the string \"2\"",
+        "cli/tests/bad/not_a_number.json: /host/symmetry_tolerance: expected a number, found the "
+        "string \"small\"",
+        "cli/tests/bad/not_a_number.json: /nrtl/pairs/0/alpha: expected a number, found the "
+        "string \"0.3\"",
+        "cli/tests/bad/not_a_number.json: /nrtl/pairs/1/v4: null (the missing-value marker) is "
+        "not a value the routine tests here; give a number",
+        "cli/tests/bad/not_a_number.json: /uniquac/components/0/r: expected a number or null, "
+        "found the boolean true",
+        "cli/tests/bad/not_a_number.json: /unifac/components/0/groups/CH3: expected a number or "
+        "null, found an array"}},
+      // A number too large for a 64-bit real ends the reading of the file.
+      {"number_overflow.json",
+       {"cli/tests/bad/number_overflow.json: /wilson/pairs/0/b: 1e400 is beyond the range of a "
+        "64-bit real"}},
+      {"identifier_too_long.json",
+       {"cli/tests/bad/identifier_too_long.json: /components/0/id: identifier \"ETHANOL-1\" has "
+        "9 characters; its 2 cells hold at most 8",
+        "cli/tests/bad/identifier_too_long.json: /components/1/id: identifier \"\xC3\x89THANOL\" "
+        "holds a character that is not printable ASCII; each character takes one byte of its "
+        "cells",
+        "cli/tests/bad/identifier_too_long.json: /components/2/formula: formula "
+        "\"C12H22O11-ABC\" has 13 characters; its 3 cells hold at most 12",
+        "cli/tests/bad/identifier_too_long.json: /components/3/id: identifier is empty",
+        "cli/tests/bad/identifier_too_long.json: /host/quote_character: expected one printable "
+        "ASCII character, found the string \"''\""}},
+      {"misplaced.json",
+       {"cli/tests/bad/misplaced.json: /routines/1: unknown routine \"GM99\"; the routines are "
+        "VORAX_GM15, VORAX_GM03I, VORAX_GM07, VORAX_GM041, VORAX_GM23I, VORAX_GM02, "
+        "VORAX_AGTAUIJ, VORAX_GM20I, VORAX_CSMOSI, VORAX_GM11PS, VORAX_GM11VT, VORAX_GM13G, "
+        "VORAX_GM13L (with or without the VORAX_ prefix)",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/0/dataset: 3 is out of range; expected an "
+        "integer from 1 to 2",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/2: pair (A, B) of the NRTL parameters is "
+        "given twice for data set 2 (also at /nrtl/pairs/1)",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/3/v2: value \"v2\" is given by name and in "
+        "\"values\"; give one or the other",
+        "cli/tests/bad/misplaced.json: /water_pairs/tau/0/dataset: unknown key \"dataset\"; "
+        "expected one of: pair, values, v1, v2, v3, v4, v5, v6, v7, v8, source, notes",
+        "cli/tests/bad/misplaced.json: /unifac/components/0/groups/CH4: unknown group \"CH4\"; "
+        "the groups are CH3, CH2",
+        "cli/tests/bad/misplaced.json: /unifac/components/0/elements/0/0: unknown element "
+        "symbol \"Xx\"; give a symbol such as \"C\" or the atomic number"}},
+      {"not_an_object.json",
+       {"cli/tests/bad/not_an_object.json: (top level): missing key \"components\" (the list of "
+        "components)",
+        "cli/tests/bad/not_an_object.json: /host/gate_answers: expected the gate's answers: an "
+        "integer, a list of integers or an object with \"answers\" and \"thereafter\"; found the "
+        "string \"yes\"",
+        "cli/tests/bad/not_an_object.json: /nrtl: expected the nrtl section (a JSON object), "
+        "found an array"}},
+  };
+  return kBad;
+}
+
+TEST(BadProblems, EveryFaultIsNamedAndNothingRuns) {
+  for (const Bad& bad : badFiles()) {
+    const std::string file = std::string("cli/tests/bad/") + bad.file;
+    SCOPED_TRACE(file);
+    // A library that cannot load shows that nothing got as far as running: the problem is
+    // refused first.
+    for (const char* command : {"run", "check"}) {
+      const Result r = command == std::string("run")
+                           ? vorax({"run", "--library", "/nonexistent/libvorax.so", file})
+                           : vorax({"check", file});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(lines(r.err), bad.messages);
+    }
+  }
+}
+
+// ---- The command line ------------------------------------------------------------------------
+
+TEST(CommandLine, MissingProblemFile) {
+  const Result r = vorax({"run", "no/such/problem.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "no/such/problem.json: cannot read the problem file\n");
+}
+
+TEST(CommandLine, MissingLibraryOrRoutine) {
+  const Result missing =
+      vorax({"run", "--library", "/nonexistent/libvorax.so", "examples/nrtl_alcohols_water.json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("vorax: cannot load the vorax library /nonexistent/libvorax.so: ", 0),
+            0U)
+      << missing.err;
+  // The reference host loads, but exports no routine.
+  const Result noRoutine =
+      vorax({"run", "--library", VORAX_CLI_REFHOST, "examples/nrtl_alcohols_water.json"});
+  EXPECT_EQ(noRoutine.status, 2);
+  EXPECT_EQ(noRoutine.out, "");
+  EXPECT_EQ(noRoutine.err, std::string("vorax: the vorax library ") + VORAX_CLI_REFHOST +
+                               " has no routine VORAX_GM15\n");
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"run", "--help"}, {"check", "--help"}, {"demo", "--help"}}) {
+    const Result r = vorax(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+  }
+  const Result v = vorax({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("vorax ") + VORAX_VERSION + "\n");
+}
+
+TEST(CommandLine, BadUsageIsStatus2) {
+  EXPECT_EQ(vorax({}).status, 2);
+  EXPECT_EQ(vorax({"frobnicate"}).status, 2);
+  EXPECT_EQ(vorax({"run"}).status, 2);
+  EXPECT_EQ(vorax({"run", "--no-such-option", "examples/alcohols_water.json"}).status, 2);
+  const Result r = vorax({"run", "--routine", "GM99", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "vorax: --routine GM99: no such routine\n");
+}
+
+TEST(CommandLine, StrictMakesPrintedWarningsStatus1) {
+  EXPECT_EQ(vorax({"run", "examples/nrtl_alcohols_water.json"}).status, 0);
+  EXPECT_EQ(vorax({"run", "--strict", "examples/nrtl_alcohols_water.json"}).status, 1);
+  EXPECT_EQ(vorax({"run", "--strict", "examples/unifac_water_ethanol_alkanes.json"}).status, 0);
+}
+
+TEST(CommandLine, RoutineOptionChoosesWhatRuns) {
+  const Result r = vorax(
+      {"run", "--routine", "GM03I", "--routine", "VORAX_GM07", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("== VORAX_GM15"), std::string::npos);
+  const auto wilson = r.out.find("== VORAX_GM03I: Wilson set-up ==");
+  const auto uniquac = r.out.find("== VORAX_GM07: UNIQUAC set-up ==");
+  ASSERT_NE(wilson, std::string::npos);
+  ASSERT_NE(uniquac, std::string::npos);
+  EXPECT_LT(wilson, uniquac);
+}
+
+TEST(CommandLine, TraceFileTakesTheTraceLines) {
+  char name[] = "/tmp/vorax_cli_trace_XXXXXX";
+  close(mkstemp(name));
+  const Result r = vorax({"run", "--trace", name, "examples/water_hydrocarbons_tau.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("trace, unit 6: 20 lines written to ") + name + "\n"),
+            std::string::npos);
+  // The file holds exactly the trace lines the report shows without --trace.
+  std::vector<std::string> shown;
+  for (const std::string& line :
+       lines(vorax({"run", "examples/water_hydrocarbons_tau.json"}).out)) {
+    if (line.rfind("      TAUIJ FOR (", 0) == 0) shown.push_back(line);
+  }
+  EXPECT_EQ(shown.size(), 20U);
+  EXPECT_EQ(lines(readFile(name)), shown);
+  EXPECT_EQ(r.out.find("TAUIJ FOR ("), std::string::npos);
+  unlink(name);
+}
+
+TEST(CommandLine, JsonListsWarningsWithTheirGateValues) {
+  const Result r = vorax({"run", "--json", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["vorax"], VORAX_VERSION);
+  EXPECT_EQ(doc["warnings_printed"], 1);
+  EXPECT_EQ(doc["unexpected_changes"], 0);
+  const Json& warning = doc["routines"][0]["warnings"][0];
+  EXPECT_EQ(warning["name"], "GM15            ");
+  EXPECT_EQ(warning["class"], 2);
+  EXPECT_EQ(warning["number"], 1);
+  EXPECT_EQ(warning["level"], 4);
+  EXPECT_EQ(warning["p8"], 2);
+  ASSERT_EQ(warning["records"].size(), 2U);
+  EXPECT_EQ(warning["records"][0].get<std::string>().size(), 80U);
+  // The change list names the reconciled cells in the model's terms.
+  std::vector<std::string> where;
+  for (const Json& c : doc["routines"][0]["changes"]) where.push_back(c["where"]);
+  EXPECT_EQ(where, (std::vector<std::string>{"pair (WATER, PROPANOL), alpha, data set 1",
+                                             "pair (ETHANOL, WATER), alpha, data set 1"}));
+}
+
+TEST(CommandLine, GateAnswerZeroPrintsNothingButChangesTheSame) {
+  // The same problem with a gate that declines: the warning is not printed, the tables hold the
+  // same values.
+  char name[] = "/tmp/vorax_cli_gate_XXXXXX.json";
+  const int fd = mkstemps(name, 5);
+  std::string text = readFile(kSource + "/examples/nrtl_alcohols_water.json");
+  text.replace(text.find("\"components\""), 0, "\"host\": {\"gate_answers\": 0},\n  ");
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const Result declined = vorax({"run", "--strict", name});
+  const Result agreed = vorax({"run", "examples/nrtl_alcohols_water.json"});
+  unlink(name);
+  EXPECT_EQ(declined.status, 0) << declined.err;
+  EXPECT_NE(declined.out.find("gate answered 0, not printed"), std::string::npos);
+  EXPECT_EQ(declined.out.find("NOT SYMMETRIC"), std::string::npos);
+  const auto tables = [](const std::string& out) { return out.substr(out.find("\nNRTL")); };
+  EXPECT_EQ(tables(declined.out), tables(agreed.out));
+}
+
+}  // namespace
