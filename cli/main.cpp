@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -108,12 +109,18 @@ int runProblem(Problem problem, const RunOptions& options) {
 
   const Host host(problem,
                   options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
-  const std::vector<RoutineRun> runs = runRoutines(problem, host, entries);
+  // One routine after another on the same host, as a host prepares a problem. The copies of
+  // the host taken around a routine are dropped once its report is made.
+  std::deque<RoutineRun> runs;
   std::vector<RoutineReport> reports;
   std::size_t printed = 0;
   std::size_t unexpected = 0;
-  for (const RoutineRun& run : runs) {
+  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
+    RoutineRun& run =
+        runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
     reports.push_back(buildReport(problem, host, run));
+    run.before = {};
+    run.after = {};
     printed += reports.back().printed;
     unexpected += reports.back().unexpected;
     for (const auto& line : run.unitLines) {

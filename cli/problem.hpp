@@ -67,6 +67,6 @@ LoadResult parseProblem(const std::string& text, const std::string& displayName)
 inline constexpr Index kMaxComponents = 100;
 inline constexpr Index kMaxDataSets = 1000;
 inline constexpr Index kMaxGroups = 100;
-inline constexpr Index kMaxPairBlocks = 1000000;  // components^2 x data sets
+inline constexpr Index kMaxPairBlocks = 250000;  // components^2 x data sets
 
 }  // namespace vorax::cli

@@ -16,32 +16,26 @@ bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*
   return true;
 }
 
-std::vector<RoutineRun> runRoutines(const Problem& problem, const Host& host,
-                                    const std::vector<void*>& entries) {
-  std::vector<RoutineRun> runs;
-  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
-    const RoutineSpec& r = *problem.routines[k];
-    refhost::clearLogs();
-    // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
-    // the routine.
-    if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
-    RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(), {}};
-    if (r.call == Call::Tau) {
-      const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
-      reinterpret_cast<TauRoutine>(entries[k])(&n, host.tau());
-    } else {
-      const std::int64_t nset = problem.datasets;
-      reinterpret_cast<NsetRoutine>(entries[k])(&nset);
-    }
-    run.after = host.snapshot();
-    run.services = refhost::serviceCalls();
-    run.gateCalls = refhost::gateCalls();
-    run.prints = refhost::prints();
-    run.parFetchCalls = refhost::parFetchCalls();
-    run.unitLines = refhost::unitLines();
-    runs.push_back(std::move(run));
+RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
+  refhost::clearLogs();
+  // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
+  // the routine.
+  if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
+  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(), {}};
+  if (r.call == Call::Tau) {
+    const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
+    reinterpret_cast<TauRoutine>(entry)(&n, host.tau());
+  } else {
+    const std::int64_t nset = problem.datasets;
+    reinterpret_cast<NsetRoutine>(entry)(&nset);
   }
-  return runs;
+  run.after = host.snapshot();
+  run.services = refhost::serviceCalls();
+  run.gateCalls = refhost::gateCalls();
+  run.prints = refhost::prints();
+  run.parFetchCalls = refhost::parFetchCalls();
+  run.unitLines = refhost::unitLines();
+  return run;
 }
 
 }  // namespace vorax::cli

@@ -26,7 +26,8 @@ struct RoutineRun {
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
                      std::string& error);
 
-std::vector<RoutineRun> runRoutines(const Problem& problem, const Host& host,
-                                    const std::vector<void*>& entries);
+// Runs one routine of the problem (entered at `entry`) on the host.
+RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& routine,
+                      void* entry);
 
 }  // namespace vorax::cli

@@ -232,6 +232,31 @@ TEST(Demo, RunsTheRichestExample) {
   EXPECT_EQ(r.out, "vorax demo: examples/alcohols_water.json\n\n" + run.out);
 }
 
+// The README's example problem gives the output the README shows.
+TEST(Readme, ExampleGivesTheOutputShown) {
+  const std::string readme = readFile(kSource + "/README.md");
+  const auto section = readme.find("## The vorax command line");
+  ASSERT_NE(section, std::string::npos);
+  auto block = [&](const std::string& fence, std::size_t from) {
+    const auto start = readme.find(fence + "\n", from);
+    const auto end = readme.find("```\n", start + fence.size() + 1);
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    return std::make_pair(readme.substr(start + fence.size() + 1, end - start - fence.size() - 1),
+                          end);
+  };
+  const auto [problem, afterProblem] = block("```json", section);
+  const auto [output, afterOutput] = block("```text", afterProblem);
+  char name[] = "/tmp/vorax_cli_readme_XXXXXX.json";
+  const int fd = mkstemps(name, 5);
+  ASSERT_EQ(write(fd, problem.data(), problem.size()), static_cast<ssize_t>(problem.size()));
+  close(fd);
+  const Result r = vorax({"run", name});
+  unlink(name);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, output);
+}
+
 // ---- Bad problem files: every fault named, nothing run, status 2 ---------------------------
 
 struct Bad {
@@ -377,6 +402,29 @@ TEST(CommandLine, MissingLibraryOrRoutine) {
   EXPECT_EQ(noRoutine.out, "");
   EXPECT_EQ(noRoutine.err, std::string("vorax: the vorax library ") + VORAX_CLI_REFHOST +
                                " has no routine VORAX_GM15\n");
+}
+
+TEST(CommandLine, WritesOutsideWhatARoutineOwnsAreReported) {
+  const Result r = vorax({"run", "--library", VORAX_CLI_ROGUE, "--routine", "GM15", "--routine",
+                          "GM03I", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nunexpected changes (cells this routine does not write):\n"
+                       "  HOST_ICON, cell 11: 99 <- 4\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nother cells changed:\n"
+                       "  coefficient order, pair (ETHANOL, ETHANOL), data set 1: 1 <- 0\n"),
+            std::string::npos)
+      << r.out;
+  const Result strict = vorax({"run", "--strict", "--library", VORAX_CLI_ROGUE, "--routine", "GM15",
+                               "examples/alcohols_water.json"});
+  EXPECT_EQ(strict.status, 1);
+  const Json doc = Json::parse(vorax({"run", "--json", "--library", VORAX_CLI_ROGUE, "--routine",
+                                      "GM15", "examples/alcohols_water.json"})
+                                   .out);
+  EXPECT_EQ(doc["unexpected_changes"], 1);
+  EXPECT_EQ(doc["routines"][0]["changes"][0]["area"], "HOST_ICON");
+  EXPECT_EQ(doc["routines"][0]["changes"][0]["expected"], false);
 }
 
 TEST(CommandLine, HelpAndVersion) {
