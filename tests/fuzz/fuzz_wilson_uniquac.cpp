@@ -1,6 +1,8 @@
-// Fuzz target: the Wilson and UNIQUAC set-ups (coefficient orders, no-interaction flags, the
-// large ln A checks and the all-zero warnings; UNIQUAC's q' completion, l and component constant).
+// Fuzz target: the Wilson and UNIQUAC set-ups (VORAX_GM03I, VORAX_GM07): coefficient orders,
+// no-interaction flags, the large ln A checks, the all-zero warnings, and UNIQUAC's q'
+// completion, l and component constant.
 #include <cmath>
+#include <utility>
 
 #include "harness.hpp"
 
@@ -27,68 +29,170 @@ double coefficientOrder(double a, double b, double c, double d, double e) {
   return 0;
 }
 
-// Orders and flags of one model: `first` when the flag looks at the pairs with the component
-// first (Wilson), otherwise second (UNIQUAC).
-void checkOrdersAndFlags(const std::vector<std::int64_t>& params,
+// Checks the orders and flags of data set s, the flag looking at the pairs with the component
+// `first` (Wilson) or second (UNIQUAC). Returns true when every order of the data set is 0.
+bool checkOrdersAndFlags(const std::vector<std::int64_t>& params,
                          const std::vector<std::int64_t>& orders,
-                         const std::vector<std::int64_t>& flags, Index n, Index nset, bool first) {
-  for (Index s = 1; s <= nset; ++s) {
-    for (Index c = 1; c <= n; ++c) {
-      bool none = true;
-      for (Index other = 1; other <= n; ++other) {
-        if (other == c) continue;
-        const Index i = first ? c : other;
-        const Index j = first ? other : c;
-        const Index p = i + n * (j - 1) + n * n * (s - 1);
-        const auto v = [&](Index value) { return real(params, value + 7 * (p - 1)); };
-        const double order = coefficientOrder(v(1), v(2), v(3), v(4), v(7));
-        FZ_CHECK(bitsOf(real(orders, p)) == bitsOf(order), "coefficient order of a pair");
-        if (order != 0) none = false;
-      }
-      FZ_CHECK(bitsOf(real(flags, (s - 1) * n + c)) == bitsOf(none ? 1.0 : 0.0),
-               "no-interaction flag");
+                         const std::vector<std::int64_t>& flags, Index n, Index s, bool first) {
+  bool allZero = true;
+  for (Index c = 1; c <= n; ++c) {
+    bool none = true;
+    for (Index other = 1; other <= n; ++other) {
+      if (other == c) continue;
+      const Index i = first ? c : other;
+      const Index j = first ? other : c;
+      const Index p = i + n * (j - 1) + n * n * (s - 1);
+      const auto v = [&](Index value) { return real(params, value + 7 * (p - 1)); };
+      const double order = coefficientOrder(v(1), v(2), v(3), v(4), v(7));
+      expectCell(orders, p, static_cast<std::int64_t>(bitsOf(order)), "coefficient order");
+      if (order != 0) none = false;
     }
+    expectCell(flags, (s - 1) * n + c, static_cast<std::int64_t>(bitsOf(none ? 1.0 : 0.0)),
+               "no-interaction flag");
+    if (!none) allZero = false;
   }
+  return allZero;
+}
+
+// ln A = a + b/T + c ln T + d T + e/T^2 at T, summed in the published order.
+double lnA(const std::vector<std::int64_t>& params, Index p, double T) {
+  const auto v = [&](Index value) { return real(params, value + 7 * (p - 1)); };
+  return (((v(1) + v(3) * std::log(T)) + v(2) / T) + v(4) * T) + v(7) / (T * T);
 }
 
 void buildWilson(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& reals) {
   const Index nset = ds.nset;
   const auto pairs = static_cast<std::size_t>(n * n * ds.sized);
   const std::size_t params = scene.areas.size();
-  fill(scene.place("Wilson parameters", 480, 7 * pairs), in, reals);
-  fillCanaries(scene.place("coefficient orders", 664, pairs,
+  // Coefficients mostly zero or small, so that ln A lies near 10 as often as far from it, and
+  // temperatures near the fall-back edges.
+  const rh::Block wilson = scene.place("Wilson parameters", 480, 7 * pairs);
+  const Reals temperatures(reals.marker(), {10, 10.5, 0, -5, 589, 590, 600, -20, 300, 400});
+  for (Index k = 1; k <= static_cast<Index>(wilson.size()); ++k) {
+    const Index v = (k - 1) % 7 + 1;
+    if (v == 5 || v == 6) {
+      wilson.setReal(k, temperatures.next(in));
+    } else {
+      wilson.setReal(k, in.oneIn(2) ? 0.0 : reals.next(in));
+    }
+  }
+  fillCanaries(scene.place("Wilson coefficient orders", 664, pairs,
                            [=](Index p) {
                              const PairOf q = pairOf(p, n);
                              return q.i != q.j && q.s <= nset;
                            }),
                in, reals);
-  fillCanaries(scene.place("no-interaction flags", 765, static_cast<std::size_t>(n * ds.sized),
-                           [=](Index k) { return k <= n * nset; }),
-               in, reals);
+  fillCanaries(
+      scene.place("Wilson no-interaction flags", 765, static_cast<std::size_t>(n * ds.sized),
+                  [=](Index k) { return k <= n * nset; }),
+      in, reals);
   scene.routineName = "GM03    I       ";
   scene.classes = {3};
   scene.records = 3;
   scene.wilsonLargeValues = true;
   scene.idempotent = true;
   scene.run = [nset] { VORAX_GM03I(&nset); };
+  scene.check = [=](const auto&, const auto& after) {
+    const auto& wilson = after[params];
+    // The gate calls as the checks call for them: (message number, large-value warning).
+    std::vector<std::pair<std::int64_t, bool>> expected;
+    for (Index s = 1; s <= nset; ++s) {
+      for (Index i = 1; i <= n; ++i) {
+        for (Index j = 1; j <= n; ++j) {
+          if (i == j) continue;
+          const Index p = i + n * (j - 1) + n * n * (s - 1);
+          double Tl = real(wilson, 5 + 7 * (p - 1)) - 10;
+          if (Tl <= 0) Tl = 273.15;
+          double Tu = real(wilson, 6 + 7 * (p - 1)) + 10;
+          if (Tu >= 600) Tu = 373.15;
+          if (std::fabs(lnA(wilson, p, Tl)) > 10) expected.push_back({1, true});
+          if (std::fabs(lnA(wilson, p, Tu)) > 10) expected.push_back({2, true});
+        }
+      }
+      const bool allZero =
+          checkOrdersAndFlags(wilson, after[params + 1], after[params + 2], n, s, true);
+      if (allZero && !suppressed()) expected.push_back({1, false});
+    }
+    const auto& calls = rh::gateCalls();
+    FZ_CHECK(calls.size() == expected.size(), "number of Wilson warnings");
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      FZ_CHECK(calls[k].messageNumber == expected[k].first, "Wilson warning order");
+      FZ_CHECK(expected[k].second ? calls[k].p8 == HOST_MSGCTL[19] : calls[k].p8 == 2,
+               "Wilson warning kinds in loop order");
+    }
+  };
+}
+
+void buildUniquac(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& reals) {
+  const Index nset = ds.nset;
+  const double marker = reals.marker();
+  const auto pairs = static_cast<std::size_t>(n * n * ds.sized);
+  const auto perComponent = static_cast<std::size_t>(n * ds.sized);
+  const auto written = [=](Index k) { return k <= n * nset; };
+  const std::size_t first = scene.areas.size();
+  fill(scene.place("UNIQUAC r", 232, perComponent), in, reals);
+  fill(scene.place("UNIQUAC q", 230, perComponent), in, reals);
+  fill(scene.place("UNIQUAC q'", 231, perComponent, written), in, reals);
+  fillCanaries(scene.place("UNIQUAC l", 229, perComponent, written), in, reals);
+  fillCanaries(scene.place("UNIQUAC component constant", 227, perComponent, written), in, reals);
+  fill(scene.place("UNIQUAC parameters", 482, 7 * pairs), in, reals);
+  fillCanaries(scene.place("UNIQUAC coefficient orders", 667, pairs,
+                           [=](Index p) {
+                             const PairOf q = pairOf(p, n);
+                             return q.i != q.j && q.s <= nset;
+                           }),
+               in, reals);
+  fillCanaries(scene.place("UNIQUAC no-interaction flags", 766, perComponent, written), in, reals);
+  scene.routineName = "GM07            ";
+  scene.classes = {3};
+  scene.records = 3;
+  scene.idempotent = true;
+  scene.run = [nset] { VORAX_GM07(&nset); };
   scene.check = [=](const auto& before, const auto& after) {
-    (void)before;
-    checkOrdersAndFlags(after[params], after[params + 1], after[params + 2], n, nset, true);
+    const auto &r = after[first], &q = after[first + 1], &qPrime = after[first + 2];
+    const auto &l = after[first + 3], &constant = after[first + 4];
+    std::size_t allZeroWarnings = 0;
+    for (Index s = 1; s <= nset; ++s) {
+      for (Index i = 1; i <= n; ++i) {
+        const Index t = n * (s - 1) + i;
+        const double qp =
+            real(before[first + 2], t) == marker ? real(q, t) : real(before[first + 2], t);
+        expectCell(qPrime, t, static_cast<std::int64_t>(bitsOf(qp)), "q' completion");
+        const double ri = real(r, t), qi = real(q, t);
+        if (ri != marker && qi != marker && ri != 0 && qi != 0) {
+          const double li = (1 - ri) + (ri - qi) * 5;
+          expectReal(l, t, li, "UNIQUAC l");
+          expectReal(constant, t,
+                     ((li + qp) + std::log(ri)) + (5 * qi) * (std::log(qi) - std::log(ri)),
+                     "UNIQUAC component constant");
+        } else {
+          expectCell(l, t, before[first + 3][static_cast<std::size_t>(t - 1)], "l left alone");
+          expectCell(constant, t, before[first + 4][static_cast<std::size_t>(t - 1)],
+                     "constant left alone");
+        }
+      }
+      if (checkOrdersAndFlags(after[first + 5], after[first + 6], after[first + 7], n, s, false) &&
+          !suppressed()) {
+        ++allZeroWarnings;
+      }
+    }
+    FZ_CHECK(rh::gateCalls().size() == allZeroWarnings, "number of UNIQUAC all-zero warnings");
   };
 }
 
 void build(Bytes& in, Scene& scene) {
-  const int routine = in.byte() % 1;
+  const bool wilson = in.oneIn(2);
   const Index n = in.count(0, 8);
   const DataSets ds = pickDataSets(in, 7 * n * n);
   const double marker = pickMarker(in);
   rh::setMarker(marker);
   scene.components(in, n);
-  switch (routine) {
-    default:
-      buildWilson(in, scene, n, ds,
-                  Reals(marker, {11, -11, 10, -10, 10.5, 589, 590, 600, -20, 0.5, 2000, 4000, 1e-3,
-                                 300, 400}));
+  if (wilson) {
+    buildWilson(in, scene, n, ds,
+                Reals(marker, {11, -11, 10, -10, 10.5, 589, 590, 600, -20, 0.5, 2000, 4000, 1e-3,
+                               300, 400}));
+  } else {
+    buildUniquac(in, scene, n, ds, Reals(marker, {1, 2, 0.5, 3.5, 0.92, 1.4, 1e-300, 5, -1}));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,7 @@ Outcome runChecked(const Scene& scene, const Controls& controls, rh::Align align
   live.expected.fill(kSentinel);
   rh::setGate(gate);
   rh::setPrintSink(printed);
+  if (scene.beforeRun) scene.beforeRun();
 
   const std::vector<std::vector<std::int64_t>> before = cellsOf(scene);
   const HostTables tables = hostTables();
@@ -439,6 +441,42 @@ double real(const std::vector<std::int64_t>& cells, Index k) {
 }
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+bool sameReal(double x, double y) {
+  return bitsOf(x) == bitsOf(y) || (std::isnan(x) && std::isnan(y));
+}
+
+namespace {
+std::string show(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g (%016llx)", x,
+                static_cast<unsigned long long>(bitsOf(x)));
+  return text;
+}
+}  // namespace
+
+void expectReal(const std::vector<std::int64_t>& cells, Index k, double expected,
+                const std::string& what) {
+  const double got = real(cells, k);
+  FZ_CHECK(sameReal(got, expected), what + " (cell " + std::to_string(k) + "): " + show(got) +
+                                        ", expected " + show(expected));
+}
+
+void expectCell(const std::vector<std::int64_t>& cells, Index k, std::int64_t expected,
+                const std::string& what) {
+  const std::int64_t got = cells[static_cast<std::size_t>(k - 1)];
+  FZ_CHECK(got == expected, what + " (cell " + std::to_string(k) +
+                                "): " + show(std::bit_cast<double>(got)) + ", expected " +
+                                show(std::bit_cast<double>(expected)));
+}
+
+std::vector<std::int64_t> gateNumbers() {
+  std::vector<std::int64_t> numbers;
+  for (const rh::GateCall& call : rh::gateCalls()) numbers.push_back(call.messageNumber);
+  return numbers;
+}
+
+bool suppressed() { return HOST_ICON[29] == 100; }
 
 DataSets pickDataSets(Bytes& in, Index cellsPerDataSet) {
   const std::uint8_t b = in.byte() % 16;

@@ -100,6 +100,8 @@ struct Scene {
   std::vector<Area> areas;
   // The routine's call.
   std::function<void()> run;
+  // Scripts the host's services afresh before every run (their scripts are used up by a run).
+  std::function<void()> beforeRun;
   // The routine's properties on every input: the arrays before and after the run, in the
   // order of `areas`, with the logs of the run still in the reference host.
   std::function<void(const std::vector<std::vector<std::int64_t>>& before,
@@ -135,6 +137,18 @@ void fillCanaries(const rh::Block& block, Bytes& in, const Reals& reals);
 // The cells of an array as reals.
 double real(const std::vector<std::int64_t>& cells, Index k);
 std::uint64_t bitsOf(double x);
+// The same value: bit for bit, or both NaN (which NaN an operation hands on may depend on the
+// order in which the compiler took its operands).
+bool sameReal(double x, double y);
+// A cell as the routine must have left it, with what the check expected in the message.
+void expectReal(const std::vector<std::int64_t>& cells, Index k, double expected,
+                const std::string& what);
+void expectCell(const std::vector<std::int64_t>& cells, Index k, std::int64_t expected,
+                const std::string& what);
+// The message numbers of the gate calls of the run, in order.
+std::vector<std::int64_t> gateNumbers();
+// The suppression switch (HOST_ICON cell 30) is at 100.
+bool suppressed();
 
 // Runs one input of a family through runs A to D and every check.
 using Build = void (*)(Bytes& in, Scene& scene);
