@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing vorax needs, from Debian's packages, when it is missing.
+# Installs what building and testing vorax needs, from Debian's packages, when it is missing
+# (with --bench, also what the benchmarks need).
 # As root it installs with apt-get; otherwise it names the packages to install and stops.
 set -euo pipefail
 
@@ -19,6 +20,11 @@ packages=(
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "locales:/usr/share/i18n/locales/de_DE"
 )
+
+# With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=("libbenchmark-dev:/usr/include/benchmark/benchmark.h")
+fi
 
 missing=()
 for entry in "${packages[@]}"; do

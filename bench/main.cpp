@@ -1,0 +1,137 @@
+// vorax_bench: the cost of every routine as the problem grows, against the memory roofline.
+//
+// Cases are named <ROUTINE_Model>/<variant>/n:<components>/manual_time. Run with
+// --benchmark_min_time=0.05 for a full pass in a few minutes (bench/README.md).
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "cases.hpp"
+
+namespace {
+
+using vbench::Case;
+using vbench::Gate;
+using vbench::Index;
+using vbench::RoutineCases;
+using vbench::Shape;
+
+constexpr Index kSizes[] = {10, 100, 500, 1000, 2000};
+
+void registerRoutine(const RoutineCases& r) {
+  switch (r.shape) {
+    case Shape::PairsWithDataSets:
+    case Shape::RecordsWithDataSets:
+      for (Index nset : {1, 3}) {
+        for (Index n : kSizes) {
+          vbench::registerCase(r.name, vbench::label("nset:", nset), r.build, Case{n, nset});
+        }
+      }
+      if (r.acceptingGateCase) {
+        for (Index n : kSizes) {
+          vbench::registerCase(r.name, "nset:1,gate:accept", r.build, Case{n, 1, 0, Gate::Accept});
+        }
+      }
+      break;
+    case Shape::TauArray:
+      for (bool trace : {false, true}) {
+        for (Index n : kSizes) {
+          vbench::registerCase(r.name, trace ? "trace:on" : "trace:off", r.build,
+                               Case{n, 1, 0, Gate::Decline, trace});
+        }
+      }
+      break;
+    case Shape::GroupsWithDataSets:
+      for (Index nset : {1, 3}) {
+        for (Index groups : {10, 60}) {
+          for (Index n : kSizes) {
+            vbench::registerCase(r.name,
+                                 vbench::label("nset:", nset) + vbench::label(",NG:", groups),
+                                 r.build, Case{n, nset, groups});
+          }
+        }
+      }
+      break;
+  }
+}
+
+// What one call of a reference-host service costs, its logging included: part of every warning's
+// (and every trace line's) cost in the routine cases, and the host's, not the library's. Timed
+// in batches of 1000 calls; `ns_per_call` is the cost of one.
+enum class Service { Gate, Print, UnitWrite };
+
+void hostService(benchmark::State& state, Service service) {
+  vorax::refhost::reset();
+  vorax::refhost::setGateAnswers({}, 0);
+  const char name[17] = "GM15            ";
+  char line[80];
+  std::memset(line, ' ', sizeof line);
+  const char text[] = "      TAUIJ FOR (C6H14       ,H2O         ):  12.0252  0.0000  0.2000";
+  std::memcpy(line, text, sizeof text - 1);
+  const std::int64_t two = 2, one = 1, zero = 0, length = 80;
+  const std::int32_t unit = 6;
+  constexpr int kBatch = 1000;
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBatch; ++k) {
+      switch (service) {
+        case Service::Gate:
+          benchmark::DoNotOptimize(
+              HOST_MSGCHECK(name, &two, &one, &zero, &zero, &zero, &one, &two));
+          break;
+        case Service::Print:
+          HOST_MSGPRINT(&two);
+          break;
+        case Service::UnitWrite:
+          HOST_UNITWRITE(&unit, line, &length);
+          break;
+      }
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double batch = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(batch);
+    total += batch;
+    vorax::refhost::clearLogs();
+  }
+  state.counters["ns_per_call"] =
+      benchmark::Counter(total * 1e9 / (static_cast<double>(state.iterations()) * kBatch));
+  vorax::refhost::reset();
+}
+
+void registerHostService(const char* name, Service service) {
+  benchmark::RegisterBenchmark(name, [service](benchmark::State& s) { hostService(s, service); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+std::string cpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vbench::calibrateClock();
+  for (const RoutineCases& r : vbench::pairRoutines()) registerRoutine(r);
+  for (const RoutineCases& r : vbench::componentRoutines()) registerRoutine(r);
+  registerHostService("host/HOST_MSGCHECK_declining", Service::Gate);
+  registerHostService("host/HOST_MSGPRINT_2_records", Service::Print);
+  registerHostService("host/HOST_UNITWRITE_80_characters", Service::UnitWrite);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("cpu_model", cpuModel());
+  benchmark::AddCustomContext("clock_overhead_ns",
+                              std::to_string(vbench::clockOverheadSeconds() * 1e9));
+  benchmark::RunSpecifiedBenchmarks();
+  vbench::releaseProblem();
+  benchmark::Shutdown();
+  return 0;
+}

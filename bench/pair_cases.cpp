@@ -1,0 +1,282 @@
+// Problems for the binary-interaction routines: parameters given per ordered component pair.
+#include <array>
+
+#include "cases.hpp"
+#include "layout.hpp"
+
+namespace vbench {
+namespace {
+
+using vorax::refhost::place;
+
+// Coefficients of ln A(T) = a + b/T + c ln T + d T + e/T^2 with every coefficient order in use:
+// 10 % of the pairs have none, then orders 2, 3, 4 and 5 in falling shares. In 2 % of the pairs
+// a is large, so ln A is far above 10 at both check temperatures (the Wilson model warns twice).
+// Values 5 and 6 are the temperature range, a tenth of it at 0 K or 600 K, where the checks fall
+// back to 273.15 K and 373.15 K.
+double temperatureFunction(Index v, Index i, Index j, Index s, std::uint64_t seed, bool allZero) {
+  const std::uint64_t h = hash(seed, s, i, j);
+  const int p = percent(h);
+  const int order = allZero || p < 10 ? 0 : p < 50 ? 2 : p < 80 ? 3 : p < 95 ? 4 : 5;
+  const double u = unit(hash(h, static_cast<std::uint64_t>(v)));
+  switch (v) {
+    case 1:
+      if (order == 0) return 0;
+      return percent(hash(h, 99)) < 2 ? 15 + u : -2 + 4 * u;
+    case 2:
+      return order >= 2 ? -500 + 1000 * u : 0;
+    case 3:
+      return order >= 3 ? -0.5 + u : 0;
+    case 4:
+      return order >= 4 ? -1e-3 + 2e-3 * u : 0;
+    case 5:
+      return p % 10 == 3 ? 0 : 250 + 70 * u;
+    case 6:
+      return p % 10 == 7 ? 600 : 330 + 100 * u;
+    default:  // e
+      return order >= 5 ? -1e3 + 2e3 * u : 0;
+  }
+}
+
+// Wilson: coefficient orders with the component first, flags, the large ln A checks of every
+// pair (2 % of the pairs warn twice), the all-zero check (data set 2 of three is all zero).
+void wilson(Problem& p, const Case& c) {
+  setComponents(c.n);
+  scriptGate(c);
+  const Block parameters = placePairs(480, 7, c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
+    return temperatureFunction(v, i, j, s, 480, c.nset >= 3 && s == 2);
+  });
+  const Block orders = place(664, static_cast<std::size_t>(c.n * c.n * c.nset));
+  const Block flags = place(765, static_cast<std::size_t>(c.n * c.nset));
+  p.touches(parameters, Access::Read);
+  p.touches(orders, Access::Write);
+  p.touches(flags, Access::Write);
+  p.call = [nset = c.nset] { VORAX_GM03I(&nset); };
+}
+
+// UNIQUAC: q' missing for 30 % of the components, r missing for 5 % and q zero for 2 % (no l or
+// constant); orders with the component second; data set 2 of three all zero.
+void uniquac(Problem& p, const Case& c) {
+  setComponents(c.n);
+  scriptGate(c);
+  vorax::refhost::setMarker(kMarker);
+  const Block r = placeComponentValues(232, c.n, c.nset, [](Index i, Index s) {
+    return percent(hash(232, s, i)) < 5 ? kMarker : 1 + 9 * unit(hash(2320, s, i));
+  });
+  const Block q = placeComponentValues(230, c.n, c.nset, [](Index i, Index s) {
+    return percent(hash(230, s, i)) < 2 ? 0 : 1 + 7 * unit(hash(2300, s, i));
+  });
+  const Block qPrime = placeComponentValues(231, c.n, c.nset, [](Index i, Index s) {
+    return percent(hash(231, s, i)) < 30 ? kMarker : 1 + 7 * unit(hash(2310, s, i));
+  });
+  const Block l = place(229, static_cast<std::size_t>(c.n * c.nset));
+  const Block constant = place(227, static_cast<std::size_t>(c.n * c.nset));
+  const Block parameters = placePairs(482, 7, c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
+    return temperatureFunction(v, i, j, s, 482, c.nset >= 3 && s == 2);
+  });
+  const Block orders = place(667, static_cast<std::size_t>(c.n * c.n * c.nset));
+  const Block flags = place(766, static_cast<std::size_t>(c.n * c.nset));
+  p.changesInPlace(qPrime);
+  p.touches(r, Access::Read);
+  p.touches(q, Access::Read);
+  p.touches(qPrime, Access::ReadWrite);
+  p.touches(l, Access::Write);
+  p.touches(constant, Access::Write);
+  p.touches(parameters, Access::Read);
+  p.touches(orders, Access::Write);
+  p.touches(flags, Access::Write);
+  p.call = [nset = c.nset] { VORAX_GM07(&nset); };
+}
+
+// A pair vector whose values `reconciled` are reconciled two-sided (0 not given), the others
+// arbitrary.
+template <std::size_t N>
+auto reconciledPairs(std::uint64_t seed, std::array<Index, N> reconciled, double notGiven3) {
+  return [=](Index v, Index i, Index j, Index s) {
+    for (Index m : reconciled) {
+      if (v == m) {
+        const double notGiven = v == 3 ? notGiven3 : 0.0;
+        const double low = v == 3 && notGiven3 != 0 ? 0.05 : -2.0;
+        return TwoSided{seed, notGiven, low, v == 3 && notGiven3 != 0 ? 0.2 : 4.0}(v, i, j, s);
+      }
+    }
+    return unit(hash(seed, s, i, j) ^ static_cast<std::uint64_t>(v));
+  };
+}
+
+// Van Laar: values 3 and 4 filled and reconciled pair by pair (2 % conflicts per value).
+void vanLaar(Problem& p, const Case& c) {
+  setComponents(c.n);
+  scriptGate(c);
+  const Block parameters = placePairs(483, 6, c.n, c.nset, reconciledPairs<2>(483, {3, 4}, 0.0));
+  p.changesInPlace(parameters);
+  p.touches(parameters, Access::ReadWrite);
+  p.call = [nset = c.nset] { VORAX_GM041(&nset); };
+}
+
+// NRTL: value 3 (0.3 = not given, tolerance 1e-6) and value 4 (0 = not given), two passes.
+void nrtl(Problem& p, const Case& c) {
+  setComponents(c.n);
+  scriptGate(c);
+  vorax::refhost::setTolerance(1e-6);
+  const Block parameters = placePairs(481, 8, c.n, c.nset, reconciledPairs<2>(481, {3, 4}, 0.3));
+  p.changesInPlace(parameters);
+  p.touches(parameters, Access::ReadWrite);
+  p.call = [nset = c.nset] { VORAX_GM15(&nset); };
+}
+
+// GMWIPB: three values reconciled into the working array; component n/2 (and every 97th) is
+// flagged, so the highest-numbered of them is excluded.
+void gmwipb(Problem& p, const Case& c) {
+  setComponents(c.n);
+  scriptGate(c);
+  const Block source = placePairs(238, 3, c.n, c.nset, reconciledPairs<3>(238, {1, 2, 3}, 0.0));
+  const Block flags = placeComponentValues(241, c.n, c.nset, [&](Index i, Index s) {
+    return i == (c.n + 1) / 2 || hash(241, s, i) % 97 == 0 ? 1.0 : -1.0;
+  });
+  const Block working = place(242, static_cast<std::size_t>(3 * c.n * c.n * c.nset));
+  p.touches(source, Access::Read);
+  p.touches(flags, Access::Read);
+  p.touches(working, Access::Write);
+  p.call = [nset = c.nset] { VORAX_GM23I(&nset); };
+}
+
+// Pair product matrix: the alternative second factor on in data sets 1 and 3, off in 2;
+// 10 % of the first factors missing (filled where the fill divisor, missing for 5 %, allows),
+// 30 % of the alternative factors missing or negated-missing, 3 % of the second factors missing;
+// GMSHXL two-sided with 0 not given.
+void pairProduct(Problem& p, const Case& c) {
+  const Index n = c.n;
+  // Record cells 1 to 3 are component i's own formula cells in every data set.
+  const Block formulas = setComponents(n, [](Index i) { return label("C", i % 30 + 1) + "H4"; });
+  scriptGate(c);
+  vorax::refhost::setMarker(kMarker);
+  const Block A = placeComponentValues(211, n, c.nset, [](Index i, Index s) {
+    return percent(hash(211, s, i)) < 10 ? kMarker : 0.5 + 1.5 * unit(hash(2110, s, i));
+  });
+  const Block B = placeComponentValues(51, n, c.nset, [](Index i, Index s) {
+    return percent(hash(51, s, i)) < 3 ? kMarker : 1 + 2 * unit(hash(510, s, i));
+  });
+  const Block C = placeComponentValues(710, n, c.nset, [](Index i, Index s) {
+    const int pc = percent(hash(710, s, i));
+    return pc < 20 ? kMarker : pc < 30 ? -kMarker : 1 + 2 * unit(hash(7100, s, i));
+  });
+  const Block Y = placeComponentValues(
+      452, n, c.nset, [](Index i, Index s) { return 0.8 + 0.4 * unit(hash(452, s, i)); });
+  const Block X = placeComponentValues(416, n, 1, [](Index i, Index) {
+    return percent(hash(416, i)) < 5 ? kMarker : 50 + 150 * unit(hash(4160, i));
+  });
+  const Block K = placePairs(212, 1, n, c.nset, [](Index, Index i, Index j, Index s) {
+    return TwoSided{212, 0.0, -0.1, 0.3}(1, i, j, s);
+  });
+  const Block M = place(209, static_cast<std::size_t>(n * n * c.nset));
+  const Block R = place(819, static_cast<std::size_t>(4 * n * c.nset));
+  p.changesInPlace(A);
+  p.touches(formulas, Access::Read);
+  p.touches(A, Access::ReadWrite);
+  p.touches(B, Access::Read);
+  p.touches(C, Access::Read);
+  p.touches(Y, Access::Read);
+  p.touches(X, Access::Read);
+  p.touches(K, Access::Read);
+  p.touches(M, Access::Write);
+  p.touches(R, Access::Write);
+  p.beforeEachCall = [] { vorax::refhost::setParFetchSwitches({1, 0, 1}, 0); };
+  p.call = [nset = c.nset] { VORAX_GM02(&nset); };
+}
+
+// The light-gas formulas, and ordinary ones.
+constexpr std::array<const char*, 5> kLightGases = {"CO2", "CH4", "N2", "H2S", "C4H10-1"};
+
+// Water pair defaults: water is component (n + 1) / 2; every 7th component is a light gas;
+// 80 % of the selector values lie in [200, 300); the water pairs of 90 % of the components have
+// zero values 1 and 2 in both directions, so they receive the defaults. With the trace on
+// (diagnostic level 8) two lines are written for every pair.
+void waterPairs(Problem& p, const Case& c) {
+  const Index n = c.n;
+  const Index w = (n + 1) / 2;
+  const Block formulas = setComponents(n, [&](Index i) -> std::string {
+    if (i == w) return "H2O";
+    if (i % 7 == 0) return kLightGases[static_cast<std::size_t>(i / 7) % kLightGases.size()];
+    return label("C", i % 20 + 1) + label("H", 2 * (i % 20) + 4);
+  });
+  if (c.trace) {
+    vorax::refhost::setControl(11, 8);
+    vorax::refhost::setTraceUnit(6);
+  }
+  const Block selector = placeComponentValues(1508, n, 1, [](Index i, Index) {
+    const int pc = percent(hash(1508, i));
+    return pc < 10 ? 150.0 : pc < 20 ? 300.0 : 200 + 100 * unit(hash(15080, i));
+  });
+  const Block tau = vorax::refhost::allocate(static_cast<std::size_t>(8 * n * n));
+  for (Index j = 1; j <= n; ++j) {
+    for (Index i = 1; i <= n; ++i) {
+      const bool waterPair = (i == w) != (j == w);
+      const Index k = i == w ? j : i;
+      const bool keep = percent(hash(7, k)) < 10;
+      for (Index m = 1; m <= 8; ++m) {
+        double x = -1 + 2 * unit(hash(8, i, j, static_cast<std::uint64_t>(m)));
+        if (waterPair && m <= 2 && !(keep && i == w && m == 2)) x = 0;
+        storeReal(tau, m + 8 * ((i - 1) + n * (j - 1)), x);
+      }
+    }
+  }
+  // The defaults go into the water column (pairs (k, w), contiguous) and the water row (pairs
+  // (w, k), one pair vector every n pair vectors): only these are restored, so the restore does
+  // not flush the caches of a problem whose routine touches a few lines of it.
+  std::int64_t* const column = tau.data() + 8 * n * (w - 1);
+  p.changesInPlace(column, static_cast<std::size_t>(8 * n));
+  for (Index k = 1; k <= n; ++k) {
+    if (k != w) p.changesInPlace(tau.data() + 8 * ((w - 1) + n * (k - 1)), 8);
+  }
+  p.touches(formulas, Access::Read);
+  p.touches(selector, Access::Read);
+  if (c.trace) {
+    p.touches(tau, Access::ReadWrite);
+  } else {
+    p.touches(column, static_cast<std::size_t>(8 * n), Access::ReadWrite);
+    for (Index k = 1; k <= n; ++k) {
+      if (k != w) p.touches(tau.data() + 8 * ((w - 1) + n * (k - 1)), 8, Access::ReadWrite);
+    }
+  }
+  double* const tauFirst = reinterpret_cast<double*>(tau.data());
+  p.call = [n, tauFirst] { VORAX_AGTAUIJ(&n, tauFirst); };
+}
+
+// Ten-value pair vectors completed with the sign rule: for every pair and value, 30 % both
+// zero, 25 % each one side zero, 20 % both given (and left alone).
+void pairVectorCompletion(Problem& p, const Case& c) {
+  const Block parameters = placePairs(203, 10, c.n, c.nset, [](Index m, Index i, Index j, Index s) {
+    const bool first = i < j;
+    const std::uint64_t h =
+        hash(203 + static_cast<std::uint64_t>(m), s, first ? i : j, first ? j : i);
+    const int pc = percent(h);
+    const double x = -1 + 2 * unit(hash(h, first));
+    if (pc < 30) return 0.0;
+    if (pc < 55) return first ? 0.0 : x;
+    if (pc < 80) return first ? x : 0.0;
+    return x;
+  });
+  vorax::refhost::setComponentCount(c.n);
+  p.changesInPlace(parameters);
+  p.touches(parameters, Access::ReadWrite);
+  p.call = [nset = c.nset] { VORAX_GM20I(&nset); };
+}
+
+}  // namespace
+
+const std::vector<RoutineCases>& pairRoutines() {
+  static const std::vector<RoutineCases> routines = {
+      {"GM03I_Wilson", wilson, Shape::PairsWithDataSets, true},
+      {"GM07_UNIQUAC", uniquac, Shape::PairsWithDataSets, false},
+      {"GM041_VanLaar", vanLaar, Shape::PairsWithDataSets, false},
+      {"GM15_NRTL", nrtl, Shape::PairsWithDataSets, true},
+      {"GM23I_GMWIPB", gmwipb, Shape::PairsWithDataSets, false},
+      {"GM02_PairProduct", pairProduct, Shape::PairsWithDataSets, false},
+      {"AGTAUIJ_WaterPairs", waterPairs, Shape::TauArray, false},
+      {"GM20I_TenValuePairs", pairVectorCompletion, Shape::PairsWithDataSets, false},
+  };
+  return routines;
+}
+
+}  // namespace vbench

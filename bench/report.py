@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Tables for bench/README.md from a vorax_bench JSON result.
+
+    python3 bench/report.py result.json
+
+Prints, in Markdown: the machine, the ratio routine / roofline of every case at every size, the
+time per call, and the scaling exponents: the slope of ln(time) against ln(n) fitted by least
+squares over n = 100 to 2000, beside the same slope of the bytes the case touches (the data's own
+growth), and the time's slope between n = 1000 and 2000 alone, where every pair array has left
+the caches. A case is named when its ratio exceeds 3 at n = 1000 or its time grows faster than its
+data (time exponent more than 0.15 above the data exponent).
+"""
+
+import json
+import math
+import sys
+from collections import OrderedDict
+
+FIT_SIZES = (100, 500, 1000, 2000)
+RATIO_LIMIT = 3.0
+EXPONENT_MARGIN = 0.15
+
+
+def slope(points):
+    xs = [math.log(n) for n, _ in points]
+    ys = [math.log(v) for _, v in points]
+    mx = sum(xs) / len(xs)
+    my = sum(ys) / len(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    return sxy / sxx
+
+
+def to_us(b):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def fmt_time(us):
+    if us >= 1e6:
+        return f"{us / 1e6:.2f} s"
+    if us >= 1e3:
+        return f"{us / 1e3:.1f} ms"
+    return f"{us:.1f} µs" if us >= 10 else f"{us:.2f} µs"
+
+
+def main(path):
+    with open(path) as f:
+        result = json.load(f)
+    ctx = result["context"]
+    cases = OrderedDict()
+    hosts = []
+    for b in result["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        parts = b["name"].split("/")
+        if parts[0] == "host":
+            hosts.append((parts[1], b["ns_per_call"]))
+            continue
+        routine, variant, size = parts[0], parts[1], parts[2]
+        n = int(size.split(":")[1])
+        cases.setdefault((routine, variant), {})[n] = b
+
+    sizes = sorted({n for c in cases.values() for n in c})
+    print(f"Machine: {ctx.get('cpu_model', '?')}, {ctx['num_cpus']} CPUs (nproc), "
+          f"{ctx['mhz_per_cpu']} MHz, caches "
+          + ", ".join(f"L{c['level']} {c['type'][0]} {c['size'] // 1024} KiB"
+                      + (f" x{c['num_sharing']}" if c['num_sharing'] > 1 else "")
+                      for c in ctx["caches"])
+          + f"; run {ctx['date']}; clock overhead {ctx.get('clock_overhead_ns', '?')} ns "
+          f"(subtracted).")
+    print()
+
+    head = "| routine | case | " + " | ".join(f"n={n}" for n in sizes)
+    rule = "|---|---|" + "---:|" * len(sizes)
+
+    print("Ratio routine / roofline pass:")
+    print()
+    print(head + " | time exp. | data exp. | time exp. 1000→2000 |")
+    print(rule + "---:|---:|---:|")
+    named = []
+    for (routine, variant), c in cases.items():
+        ratios = []
+        for n in sizes:
+            ratios.append(f"{c[n]['ratio']:.2f}" if n in c else "—")
+        fit = [(n, to_us(c[n])) for n in FIT_SIZES if n in c]
+        data = [(n, c[n]["bytes"]) for n in FIT_SIZES if n in c]
+        te = slope(fit) if len(fit) >= 2 else float("nan")
+        de = slope(data) if len(data) >= 2 else float("nan")
+        tail = [(n, to_us(c[n])) for n in (1000, 2000) if n in c]
+        le = slope(tail) if len(tail) == 2 else float("nan")
+        print(f"| {routine} | {variant} | " + " | ".join(ratios)
+              + f" | {te:.2f} | {de:.2f} | {le:.2f} |")
+        reasons = []
+        if 1000 in c and c[1000]["ratio"] > RATIO_LIMIT:
+            reasons.append(f"ratio {c[1000]['ratio']:.1f} at n=1000")
+        if te - de > EXPONENT_MARGIN:
+            reasons.append(f"time exponent {te:.2f} against data exponent {de:.2f}")
+        if reasons:
+            named.append(f"{routine} {variant}: " + "; ".join(reasons))
+    print()
+
+    print("Time per call:")
+    print()
+    print(head + " | bytes at n=2000 |")
+    print(rule + "---:|")
+    for (routine, variant), c in cases.items():
+        times = [fmt_time(to_us(c[n])) if n in c else "—" for n in sizes]
+        big = c.get(2000, {}).get("bytes", float("nan"))
+        print(f"| {routine} | {variant} | " + " | ".join(times) + f" | {big / 1e6:.1f} MB |")
+    print()
+
+    if hosts:
+        print("Reference-host services, per call (logging included):")
+        print()
+        for name, ns in hosts:
+            print(f"- {name}: {ns:.0f} ns")
+        print()
+
+    print("Named (ratio above 3 at n=1000, or time growing faster than data):")
+    print()
+    for line in named:
+        print(f"- {line}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
