@@ -634,7 +634,7 @@ class Reader {
     groupIndex_.clear();
     for (const ListSchema& l : s.lists) {
       const Json* list = member(v, l.name);
-      if (l.kind == ListKind::Groups) collectGroups(list, at / l.name);
+      if (l.kind == ListKind::Groups) collectGroups(list);
       if (!list) continue;
       switch (l.kind) {
         case ListKind::Pairs:
@@ -802,7 +802,7 @@ class Reader {
   }
 
   // Group names are numbered in order of first appearance, before any entry is read.
-  void collectGroups(const Json* list, const Pointer&) {
+  void collectGroups(const Json* list) {
     if (!list || !list->is_array()) return;
     for (const Json& e : *list) {
       const Json* name = e.is_object() ? member(e, "name") : nullptr;
