@@ -61,7 +61,8 @@ void checkField(const std::string& field, double x) {
 }
 
 void build(Bytes& in, Scene& scene) {
-  const Index n = in.count(0, 8);
+  const ComponentCount count = pickComponentCount(in, 8);
+  const Index n = count.n;
   const double marker = pickMarker(in);
   rh::setMarker(marker);
   scene.components(in, n, kFormulas);
@@ -82,7 +83,8 @@ void build(Bytes& in, Scene& scene) {
 
   scene.traces = true;
   scene.idempotent = true;
-  scene.run = [n, tauFirst] { VORAX_AGTAUIJ(&n, const_cast<double*>(tauFirst)); };
+  const Index shown = count.shown;
+  scene.run = [shown, tauFirst] { VORAX_AGTAUIJ(&shown, const_cast<double*>(tauFirst)); };
   scene.check = [=](const auto& before, const auto& after) {
     std::vector<std::int64_t> want = before[first];
     const auto& selector = before[first + 1];

@@ -12,12 +12,14 @@ namespace fz {
 namespace {
 
 void build(Bytes& in, Scene& scene) {
-  const Index n = in.count(0, 8);
+  const ComponentCount count = pickComponentCount(in, 8);
+  const Index n = count.n;
   const DataSets ds = pickDataSets(in, n * n + 8 * n);
   const Index nset = ds.nset;
   const double marker = pickMarker(in);
   rh::setMarker(marker);
   scene.components(in, n, {"H2O", "C2H6O", "CO2", "CH4"}, true);
+  rh::setComponentCount(count.shown);
   std::vector<std::int64_t> switches;
   const Index scripted = in.count(0, 5);
   for (Index k = 0; k < scripted; ++k) switches.push_back(in.pick<std::int64_t>({0, 1, -1, 2}));
@@ -58,7 +60,8 @@ void build(Bytes& in, Scene& scene) {
     const auto set = [](std::vector<std::int64_t>& v, Index k, double x) {
       v[static_cast<std::size_t>(k - 1)] = static_cast<std::int64_t>(bitsOf(x));
     };
-    std::vector<std::int64_t> warnings;
+    std::vector<ExpectedWarning> warnings;
+    std::vector<Index> warnedSets;
     const double numerator = std::bit_cast<double>(std::uint64_t{0x408BF39999999999});
     for (Index s = 1; s <= nset; ++s) {
       const std::size_t call = static_cast<std::size_t>(s - 1);
@@ -99,7 +102,9 @@ void build(Bytes& in, Scene& scene) {
           if (a == 0) {
             k = b;
           } else if (b != 0 && b != a && !suppressed()) {
-            warnings.push_back(1);
+            warnings.push_back(
+                unsymmetricPair(1, "GMSHXL BINARY PARAMETERS FOR COMPONENTS ", i, j, s, a));
+            warnedSets.push_back(s);
           }
           if (k != 0) nonZero = true;
           const double v = ((cell(A, c(j)) * U) * second(j)) * (1 - k);
@@ -121,7 +126,7 @@ void build(Bytes& in, Scene& scene) {
       expectReal(after[first + 7], static_cast<Index>(k) + 1, real(R, static_cast<Index>(k) + 1),
                  "component record");
     }
-    FZ_CHECK(gateNumbers() == warnings, "GM02: warnings not as the pairs call for");
+    expectWarnings(warnings, "GM02");
     // One fetch per data set, each handed data set s and the control values 1, 0, 0, 0.
     const auto& fetches = rh::parFetchCalls();
     FZ_CHECK(static_cast<Index>(fetches.size()) == (nset < 1 ? 0 : nset),
@@ -132,16 +137,14 @@ void build(Bytes& in, Scene& scene) {
                    f.ctl1 == 1 && f.ctl2 == 0 && f.ctl3 == 0 && f.one == 1 && f.ctl4 == 0,
                "GM02: a parameter fetch with other arguments");
     }
-    // Each warning names its data set; the fetch came before any other work on it.
-    std::size_t fetch = 0;
+    // The fetch of a data set comes before any other work on it.
+    Index fetched = 0;
+    std::size_t gate = 0;
     for (const rh::ServiceCall& service : rh::serviceCalls()) {
-      if (service.service == "HOST_PARFETCH") ++fetch;
-      if (service.service != "HOST_MSGPRINT") continue;
-      const std::string number = rh::prints()[service.index].issued[1].substr(30, 3);
-      char expected[8];
-      std::snprintf(expected, sizeof expected, "%3zu", fetch);
-      FZ_CHECK(number == std::string(expected).substr(0, 3) || fetch >= 1000,
-               "GM02: a warning names data set " + number);
+      if (service.service == "HOST_PARFETCH") ++fetched;
+      if (service.service == "HOST_MSGCHECK") {
+        FZ_CHECK(fetched == warnedSets[gate++], "GM02: a warning before its data set's fetch");
+      }
     }
   };
 }

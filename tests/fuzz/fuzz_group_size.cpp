@@ -75,14 +75,15 @@ void keep(const std::vector<std::int64_t>& before, const std::vector<std::int64_
 
 void build(Bytes& in, Scene& scene) {
   const Routine routine = in.pick<Routine>({Routine::PS, Routine::VT, Routine::G, Routine::L});
-  const Index n = in.count(0, 6);
+  const ComponentCount count = pickComponentCount(in, 6);
+  const Index n = count.n;
   const Index groups = in.oneIn(16) ? in.pick<Index>({0, -1}) : in.count(1, 8);
   const Index width = std::max<Index>(groups, 0);
   const DataSets ds = pickDataSets(in, n * (width + 10));
   const Index nset = ds.nset;
   const double marker = pickMarker(in);
   rh::setMarker(marker);
-  rh::setComponentCount(n);
+  rh::setComponentCount(count.shown);
   rh::setGroupCount(groups);
   const Layout g{n, width, nset};
   const bool works = groups != 0 && nset >= 1;

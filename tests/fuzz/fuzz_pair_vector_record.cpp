@@ -93,11 +93,12 @@ void buildRecord(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
 
 void build(Bytes& in, Scene& scene) {
   const bool completion = in.oneIn(2);
-  const Index n = in.count(0, 8);
+  const ComponentCount count = pickComponentCount(in, 8);
+  const Index n = count.n;
   const DataSets ds = pickDataSets(in, completion ? 10 * n * n : 60 * n);
   const double marker = pickMarker(in);
   rh::setMarker(marker);
-  rh::setComponentCount(n);
+  rh::setComponentCount(count.shown);
   const Reals reals(marker, {2.5, 1.5, 1, 3, -2.5, 0, 0, -0.0});
   if (completion) {
     buildCompletion(in, scene, n, ds, reals);

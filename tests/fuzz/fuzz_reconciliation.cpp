@@ -42,10 +42,6 @@ void expectSameArray(const std::vector<std::int64_t>& got, const std::vector<std
   }
 }
 
-void expectWarnings(const std::vector<std::int64_t>& expected, const std::string& what) {
-  FZ_CHECK(gateNumbers() == expected, what + ": warnings not as the reconciliation calls for");
-}
-
 void buildNrtl(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& reals) {
   const Index nset = ds.nset;
   const double t = in.pick<double>({1e-6, 1e-6, 0.0, 0.01, 0.1, 1e-17, -1,
@@ -63,7 +59,7 @@ void buildNrtl(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& reals
   scene.run = [nset] { VORAX_GM15(&nset); };
   scene.check = [=](const auto& before, const auto& after) {
     std::vector<std::int64_t> want = before[nrtl];
-    std::vector<std::int64_t> warnings;
+    std::vector<ExpectedWarning> warnings;
     for (Index s = 1; s <= nset; ++s) {
       for (Index v : {3, 4}) {
         for (Index i = 1; i < n; ++i) {
@@ -81,7 +77,13 @@ void buildNrtl(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& reals
             } else if (secondNotGiven || a == b) {
               x = a;
             } else {
-              if (!suppressed()) warnings.push_back(v == 3 ? 1 : 2);
+              if (!suppressed()) {
+                warnings.push_back(unsymmetricPair(v == 3 ? 1 : 2,
+                                                   v == 3
+                                                       ? "NRTL/3 BINARY PARAMETERS FOR COMPONENTS "
+                                                       : "NRTL/4 BINARY PARAMETERS FOR COMPONENTS ",
+                                                   i, j, s, a));
+              }
               x = a;
             }
             put(want, ij, x);
@@ -120,7 +122,7 @@ void buildVanLaar(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& re
   scene.run = [nset] { VORAX_GM041(&nset); };
   scene.check = [=](const auto& before, const auto& after) {
     std::vector<std::int64_t> want = before[vanLaar];
-    std::vector<std::int64_t> warnings;
+    std::vector<ExpectedWarning> warnings;
     for (Index s = 1; s <= nset; ++s) {
       for (Index i = 1; i < n; ++i) {
         for (Index k = i + 1; k <= n; ++k) {
@@ -134,7 +136,12 @@ void buildVanLaar(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& re
           for (Index v : {3, 4}) {
             const Index ik = element(6, n, v, i, k, s), ki = element(6, n, v, k, i, s);
             if (at(want, ik) != at(want, ki)) {
-              if (!suppressed()) warnings.push_back(v == 3 ? 1 : 2);
+              if (!suppressed()) {
+                warnings.push_back(unsymmetricPair(v == 3 ? 1 : 2,
+                                                   v == 3 ? "VANL/3 BINARY PARAMETERS FOR COMPS "
+                                                          : "VANL/4 BINARY PARAMETERS FOR COMPS ",
+                                                   i, k, s, at(want, ik)));
+              }
               want[static_cast<std::size_t>(ki - 1)] = want[static_cast<std::size_t>(ik - 1)];
             }
           }
@@ -167,7 +174,7 @@ void buildGmwipb(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
     const auto& src = before[source];
     const auto& flags = before[source + 1];
     std::vector<std::int64_t> want = before[source + 2];
-    std::vector<std::int64_t> warnings;
+    std::vector<ExpectedWarning> warnings;
     for (Index s = 1; s <= nset; ++s) {
       Index x = 0;
       for (Index c = 1; c <= n; ++c) {
@@ -190,7 +197,11 @@ void buildGmwipb(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
             } else if (b == 0 || a == b) {
               v = a;
             } else {
-              if (!suppressed()) warnings.push_back(1);
+              if (!suppressed()) {
+                warnings.push_back(unsymmetricPair(
+                    1, "GMWIPB(" + integerField(1, m) + ",*) BINARY PARAMETERS FOR COMPONENTS ", j,
+                    k, s, a));
+              }
               v = a;
             }
             // A copied value keeps its bits, a NaN's payload included.
@@ -210,11 +221,13 @@ void buildGmwipb(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
 
 void build(Bytes& in, Scene& scene) {
   const int routine = in.byte() % 3;
-  const Index n = in.count(0, 8);
+  const ComponentCount count = pickComponentCount(in, 8);
+  const Index n = count.n;
   const DataSets ds = pickDataSets(in, 8 * n * n);
   const double marker = pickMarker(in);
   rh::setMarker(marker);
   scene.components(in, n);
+  rh::setComponentCount(count.shown);
   const Reals reals(marker, {0.3, 0.3, 0.2, 0.47, 0.5, 1.2, 0.8, 0.3 + 2e-6, 0.3 - 1e-6, 1.7, -1.5,
                              2, 3, 5, 0, 0});
   switch (routine) {

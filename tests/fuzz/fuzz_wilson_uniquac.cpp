@@ -29,6 +29,16 @@ double coefficientOrder(double a, double b, double c, double d, double e) {
   return 0;
 }
 
+// The all-zero warning of a model for data set s.
+ExpectedWarning allZero(const std::string& model, Index s, Index nset) {
+  const std::string which =
+      nset <= 1 ? "ARE ZERO," : "ARE ZERO (DATA SET " + integerField(2, s) + "),";
+  return {1,
+          {recordOf(model + " BINARY PARAMETERS FOR ALL COMPONENT PAIRS " + which),
+           recordOf("YOUR RESULTS MAY NOT BE ACCURATE. PLEASE REVIEW AND PROVIDE BINARY"),
+           recordOf("PARAMETERS AS APPROPRIATE.")}};
+}
+
 // Checks the orders and flags of data set s, the flag looking at the pairs with the component
 // `first` (Wilson) or second (UNIQUAC). Returns true when every order of the data set is 0.
 bool checkOrdersAndFlags(const std::vector<std::int64_t>& params,
@@ -94,8 +104,18 @@ void buildWilson(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
   scene.run = [nset] { VORAX_GM03I(&nset); };
   scene.check = [=](const auto&, const auto& after) {
     const auto& wilson = after[params];
-    // The gate calls as the checks call for them: (message number, large-value warning).
-    std::vector<std::pair<std::int64_t, bool>> expected;
+    // The warnings as the checks call for them, and which are the large-value ones.
+    std::vector<ExpectedWarning> expected;
+    std::vector<bool> large;
+    const auto largeValue = [&](std::int64_t number, Index s, Index i, Index j) {
+      expected.push_back(
+          {number,
+           {recordOf("ABSOLUTE VALUE OF LN(Aij) IS EXCEPTIONALLY LARGE FOR DATASET " +
+                     integerField(3, s)),
+            recordOf("COMPONENTS " + quotedId(i) + " AND " + quotedId(j) + " IN THE WILSON MODEL."),
+            recordOf("THIS MAY CAUSE COMPUTATIONAL DIFFICULTIES.")}});
+      large.push_back(true);
+    };
     for (Index s = 1; s <= nset; ++s) {
       for (Index i = 1; i <= n; ++i) {
         for (Index j = 1; j <= n; ++j) {
@@ -105,19 +125,21 @@ void buildWilson(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
           if (Tl <= 0) Tl = 273.15;
           double Tu = real(wilson, 6 + 7 * (p - 1)) + 10;
           if (Tu >= 600) Tu = 373.15;
-          if (std::fabs(lnA(wilson, p, Tl)) > 10) expected.push_back({1, true});
-          if (std::fabs(lnA(wilson, p, Tu)) > 10) expected.push_back({2, true});
+          if (std::fabs(lnA(wilson, p, Tl)) > 10) largeValue(1, s, i, j);
+          if (std::fabs(lnA(wilson, p, Tu)) > 10) largeValue(2, s, i, j);
         }
       }
-      const bool allZero =
+      const bool zero =
           checkOrdersAndFlags(wilson, after[params + 1], after[params + 2], n, s, true);
-      if (allZero && !suppressed()) expected.push_back({1, false});
+      if (zero && !suppressed()) {
+        expected.push_back(fz::allZero("WILSON", s, nset));
+        large.push_back(false);
+      }
     }
+    expectWarnings(expected, "Wilson");
     const auto& calls = rh::gateCalls();
-    FZ_CHECK(calls.size() == expected.size(), "number of Wilson warnings");
     for (std::size_t k = 0; k < calls.size(); ++k) {
-      FZ_CHECK(calls[k].messageNumber == expected[k].first, "Wilson warning order");
-      FZ_CHECK(expected[k].second ? calls[k].p8 == HOST_MSGCTL[19] : calls[k].p8 == 2,
+      FZ_CHECK(large[k] ? calls[k].p8 == HOST_MSGCTL[19] : calls[k].p8 == 2,
                "Wilson warning kinds in loop order");
     }
   };
@@ -151,7 +173,7 @@ void buildUniquac(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& re
   scene.check = [=](const auto& before, const auto& after) {
     const auto &r = after[first], &q = after[first + 1], &qPrime = after[first + 2];
     const auto &l = after[first + 3], &constant = after[first + 4];
-    std::size_t allZeroWarnings = 0;
+    std::vector<ExpectedWarning> expected;
     for (Index s = 1; s <= nset; ++s) {
       for (Index i = 1; i <= n; ++i) {
         const Index t = n * (s - 1) + i;
@@ -173,20 +195,22 @@ void buildUniquac(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& re
       }
       if (checkOrdersAndFlags(after[first + 5], after[first + 6], after[first + 7], n, s, false) &&
           !suppressed()) {
-        ++allZeroWarnings;
+        expected.push_back(allZero("UNIQUAC", s, nset));
       }
     }
-    FZ_CHECK(rh::gateCalls().size() == allZeroWarnings, "number of UNIQUAC all-zero warnings");
+    expectWarnings(expected, "UNIQUAC");
   };
 }
 
 void build(Bytes& in, Scene& scene) {
   const bool wilson = in.oneIn(2);
-  const Index n = in.count(0, 8);
+  const ComponentCount count = pickComponentCount(in, 8);
+  const Index n = count.n;
   const DataSets ds = pickDataSets(in, 7 * n * n);
   const double marker = pickMarker(in);
   rh::setMarker(marker);
   scene.components(in, n);
+  rh::setComponentCount(count.shown);
   if (wilson) {
     buildWilson(in, scene, n, ds,
                 Reals(marker, {11, -11, 10, -10, 10.5, 589, 590, 600, -20, 0.5, 2000, 4000, 1e-3,

@@ -478,6 +478,116 @@ std::vector<std::int64_t> gateNumbers() {
 
 bool suppressed() { return HOST_ICON[29] == 100; }
 
+std::string recordOf(const std::string& text) {
+  std::string r = "      " + text;
+  r.resize(80, ' ');
+  return r;
+}
+
+std::string integerField(int width, std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() > static_cast<std::size_t>(width)) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+}
+
+std::string quotedId(Index component) {
+  std::string id;
+  for (Index cell : {2 * component - 1, 2 * component}) {
+    // The cell's address formed as the library forms it: the array may lie outside HOST_WORK.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(HOST_WORK) +
+                              static_cast<std::uintptr_t>(HOST_CLOC[1] + cell - 1) * 8U;
+    id.append(reinterpret_cast<const char*>(at), 4);
+  }
+  char quote;
+  std::memcpy(&quote, &HOST_MSGCTL[15], 1);
+  return quote + id + quote;
+}
+
+ExpectedWarning unsymmetricPair(std::int64_t number, const std::string& heading, Index i, Index j,
+                                Index s, double value) {
+  const std::string second =
+      "NOT SYMMETRIC (DATA SET " + integerField(3, s) + "); VALUE ASSUMED = ";
+  ExpectedWarning w{number,
+                    {recordOf(heading + quotedId(i) + "-" + quotedId(j)), recordOf(second)},
+                    1,
+                    6 + second.size(),
+                    value};
+  return w;
+}
+
+namespace {
+
+// A general real field of width 10 with 3 significant digits, read back: the fixed form, the
+// exponent form with its letter E, or, beyond an exponent of 99, without it.
+void checkGeneralField(const std::string& field, double x, const std::string& what) {
+  const std::string where = what + ": general field [" + field + "] for " + show(x);
+  FZ_CHECK(field.find('*') == std::string::npos, where + " overflows");
+  FZ_CHECK(field.find(',') == std::string::npos, where + " has a comma");
+  if (std::isnan(x)) {
+    FZ_CHECK(field.find("NaN") != std::string::npos, where);
+    return;
+  }
+  if (std::isinf(x)) {
+    FZ_CHECK(
+        field.find("Inf") != std::string::npos && (x > 0) == (field.find('-') == std::string::npos),
+        where);
+    return;
+  }
+  // Mantissa and exponent apart, in long double: the field of the largest double reads as
+  // 0.180+309, beyond the double range.
+  const std::size_t point = field.find('.');
+  FZ_CHECK(point != std::string::npos, where + " has no decimal point");
+  std::size_t exponentAt = field.find_first_of("E+-", point);
+  char* end = nullptr;
+  const long double mantissa = std::strtold(field.substr(0, exponentAt).c_str(), &end);
+  long exponent = 0;
+  if (exponentAt != std::string::npos) {
+    if (field[exponentAt] == 'E') ++exponentAt;
+    exponent = std::strtol(field.c_str() + exponentAt, nullptr, 10);
+  }
+  const long double read = mantissa * std::pow(10.0L, static_cast<long double>(exponent));
+  FZ_CHECK(std::fabs(read - static_cast<long double>(x)) <=
+               0.0050001L * std::fabs(static_cast<long double>(x)),
+           where + " shows another value");
+  FZ_CHECK(std::signbit(x) == (field.find('-') < point), where + " has the wrong sign");
+}
+
+}  // namespace
+
+void expectWarnings(const std::vector<ExpectedWarning>& expected, const std::string& what) {
+  const auto& calls = rh::gateCalls();
+  FZ_CHECK(calls.size() == expected.size(), what + ": " + std::to_string(calls.size()) +
+                                                " warnings reached the gate, expected " +
+                                                std::to_string(expected.size()));
+  std::size_t print = 0;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const ExpectedWarning& w = expected[k];
+    FZ_CHECK(calls[k].messageNumber == w.number, what + ": warnings not in the expected order");
+    if (!admits(calls[k].answer)) continue;
+    FZ_CHECK(print < rh::prints().size(), what + ": an admitted warning was not printed");
+    const std::vector<std::string>& issued = rh::prints()[print++].issued;
+    FZ_CHECK(issued.size() == w.records.size(), what + ": a warning of another length");
+    for (std::size_t r = 0; r < issued.size(); ++r) {
+      std::string got = issued[r];
+      if (static_cast<int>(r) == w.realRecord) {
+        checkGeneralField(got.substr(w.realColumn, 10), w.value, what);
+        got.replace(w.realColumn, 10, 10, ' ');
+      }
+      FZ_CHECK(got == w.records[r], what + ": record " + std::to_string(r + 1) + " reads " +
+                                        quoted(issued[r]) + ", expected " + quoted(w.records[r]));
+    }
+  }
+  FZ_CHECK(print == rh::prints().size(), what + ": more prints than admitted warnings");
+}
+
+ComponentCount pickComponentCount(Bytes& in, Index most) {
+  if (in.oneIn(32)) return {0, in.pick<Index>({-1, -8, INT64_MIN})};
+  const Index n = in.count(0, most);
+  return {n, n};
+}
+
 DataSets pickDataSets(Bytes& in, Index cellsPerDataSet) {
   const std::uint8_t b = in.byte() % 16;
   Index nset;

@@ -147,12 +147,43 @@ void expectCell(const std::vector<std::int64_t>& cells, Index k, std::int64_t ex
                 const std::string& what);
 // The message numbers of the gate calls of the run, in order.
 std::vector<std::int64_t> gateNumbers();
+
+// A warning as the routine must issue it: the message number it asks the gate with and, if the
+// gate admits it, its records. A record may hold one general real field (width 10, 3 significant
+// digits), checked by the value it reads back as rather than character for character.
+struct ExpectedWarning {
+  std::int64_t number;
+  std::vector<std::string> records;  // 80 characters each, the real field's place blank
+  int realRecord = -1;               // 0-based, or -1
+  std::size_t realColumn = 0;
+  double value = 0;
+};
+// The run's gate calls and prints are these warnings, in this order.
+void expectWarnings(const std::vector<ExpectedWarning>& expected, const std::string& what);
+
+// Pieces of the expected records: a record from its text (lead-in and blanks added), an integer
+// field of width w (w asterisks when it does not fit), a quoted component identifier as the host
+// holds it.
+std::string recordOf(const std::string& text);
+std::string integerField(int width, std::int64_t value);
+std::string quotedId(Index component);
+// The two records of an unsymmetric-pair warning naming pair (i, j) of data set s.
+ExpectedWarning unsymmetricPair(std::int64_t number, const std::string& heading, Index i, Index j,
+                                Index s, double value);
 // The suppression switch (HOST_ICON cell 30) is at 100.
 bool suppressed();
 
 // Runs one input of a family through runs A to D and every check.
 using Build = void (*)(Bytes& in, Scene& scene);
 void fuzzOne(const std::uint8_t* data, std::size_t size, Build build);
+
+// A component count: usually 0 to `most`, the count the arrays are laid out for. Now and then
+// the host shows a negative count instead (`shown`), with arrays laid out for none.
+struct ComponentCount {
+  Index n;
+  Index shown;
+};
+ComponentCount pickComponentCount(Bytes& in, Index most);
 
 // Number of data sets: usually 0 to 4, now and then a negative count or, when the arrays stay
 // small, one past the width of the data-set fields; and the data sets to size arrays for.
