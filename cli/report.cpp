@@ -76,7 +76,6 @@ class Builder {
   Cell cell(const ArraySpec& a, Index element) {
     const std::size_t k = indexOf(a);
     Cell c;
-    c.marks = a.role == Role::Updated;
     c.before = realAt(run_.before.arrays[k], element);
     c.after = realAt(run_.after.arrays[k], element);
     c.changed = run_.before.arrays[k][static_cast<std::size_t>(element - 1)] !=
@@ -319,7 +318,7 @@ class Builder {
 std::string cellText(const Cell& c, double marker) {
   if (!c.used) return "-";
   std::string s = displayReal(c.after, marker);
-  if (c.marks && c.changed) s += " <- " + displayReal(c.before, marker);
+  if (c.changed) s += " <- " + displayReal(c.before, marker);
   return s;
 }
 
@@ -440,8 +439,7 @@ Json jsonReal(double x) {
 Json jsonCell(const Cell& c) {
   if (!c.used) return nullptr;
   Json j = {{"value", jsonReal(c.after)}};
-  // As in the text: the value before is shown for inputs the routine changed.
-  if (c.marks && c.changed) j["before"] = jsonReal(c.before);
+  if (c.changed) j["before"] = jsonReal(c.before);
   return j;
 }
 

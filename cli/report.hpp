@@ -15,10 +15,10 @@
 
 namespace vorax::cli {
 
+// A table cell: what it holds after the routine and, when its bit pattern changed, before.
 struct Cell {
   bool used = true;      // false: a cell the routine leaves alone ("-")
-  bool marks = false;    // the array is an input the routine may change: show "after <- before"
-  bool changed = false;  // bit pattern differs after the routine
+  bool changed = false;  // shown as "after <- before"
   double after = 0;
   double before = 0;
 };
