@@ -144,10 +144,12 @@ int runProblem(Problem problem, const RunOptions& options) {
 void addRunOptions(CLI::App* cmd, RunOptions& options) {
   cmd->add_option("--library", options.library,
                   "The libvorax.so to load (default: the one built with this vorax, else "
-                  "libvorax.so.1 from the loader's search path)");
+                  "libvorax.so.1 from the loader's search path)")
+      ->type_name("PATH");
   cmd->add_flag("--json", options.json, "Print the results as one JSON document");
   cmd->add_option("--trace", options.traceFile,
-                  "Write the trace lines (HOST_UNITWRITE) to this file instead of the report");
+                  "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
+      ->type_name("FILE");
   cmd->add_flag("--strict", options.strict,
                 "Exit with status 1 when a warning was printed or a routine changed a cell it "
                 "does not write");
@@ -173,13 +175,16 @@ int main(int argc, char** argv) {
       "run",
       "Run the routines the problem names (all that apply, by default) and show what "
       "they do");
-  run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required();
+  run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required()->type_name("FILE");
   addRunOptions(run, options);
   run->add_option("--routine", options.routines,
-                  "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)");
+                  "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)")
+      ->type_name("NAME");
 
   CLI::App* check = app.add_subcommand("check", "Validate a problem file; run nothing");
-  check->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required();
+  check->add_option("PROBLEM", problemFile, "The problem file (JSON)")
+      ->required()
+      ->type_name("FILE");
 
   CLI::App* demo = app.add_subcommand(
       "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
