@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 build=${VORAX_BUILD_DIR:-build}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vorax vorax_cli >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vorax_cli >/dev/null  # it depends on libvorax
 exec "$build/cli/vorax" demo "$@"
