@@ -50,8 +50,12 @@ def main(path):
     ctx = result["context"]
     cases = OrderedDict()
     hosts = []
+    # With --benchmark_repetitions the medians stand for each case; otherwise the single runs.
+    medians = any(b.get("aggregate_name") == "median" for b in result["benchmarks"])
     for b in result["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
+        if medians and b.get("aggregate_name") != "median":
+            continue
+        if not medians and b.get("run_type", "iteration") != "iteration":
             continue
         parts = b["name"].split("/")
         if parts[0] == "host":
@@ -65,10 +69,11 @@ def main(path):
     print(f"Machine: {ctx.get('cpu_model', '?')}, {ctx['num_cpus']} CPUs (nproc), "
           f"{ctx['mhz_per_cpu']} MHz, caches "
           + ", ".join(f"L{c['level']} {c['type'][0]} {c['size'] // 1024} KiB"
-                      + (f" x{c['num_sharing']}" if c['num_sharing'] > 1 else "")
+                      + (f" shared by {c['num_sharing']}" if c['num_sharing'] > 1 else "")
                       for c in ctx["caches"])
           + f"; run {ctx['date']}; clock overhead {ctx.get('clock_overhead_ns', '?')} ns "
-          f"(subtracted).")
+          f"(subtracted)"
+          + ("; medians of the repetitions." if medians else "."))
     print()
 
     head = "| routine | case | " + " | ".join(f"n={n}" for n in sizes)
