@@ -112,11 +112,11 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
   }
 }
 
-const PlacedArray* Host::find(const ArraySpec& spec) const {
+const PlacedArray* Host::find(const ArraySpec& array) const {
   for (const PlacedArray& p : arrays_) {
-    if (p.spec == &spec) return &p;
-    if (spec.layout != Layout::TauPair && p.spec->layout != Layout::TauPair &&
-        p.spec->slot == spec.slot) {
+    if (p.array == &array) return &p;
+    if (array.layout != Layout::TauPair && p.array->layout != Layout::TauPair &&
+        p.array->slot == array.slot) {
       return &p;
     }
   }
@@ -125,7 +125,7 @@ const PlacedArray* Host::find(const ArraySpec& spec) const {
 
 double* Host::tau() const {
   for (const PlacedArray& p : arrays_) {
-    if (p.spec->layout == Layout::TauPair) return reinterpret_cast<double*>(p.block.data());
+    if (p.array->layout == Layout::TauPair) return reinterpret_cast<double*>(p.block.data());
   }
   return nullptr;
 }

@@ -15,7 +15,7 @@ namespace vorax::cli {
 // An array placed in the host, with the routine-table entry that describes it.
 struct PlacedArray {
   const RoutineSpec* routine;  // the first routine to run that uses it
-  const ArraySpec* spec;
+  const ArraySpec* array;
   refhost::Block block;
 };
 
@@ -31,7 +31,7 @@ class Host {
   Host(const Problem& problem, refhost::Mode mode);
 
   const std::vector<PlacedArray>& arrays() const { return arrays_; }
-  const PlacedArray* find(const ArraySpec& spec) const;
+  const PlacedArray* find(const ArraySpec& array) const;
   double* tau() const;  // the tau array, or nullptr when no routine takes it
 
   Snapshot snapshot() const;

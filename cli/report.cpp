@@ -67,7 +67,7 @@ class Builder {
   }
 
  private:
-  // The placed array of a spec and its index in the snapshots.
+  // The placed array of a routine-table entry and its index in the snapshots.
   std::size_t indexOf(const ArraySpec& a) const {
     const PlacedArray* placed = h_.find(a);
     return static_cast<std::size_t>(placed - h_.arrays().data());
@@ -275,10 +275,10 @@ class Builder {
       for (std::size_t e = 0; e < before.size(); ++e) {
         if (before[e] == after[e]) continue;
         Change c;
-        c.area = std::string(placed.spec->title);
-        c.slot = placed.spec->slot;
+        c.area = std::string(placed.array->title);
+        c.slot = placed.array->slot;
         c.element = static_cast<Index>(e) + 1;
-        c.where = where(*placed.spec, c.element);
+        c.where = where(*placed.array, c.element);
         c.before = before[e];
         c.after = after[e];
         c.expected = writes;
