@@ -283,8 +283,7 @@ extern "C" int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class,
                                  const int64_t* setting, const int64_t* p6, const int64_t* p7,
                                  const int64_t* p8) {
   auto& s = state();
-  GateCall call{std::string(name, 16), *msg_class, *msg_number, *level, *setting, *p6, *p7, *p8,
-                0};
+  GateCall call{std::string(name, 16), *msg_class, *msg_number, *level, *setting, *p6, *p7, *p8, 0};
   if (s.gate) {
     call.answer = s.gate(call);
   } else if (!s.gateAnswers.empty()) {
@@ -334,8 +333,8 @@ extern "C" void HOST_PARFETCH(int64_t* dataset_cell, const char name[16], int64_
                               int64_t* ctl2, int64_t* result_block, int64_t* ctl3,
                               const int64_t* one, int64_t* ctl4) {
   auto& s = state();
-  ParFetchCall call{*dataset_cell, std::string(name, 16), *ctl1, *ctl2, *ctl3, *one, *ctl4,
-                    {}, dataset_cell, result_block};
+  ParFetchCall call{*dataset_cell, std::string(name, 16), *ctl1, *ctl2, *ctl3, *one, *ctl4, {},
+                    dataset_cell,  result_block};
   std::memcpy(call.resultBlock.data(), result_block, sizeof call.resultBlock);
   s.parFetches.push_back(call);
   logService("HOST_PARFETCH", s.parFetches.size() - 1);

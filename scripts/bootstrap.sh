@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   "cmake:/usr/bin/cmake"
   "g++:/usr/bin/g++"
+  "clang-format:/usr/bin/clang-format"
   "make:/usr/bin/make"
   "gfortran:/usr/bin/gfortran"
   "pkg-config:/usr/bin/pkg-config"

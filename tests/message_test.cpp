@@ -1,8 +1,9 @@
 // The warning mechanism: pre-test, gate, composition into the message buffer, printer.
+#include "diag/message.hpp"
+
 #include <cstring>
 
 #include "diag/families.hpp"
-#include "diag/message.hpp"
 #include "support/host.hpp"
 
 namespace vt {
@@ -76,8 +77,8 @@ TEST_F(MessageTest, GateValuesAndTheWayTheAnswerIsRead) {
   rh::setControl(8, 2);
   rh::setGateAnswers({-1, 2, -1, 2, 0});
   const diag::Warning nonZero{kName, 2, 2, 2};
-  const diag::Warning positive{kName, 2, 2, 2, diag::Pretest::SuppressionSwitch,
-                               diag::Acceptance::Positive};
+  const diag::Warning positive{
+      kName, 2, 2, 2, diag::Pretest::SuppressionSwitch, diag::Acceptance::Positive};
   issueTwoRecords(nonZero);   // -1: issued
   issueTwoRecords(nonZero);   // 2: issued
   issueTwoRecords(positive);  // -1: not issued
@@ -86,8 +87,8 @@ TEST_F(MessageTest, GateValuesAndTheWayTheAnswerIsRead) {
   EXPECT_EQ(rh::prints().size(), 3u);
   const rh::GateCall& c = rh::gateCalls()[0];
   EXPECT_EQ(c.name, "GM15            ");
-  EXPECT_EQ(std::vector<std::int64_t>({c.messageClass, c.messageNumber, c.level, c.setting, c.p6,
-                                       c.p7, c.p8}),
+  EXPECT_EQ(std::vector<std::int64_t>(
+                {c.messageClass, c.messageNumber, c.level, c.setting, c.p6, c.p7, c.p8}),
             std::vector<std::int64_t>({2, 2, 6, 2, 0, 1, 2}));
 }
 
@@ -99,16 +100,16 @@ TEST_F(MessageTest, UnsymmetricPairLayout) {
                                  12, 0.2);
   });
   diag::issue(diag::Warning{kName, 2, 1, 2}, [&](const diag::Message& m) {
-    diag::composeUnsymmetricPair(
-        m, {"GMWIPB(", true, 2, ",*) BINARY PARAMETERS FOR COMPONENTS "}, ids(1), ids(2), 1000,
-        -2500);
+    diag::composeUnsymmetricPair(m, {"GMWIPB(", true, 2, ",*) BINARY PARAMETERS FOR COMPONENTS "},
+                                 ids(1), ids(2), 1000, -2500);
   });
-  EXPECT_EQ(printedMessages(),
-            (std::vector<std::vector<std::string>>{
-                {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET  12); VALUE ASSUMED =  0.200    "))},
-                {record(lead("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED = -0.250E+04"))}}));
+  EXPECT_EQ(
+      printedMessages(),
+      (std::vector<std::vector<std::string>>{
+          {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
+           record(lead("NOT SYMMETRIC (DATA SET  12); VALUE ASSUMED =  0.200    "))},
+          {record(lead("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
+           record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED = -0.250E+04"))}}));
 }
 
 TEST_F(MessageTest, QuoteCharacterAndCellTextComeFromTheHost) {

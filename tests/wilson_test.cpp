@@ -19,7 +19,9 @@ struct Wilson {
   ComponentBlock flags;
   Index nset;
   Wilson(Index n, Index datasets)
-      : params(480, 7, n, datasets), orders(664, 1, n, datasets), flags(765, n, datasets),
+      : params(480, 7, n, datasets),
+        orders(664, 1, n, datasets),
+        flags(765, n, datasets),
         nset(datasets) {
     components(n);
     orders.block.fillInteger(kCanary);
@@ -52,9 +54,9 @@ struct OrderRow {
 
 TEST_F(WilsonTest, CoefficientOrderIsTheLastCoefficientInUse) {
   const OrderRow rows[] = {
-      {0, 0, 0, 0, 1e-3, 5},   {0.5, 0, 0.1, 0, 0, 3}, {0.5, 0, 0, 0, 0, 1},
-      {0, 1, 0, 0, 0, 2},      {1, 1, 1, 1e-4, 0, 4},  {-0.0, -0.0, -0.0, -0.0, -0.0, 0},
-      {kNaN, 0, 0, 0, 0, 1},   {0, 0, 0, 0, kNaN, 5},  {0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 1e-3, 5}, {0.5, 0, 0.1, 0, 0, 3}, {0.5, 0, 0, 0, 0, 1},
+      {0, 1, 0, 0, 0, 2},    {1, 1, 1, 1e-4, 0, 4},  {-0.0, -0.0, -0.0, -0.0, -0.0, 0},
+      {kNaN, 0, 0, 0, 0, 1}, {0, 0, 0, 0, kNaN, 5},  {0, 0, 0, 0, 0, 0},
   };
   for (const OrderRow& row : rows) {
     rh::reset();
@@ -175,7 +177,8 @@ TEST_F(WilsonTest, LargeValueChecksPassTheLevelTakenOnEntry) {
 }
 
 TEST_F(WilsonTest, AllZeroWarningWithAndWithoutDataSetNumber) {
-  const std::string tail2 = lead("YOUR RESULTS MAY NOT BE ACCURATE. PLEASE REVIEW AND PROVIDE BINARY");
+  const std::string tail2 =
+      lead("YOUR RESULTS MAY NOT BE ACCURATE. PLEASE REVIEW AND PROVIDE BINARY");
   const std::string tail3 = lead("PARAMETERS AS APPROPRIATE.");
   {
     const Wilson w(2, 1);
@@ -197,13 +200,14 @@ TEST_F(WilsonTest, AllZeroWarningWithAndWithoutDataSetNumber) {
   {
     const Wilson w(2, 2);
     w.run();
-    EXPECT_EQ(
-        printedMessages(),
-        (std::vector<std::vector<std::string>>{
-            {record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  1),")),
-             record(tail2), record(tail3)},
-            {record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  2),")),
-             record(tail2), record(tail3)}}));
+    EXPECT_EQ(printedMessages(),
+              (std::vector<std::vector<std::string>>{
+                  {record(lead(
+                       "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  1),")),
+                   record(tail2), record(tail3)},
+                  {record(lead(
+                       "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  2),")),
+                   record(tail2), record(tail3)}}));
   }
 }
 
@@ -214,10 +218,12 @@ TEST_F(WilsonTest, DataSetNumbersBeyondTheirFields) {
   Wilson w(0, nset);
   w.run();
   ASSERT_EQ(rh::prints().size(), 100u);
-  EXPECT_EQ(rh::prints()[98].issued[0],
-            record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET 99),")));
-  EXPECT_EQ(rh::prints()[99].issued[0],
-            record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET **),")));
+  EXPECT_EQ(
+      rh::prints()[98].issued[0],
+      record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET 99),")));
+  EXPECT_EQ(
+      rh::prints()[99].issued[0],
+      record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET **),")));
 
   rh::reset();
   const Wilson big(2, 1000);

@@ -61,8 +61,8 @@ LineWriter Message::record(std::int64_t r) const {
 bool admitted(const Warning& w, const GateValues& values) {
   if (w.pretest == Pretest::SuppressionSwitch && host::warningsSuppressed()) return false;
   const std::int64_t answer =
-      HOST_MSGCHECK(w.name.text, &w.messageClass, &w.messageNumber, &values.level,
-                    &values.setting, &values.p6, &values.p7, &values.p8);
+      HOST_MSGCHECK(w.name.text, &w.messageClass, &w.messageNumber, &values.level, &values.setting,
+                    &values.p6, &values.p7, &values.p8);
   return w.acceptance == Acceptance::Positive ? answer > 0 : answer != 0;
 }
 

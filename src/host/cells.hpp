@@ -157,7 +157,8 @@ class ComponentFormulas {
  public:
   ComponentFormulas() : a_(HOST_CLOC[0]) {}
   Formula operator()(Index i) const {
-    return {{a_.integer(3 * (i - 1) + 1), a_.integer(3 * (i - 1) + 2), a_.integer(3 * (i - 1) + 3)}};
+    return {
+        {a_.integer(3 * (i - 1) + 1), a_.integer(3 * (i - 1) + 2), a_.integer(3 * (i - 1) + 3)}};
   }
   const unsigned char* cellBytes(Index i, Index c) const { return a_.bytes(3 * (i - 1) + c); }
 

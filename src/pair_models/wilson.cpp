@@ -57,8 +57,12 @@ void warnLargeLnA(std::int64_t messageNumber, std::int64_t levelOnEntry, host::I
         .text("ABSOLUTE VALUE OF LN(Aij) IS EXCEPTIONALLY LARGE FOR")
         .text(" DATASET ")
         .integer(3, s);
-    m.record(2).text("COMPONENTS ").quoted(ids(i)).text(" AND ").quoted(ids(j)).text(
-        " IN THE WILSON MODEL.");
+    m.record(2)
+        .text("COMPONENTS ")
+        .quoted(ids(i))
+        .text(" AND ")
+        .quoted(ids(j))
+        .text(" IN THE WILSON MODEL.");
     m.record(3).text("THIS MAY CAUSE COMPUTATIONAL DIFFICULTIES.");
   });
 }

@@ -92,10 +92,10 @@ inline std::string placementName(const ::testing::TestParamInfo<Placement>& info
   if (info.param.mode == vorax::refhost::Mode::Plain) return "Plain";
   return info.param.align == vorax::refhost::Align::End ? "GuardedEnd" : "GuardedStart";
 }
-inline const auto kPlacements = ::testing::Values(
-    Placement{vorax::refhost::Mode::Plain, vorax::refhost::Align::End},
-    Placement{vorax::refhost::Mode::Guarded, vorax::refhost::Align::End},
-    Placement{vorax::refhost::Mode::Guarded, vorax::refhost::Align::Start});
+inline const auto kPlacements =
+    ::testing::Values(Placement{vorax::refhost::Mode::Plain, vorax::refhost::Align::End},
+                      Placement{vorax::refhost::Mode::Guarded, vorax::refhost::Align::End},
+                      Placement{vorax::refhost::Mode::Guarded, vorax::refhost::Align::Start});
 
 class PlacedHostTest : public ::testing::TestWithParam<Placement> {
  protected:

@@ -70,9 +70,9 @@ struct GateCall {
 };
 
 struct PrintCall {
-  std::int64_t records;                   // m
-  std::vector<std::string> issued;        // records 1 to m, 80 characters each
-  std::array<std::string, 10> buffer;     // all ten records of HOST_MSGBUF at the call
+  std::int64_t records;                // m
+  std::vector<std::string> issued;     // records 1 to m, 80 characters each
+  std::array<std::string, 10> buffer;  // all ten records of HOST_MSGBUF at the call
 };
 
 struct OptGetCall {
