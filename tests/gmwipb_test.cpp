@@ -6,6 +6,7 @@
 
 #include "support/host.hpp"
 #include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
@@ -28,8 +29,7 @@ struct Gmwipb {
     working.block.fillInteger(kCanary);
   }
   void sides(Index m, Index j, Index k, Index s, double first, double second) const {
-    source.set(m, j, k, s, first);
-    source.set(m, k, j, s, second);
+    setSides(source, m, j, k, s, first, second);
   }
   void run() const { VORAX_GM23I(&nset); }
 };
@@ -83,18 +83,12 @@ TEST_F(GmwipbTest, WarningTextAndGateValues) {
   g.run();
 
   ASSERT_EQ(rh::gateCalls().size(), 1u);
-  const rh::GateCall& call = rh::gateCalls()[0];
-  EXPECT_EQ(call.name, "GM23    I       ");
-  EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                       call.setting, call.p6, call.p7, call.p8}),
-            std::vector<std::int64_t>({3, 1, 4, 6, 0, 1, 2}));
+  expectGateCall(rh::gateCalls()[0], "GM23    I       ", {3, 1, 4, 6, 0, 1, 2});
   ASSERT_EQ(rh::prints().size(), 1u);
   EXPECT_EQ(rh::prints()[0].records, 2);
-  EXPECT_EQ(
-      printedMessages(),
-      (std::vector<std::vector<std::string>>{
-          {record(lead("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS \"METHANOL\"-\"N2      \"")),
-           record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   1.50"))}}));
+  EXPECT_EQ(printedMessages(),
+            Messages{unsymmetricPairRecords("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS ",
+                                            "METHANOL", "N2      ", "  1", "  1.50")});
 }
 
 TEST_F(GmwipbTest, ValueByValueThenDataSetByDataSet) {
@@ -105,20 +99,15 @@ TEST_F(GmwipbTest, ValueByValueThenDataSetByDataSet) {
   g.sides(3, 1, 2, 1, 7, 8);
   g.sides(1, 1, 2, 2, 9, 10);
   g.run();
-  const std::string dataSet1 = "NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED = ";
-  EXPECT_EQ(
-      printedMessages(),
-      (std::vector<std::vector<std::string>>{
-          {record(lead("GMWIPB(1,*) BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C3      \"")),
-           record(lead(dataSet1 + "  5.00"))},
-          {record(lead("GMWIPB(1,*) BINARY PARAMETERS FOR COMPONENTS \"C2      \"-\"C3      \"")),
-           record(lead(dataSet1 + "  3.00"))},
-          {record(lead("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-           record(lead(dataSet1 + "  1.00"))},
-          {record(lead("GMWIPB(3,*) BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-           record(lead(dataSet1 + "  7.00"))},
-          {record(lead("GMWIPB(1,*) BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-           record(lead("NOT SYMMETRIC (DATA SET   2); VALUE ASSUMED =   9.00"))}}));
+  const std::string_view value1 = "GMWIPB(1,*) BINARY PARAMETERS FOR COMPONENTS ";
+  const std::string_view value2 = "GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS ";
+  const std::string_view value3 = "GMWIPB(3,*) BINARY PARAMETERS FOR COMPONENTS ";
+  EXPECT_EQ(printedMessages(),
+            (Messages{unsymmetricPairRecords(value1, "C1      ", "C3      ", "  1", "  5.00"),
+                      unsymmetricPairRecords(value1, "C2      ", "C3      ", "  1", "  3.00"),
+                      unsymmetricPairRecords(value2, "C1      ", "C2      ", "  1", "  1.00"),
+                      unsymmetricPairRecords(value3, "C1      ", "C2      ", "  1", "  7.00"),
+                      unsymmetricPairRecords(value1, "C1      ", "C2      ", "  2", "  9.00")}));
 }
 
 TEST_F(GmwipbTest, TheHighestFlaggedComponentIsExcluded) {
@@ -192,57 +181,48 @@ TEST_F(GmwipbTest, DataSetNumbersBeyondTheirField) {
   g.sides(1, 1, 2, 1000, 1.5, 2.5);
   g.run();
   ASSERT_EQ(rh::prints().size(), 2u);
-  EXPECT_EQ(rh::prints()[0].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET 100); VALUE ASSUMED =   1.50")));
-  EXPECT_EQ(rh::prints()[1].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED =   1.50")));
+  EXPECT_EQ(rh::prints()[0].issued[1], notSymmetricRecord("100", "  1.50"));
+  EXPECT_EQ(rh::prints()[1].issued[1], notSymmetricRecord("***", "  1.50"));
 }
 
 class GmwipbPlacedTest : public PlacedHostTest {};
 
 TEST_P(GmwipbPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (const GateAnswer& gate : kGateAnswers) {
-    for (std::int64_t suppression : {0, 100}) {
-      SCOPED_TRACE(testing::Message() << "gate " << gate.answer << ", cell 30 " << suppression);
-      rh::reset(GetParam().mode, GetParam().align);
-      rh::setGateAnswers({}, gate.answer);
-      rh::setControl(30, suppression);
-      const Gmwipb g(4, 2);
-      // The source cells of component 3 in data set 1 keep the canary: were they read, their NaN
-      // sides would draw warnings.
-      g.source.block.fillInteger(kCanary);
-      for (Index s = 1; s <= 2; ++s)
-        for (Index m = 1; m <= 3; ++m)
-          for (Index j = 1; j <= 4; ++j)
-            for (Index k = 1; k <= 4; ++k)
-              if (s == 2 || (j != 3 && k != 3)) g.source.set(m, j, k, s, j == k ? 0.25 * m : 0);
-      g.flags.set(3, 1, 1);           // component 3 excluded in data set 1 only
-      g.sides(2, 1, 2, 1, 1.5, 2.5);  // conflict
-      g.sides(1, 2, 4, 1, 0, 4);      // fill from (k, j)
-      g.sides(3, 1, 3, 2, 6, 0);      // fill from (j, k)
-      g.sides(1, 3, 4, 2, 7, 8);      // conflict
-      g.source.set(1, 3, 3, 2, 9);
-      const std::vector<std::int64_t> source = g.source.block.cells();
-      g.run();
-      const std::size_t calls = suppression == 100 ? 0 : 2;
-      EXPECT_EQ(rh::gateCalls().size(), calls);
-      EXPECT_EQ(rh::prints().size(), gate.positiveIssues ? calls : 0u);
-      EXPECT_EQ(g.source.block.cells(), source);
-      EXPECT_EQ(g.working(2, 2, 1, 1), 1.5);
-      EXPECT_EQ(g.working(1, 4, 2, 1), 4.0);
-      EXPECT_EQ(g.working(3, 3, 1, 2), 6.0);
-      EXPECT_EQ(g.working(1, 4, 3, 2), 7.0);
-      EXPECT_EQ(g.working(1, 3, 3, 2), 9.0);
-      EXPECT_EQ(g.working(3, 4, 4, 1), 0.75);
-      // Only the pairs of component 3 in data set 1 are left alone.
-      expectCanaryExcept(g.working, 2, [](Index, Index j, Index k, Index s) {
-        return s == 2 || (j != 3 && k != 3);
+  expectCellsIndependentOfTheGate(
+      GetParam(), kGateAnswers, {0, 100}, [](const GateAnswer& gate, std::int64_t suppression) {
+        const Gmwipb g(4, 2);
+        // The source cells of component 3 in data set 1 keep the canary: were they read, their NaN
+        // sides would draw warnings.
+        g.source.block.fillInteger(kCanary);
+        for (Index s = 1; s <= 2; ++s)
+          for (Index m = 1; m <= 3; ++m)
+            for (Index j = 1; j <= 4; ++j)
+              for (Index k = 1; k <= 4; ++k)
+                if (s == 2 || (j != 3 && k != 3)) g.source.set(m, j, k, s, j == k ? 0.25 * m : 0);
+        g.flags.set(3, 1, 1);           // component 3 excluded in data set 1 only
+        g.sides(2, 1, 2, 1, 1.5, 2.5);  // conflict
+        g.sides(1, 2, 4, 1, 0, 4);      // fill from (k, j)
+        g.sides(3, 1, 3, 2, 6, 0);      // fill from (j, k)
+        g.sides(1, 3, 4, 2, 7, 8);      // conflict
+        g.source.set(1, 3, 3, 2, 9);
+        const std::vector<std::int64_t> source = g.source.block.cells();
+        g.run();
+        const std::size_t calls = suppression == 100 ? 0 : 2;
+        EXPECT_EQ(rh::gateCalls().size(), calls);
+        EXPECT_EQ(rh::prints().size(), gate.positiveIssues ? calls : 0u);
+        EXPECT_EQ(g.source.block.cells(), source);
+        EXPECT_EQ(g.working(2, 2, 1, 1), 1.5);
+        EXPECT_EQ(g.working(1, 4, 2, 1), 4.0);
+        EXPECT_EQ(g.working(3, 3, 1, 2), 6.0);
+        EXPECT_EQ(g.working(1, 4, 3, 2), 7.0);
+        EXPECT_EQ(g.working(1, 3, 3, 2), 9.0);
+        EXPECT_EQ(g.working(3, 4, 4, 1), 0.75);
+        // Only the pairs of component 3 in data set 1 are left alone.
+        expectCanaryExcept(g.working, 2, [](Index, Index j, Index k, Index s) {
+          return s == 2 || (j != 3 && k != 3);
+        });
+        return g.working.block.cells();
       });
-      results.push_back(g.working.block.cells());
-    }
-  }
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, GmwipbPlacedTest, kPlacements, placementName);

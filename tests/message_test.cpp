@@ -5,6 +5,7 @@
 
 #include "diag/families.hpp"
 #include "support/host.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
@@ -85,11 +86,7 @@ TEST_F(MessageTest, GateValuesAndTheWayTheAnswerIsRead) {
   issueTwoRecords(positive);  // 2: issued
   issueTwoRecords(positive);  // 0: not issued
   EXPECT_EQ(rh::prints().size(), 3u);
-  const rh::GateCall& c = rh::gateCalls()[0];
-  EXPECT_EQ(c.name, "GM15            ");
-  EXPECT_EQ(std::vector<std::int64_t>(
-                {c.messageClass, c.messageNumber, c.level, c.setting, c.p6, c.p7, c.p8}),
-            std::vector<std::int64_t>({2, 2, 6, 2, 0, 1, 2}));
+  expectGateCall(rh::gateCalls()[0], "GM15            ", {2, 2, 6, 2, 0, 1, 2});
 }
 
 TEST_F(MessageTest, UnsymmetricPairLayout) {
@@ -103,13 +100,11 @@ TEST_F(MessageTest, UnsymmetricPairLayout) {
     diag::composeUnsymmetricPair(m, {"GMWIPB(", true, 2, ",*) BINARY PARAMETERS FOR COMPONENTS "},
                                  ids(1), ids(2), 1000, -2500);
   });
-  EXPECT_EQ(
-      printedMessages(),
-      (std::vector<std::vector<std::string>>{
-          {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
-           record(lead("NOT SYMMETRIC (DATA SET  12); VALUE ASSUMED =  0.200    "))},
-          {record(lead("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"H2O     \"")),
-           record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED = -0.250E+04"))}}));
+  EXPECT_EQ(printedMessages(),
+            (Messages{unsymmetricPairRecords("NRTL/3 BINARY PARAMETERS FOR COMPONENTS ", "ETHANOL ",
+                                             "H2O     ", " 12", " 0.200    "),
+                      unsymmetricPairRecords("GMWIPB(2,*) BINARY PARAMETERS FOR COMPONENTS ",
+                                             "ETHANOL ", "H2O     ", "***", "-0.250E+04")}));
 }
 
 TEST_F(MessageTest, QuoteCharacterAndCellTextComeFromTheHost) {

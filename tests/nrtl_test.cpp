@@ -8,12 +8,15 @@
 
 #include "support/host.hpp"
 #include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
 
 namespace rh = vorax::refhost;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::string_view kNrtl3 = "NRTL/3 BINARY PARAMETERS FOR COMPONENTS ";
+constexpr std::string_view kNrtl4 = "NRTL/4 BINARY PARAMETERS FOR COMPONENTS ";
 
 // The NRTL array of n components and nset data sets: every cell holds the canary, except values
 // 3 and 4 of the pairs i != j, which hold 0.3 and 0 (not given on either side).
@@ -25,18 +28,12 @@ struct Nrtl {
     components(n);
     rh::setTolerance(tolerance);
     params.block.fillInteger(kCanary);
-    for (Index s = 1; s <= datasets; ++s)
-      for (Index i = 1; i <= n; ++i)
-        for (Index j = 1; j <= n; ++j) {
-          if (i == j) continue;
-          params.set(3, i, j, s, 0.3);
-          params.set(4, i, j, s, 0);
-        }
+    setOffDiagonal(params, 3, datasets, 0.3);
+    setOffDiagonal(params, 4, datasets, 0);
   }
   // Value v of side (i, j) and of side (j, i).
   void sides(Index v, Index i, Index j, Index s, double first, double second) const {
-    params.set(v, i, j, s, first);
-    params.set(v, j, i, s, second);
+    setSides(params, v, i, j, s, first, second);
   }
   void run() const { VORAX_GM15(&nset); }
 };
@@ -133,21 +130,15 @@ TEST_F(NrtlTest, WarningTextsAndGateValues) {
 
   ASSERT_EQ(rh::gateCalls().size(), 2u);
   for (std::int64_t number : {1, 2}) {
-    const rh::GateCall& call = rh::gateCalls()[static_cast<std::size_t>(number - 1)];
-    EXPECT_EQ(call.name, "GM15            ");
-    EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                         call.setting, call.p6, call.p7, call.p8}),
-              std::vector<std::int64_t>({2, number, 4, 6, 0, 1, 2}));
+    expectGateCall(rh::gateCalls()[static_cast<std::size_t>(number - 1)], "GM15            ",
+                   {2, number, 4, 6, 0, 1, 2});
   }
   ASSERT_EQ(rh::prints().size(), 2u);
   EXPECT_EQ(rh::prints()[0].records, 2);
   EXPECT_EQ(rh::prints()[1].records, 2);
   EXPECT_EQ(printedMessages(),
-            (std::vector<std::vector<std::string>>{
-                {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"WATER   \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.200"))},
-                {record(lead("NRTL/4 BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"WATER   \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   2.00"))}}));
+            (Messages{unsymmetricPairRecords(kNrtl3, "ETHANOL ", "WATER   ", "  1", " 0.200"),
+                      unsymmetricPairRecords(kNrtl4, "ETHANOL ", "WATER   ", "  1", "  2.00")}));
 }
 
 TEST_F(NrtlTest, AlphaPassThenValueFourPassPerDataSet) {
@@ -160,17 +151,11 @@ TEST_F(NrtlTest, AlphaPassThenValueFourPassPerDataSet) {
   p.sides(3, 1, 2, 2, 0.5, 0.6);
   p.run();
   EXPECT_EQ(printedMessages(),
-            (std::vector<std::vector<std::string>>{
-                {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C3      \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.500"))},
-                {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"C2      \"-\"C3      \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.500"))},
-                {record(lead("NRTL/4 BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   1.00"))},
-                {record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   2); VALUE ASSUMED =  0.500"))},
-                {record(lead("NRTL/4 BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C2      \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   2); VALUE ASSUMED =   1.00"))}}));
+            (Messages{unsymmetricPairRecords(kNrtl3, "C1      ", "C3      ", "  1", " 0.500"),
+                      unsymmetricPairRecords(kNrtl3, "C2      ", "C3      ", "  1", " 0.500"),
+                      unsymmetricPairRecords(kNrtl4, "C1      ", "C2      ", "  1", "  1.00"),
+                      unsymmetricPairRecords(kNrtl3, "C1      ", "C2      ", "  2", " 0.500"),
+                      unsymmetricPairRecords(kNrtl4, "C1      ", "C2      ", "  2", "  1.00")}));
 }
 
 TEST_F(NrtlTest, DataSetNumbersBeyondTheirField) {
@@ -179,10 +164,8 @@ TEST_F(NrtlTest, DataSetNumbersBeyondTheirField) {
   p.sides(3, 1, 2, 1000, 0.2, 0.47);
   p.run();
   ASSERT_EQ(rh::prints().size(), 2u);
-  EXPECT_EQ(rh::prints()[0].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET 100); VALUE ASSUMED =  0.200")));
-  EXPECT_EQ(rh::prints()[1].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED =  0.200")));
+  EXPECT_EQ(rh::prints()[0].issued[1], notSymmetricRecord("100", " 0.200"));
+  EXPECT_EQ(rh::prints()[1].issued[1], notSymmetricRecord("***", " 0.200"));
 }
 
 TEST_F(NrtlTest, OptionServicesOnEveryCallWithTheRoutinesOwnAreas) {
@@ -273,8 +256,7 @@ TEST_F(NrtlTest, LocationsTakenOnEntryServeTheWholeCall) {
   p.run();
   EXPECT_EQ(p.params(3, 3, 1, 1), 0.2);
   ASSERT_EQ(rh::prints().size(), 2u);
-  EXPECT_EQ(rh::prints()[1].issued[0],
-            record(lead("NRTL/3 BINARY PARAMETERS FOR COMPONENTS \"C1      \"-\"C3      \"")));
+  EXPECT_EQ(rh::prints()[1].issued[0], pairHeadingRecord(kNrtl3, "C1      ", "C3      "));
   for (std::int64_t c : elsewhere.cells()) EXPECT_EQ(c, 0);
 }
 
@@ -284,33 +266,26 @@ TEST_F(NrtlTest, LocationsTakenOnEntryServeTheWholeCall) {
 class NrtlPlacedTest : public PlacedHostTest {};
 
 TEST_P(NrtlPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (const GateAnswer& gate : kGateAnswers) {
-    for (std::int64_t suppression : {0, 100}) {
-      SCOPED_TRACE(testing::Message() << "gate " << gate.answer << ", cell 30 " << suppression);
-      rh::reset(GetParam().mode, GetParam().align);
-      rh::setGateAnswers({}, gate.answer);
-      rh::setControl(30, suppression);
-      const Nrtl p(3, 2);
-      p.sides(3, 1, 2, 1, 0.2, 0.47);  // conflict
-      p.sides(3, 1, 3, 1, 0.3, 0.6);   // fill from (j, i)
-      p.sides(4, 2, 3, 1, 2, 3);       // conflict
-      p.sides(4, 1, 3, 2, 0, -1.5);    // fill from (j, i)
-      p.sides(4, 2, 3, 2, 5, 0);       // fill from (i, j)
-      p.run();
-      const std::size_t calls = suppression == 100 ? 0 : 2;
-      EXPECT_EQ(rh::gateCalls().size(), calls);
-      EXPECT_EQ(rh::prints().size(), gate.nonZeroIssues ? calls : 0u);
-      EXPECT_EQ(p.params(3, 2, 1, 1), 0.2);
-      EXPECT_EQ(p.params(3, 1, 3, 1), 0.6);
-      EXPECT_EQ(p.params(4, 3, 2, 1), 2.0);
-      EXPECT_EQ(p.params(4, 1, 3, 2), -1.5);
-      EXPECT_EQ(p.params(4, 3, 2, 2), 5.0);
-      expectCanaryExcept(p.params, 2, reconciledCell);
-      results.push_back(p.params.block.cells());
-    }
-  }
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+  expectCellsIndependentOfTheGate(GetParam(), kGateAnswers, {0, 100},
+                                  [](const GateAnswer& gate, std::int64_t suppression) {
+                                    const Nrtl p(3, 2);
+                                    p.sides(3, 1, 2, 1, 0.2, 0.47);  // conflict
+                                    p.sides(3, 1, 3, 1, 0.3, 0.6);   // fill from (j, i)
+                                    p.sides(4, 2, 3, 1, 2, 3);       // conflict
+                                    p.sides(4, 1, 3, 2, 0, -1.5);    // fill from (j, i)
+                                    p.sides(4, 2, 3, 2, 5, 0);       // fill from (i, j)
+                                    p.run();
+                                    const std::size_t calls = suppression == 100 ? 0 : 2;
+                                    EXPECT_EQ(rh::gateCalls().size(), calls);
+                                    EXPECT_EQ(rh::prints().size(), gate.nonZeroIssues ? calls : 0u);
+                                    EXPECT_EQ(p.params(3, 2, 1, 1), 0.2);
+                                    EXPECT_EQ(p.params(3, 1, 3, 1), 0.6);
+                                    EXPECT_EQ(p.params(4, 3, 2, 1), 2.0);
+                                    EXPECT_EQ(p.params(4, 1, 3, 2), -1.5);
+                                    EXPECT_EQ(p.params(4, 3, 2, 2), 5.0);
+                                    expectCanaryExcept(p.params, 2, reconciledCell);
+                                    return p.params.block.cells();
+                                  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, NrtlPlacedTest, kPlacements, placementName);

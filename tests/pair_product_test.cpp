@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/host.hpp"
+#include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
@@ -299,18 +301,13 @@ TEST_F(PairProductTest, UnsymmetricWarningTextAndGateValues) {
   p.run();
 
   ASSERT_EQ(rh::gateCalls().size(), 1u);
-  const rh::GateCall& call = rh::gateCalls()[0];
-  EXPECT_EQ(call.name, "GM02            ");
-  EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                       call.setting, call.p6, call.p7, call.p8}),
-            std::vector<std::int64_t>({2, 1, 4, 6, 0, 1, 2}));
+  expectGateCall(rh::gateCalls()[0], "GM02            ", {2, 1, 4, 6, 0, 1, 2});
   ASSERT_EQ(rh::prints().size(), 1u);
   EXPECT_EQ(rh::prints()[0].records, 2);
   // 0.2 in G10.3: F6.3 and four blanks.
   EXPECT_EQ(rh::prints()[0].issued,
-            (std::vector<std::string>{
-                record(lead("GMSHXL BINARY PARAMETERS FOR COMPONENTS \"ETHANOL \"-\"WATER   \"")),
-                record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.200    "))}));
+            unsymmetricPairRecords("GMSHXL BINARY PARAMETERS FOR COMPONENTS ", "ETHANOL ",
+                                   "WATER   ", "  1", " 0.200    "));
   EXPECT_EQ(p.K(1, 1, 2, 1), 0.2);
   EXPECT_EQ(p.K(1, 2, 1, 1), 0.3);
   const double v = pairProduct(p.A(1, 1), p.B(1, 1), p.A(2, 1), p.B(2, 1), 0.2);
@@ -366,8 +363,7 @@ TEST_F(PairProductTest, EachDataSetIsFetchedBeforeItsWork) {
     EXPECT_EQ(p.M(1, 1, 1, s), diagonal(p.A(1, s), secondFactor[s])) << "data set " << s;
     EXPECT_EQ(p.record(4, 1, s), 9.0);
     EXPECT_EQ(rh::prints()[static_cast<std::size_t>(s - 1)].issued[1],
-              record(lead("NOT SYMMETRIC (DATA SET   " + std::to_string(s) +
-                          "); VALUE ASSUMED =  0.100    ")));
+              notSymmetricRecord("  " + std::to_string(s), " 0.100    "));
   }
 }
 
@@ -383,8 +379,7 @@ TEST_F(PairProductTest, DataSetsRunByTheirOwnCountWhateverTheHostLeavesInTheCell
     const auto c = static_cast<std::size_t>(s - 1);
     EXPECT_EQ(rh::parFetchCalls()[c].datasetCell, s);
     EXPECT_EQ(rh::prints()[c].issued[1],
-              record(lead("NOT SYMMETRIC (DATA SET   " + std::to_string(s) +
-                          "); VALUE ASSUMED =  0.100    ")));
+              notSymmetricRecord("  " + std::to_string(s), " 0.100    "));
     EXPECT_EQ(p.M(1, 2, 2, s), diagonal(p.A(2, s), p.B(2, s)));
   }
 }
@@ -476,50 +471,46 @@ TEST_F(PairProductTest, NothingHappensWithoutDataSets) {
 class PairProductPlacedTest : public PlacedHostTest {};
 
 TEST_P(PairProductPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (std::int64_t answer : {0, 1, 2}) {
-    rh::reset(GetParam().mode, GetParam().align);
-    rh::setGateAnswers({}, answer);
-    rh::setParFetchSwitches({1, 0});
-    const PairProduct p(4, 2);
-    // Data set 1, switch on: component 3 unusable (C and B missing), component 2 filled and
-    // taking B for its missing C, component 4 using its C.
-    p.B.set(3, 1, kMark);
-    p.A.set(2, 1, kMark);
-    p.X.setReal(2, 2.5);
-    p.Y.set(2, 1, 0.7);
-    p.C.set(4, 1, 6);
-    p.gmshxl(1, 2, 1, 0.2, 0.3);
-    p.gmshxl(1, 3, 1, 0.2, 0.3);  // unusable partner: no warning
-    p.gmshxl(2, 4, 1, 0, 0.5);
-    p.gmshxl(3, 4, 1, 0.1, 0.7);
-    // Data set 2, switch off: component 3 unusable (A missing, Y missing), pairs unsymmetric.
-    p.A.set(3, 2, kMark);
-    p.gmshxl(1, 4, 2, 0.4, -0.4);
-    p.gmshxl(3, 1, 2, 0.4, -0.4);  // first side K(1, 3) = -0.4, but 3 is unusable
-    const std::vector<std::int64_t> gmshxl = p.K.block.cells();
-    p.run();
+  expectCellsIndependentOfTheGate(
+      GetParam(), kGateAnswersZeroOneTwo, {0}, [](const GateAnswer& gate, std::int64_t) {
+        rh::setParFetchSwitches({1, 0});
+        const PairProduct p(4, 2);
+        // Data set 1, switch on: component 3 unusable (C and B missing), component 2 filled and
+        // taking B for its missing C, component 4 using its C.
+        p.B.set(3, 1, kMark);
+        p.A.set(2, 1, kMark);
+        p.X.setReal(2, 2.5);
+        p.Y.set(2, 1, 0.7);
+        p.C.set(4, 1, 6);
+        p.gmshxl(1, 2, 1, 0.2, 0.3);
+        p.gmshxl(1, 3, 1, 0.2, 0.3);  // unusable partner: no warning
+        p.gmshxl(2, 4, 1, 0, 0.5);
+        p.gmshxl(3, 4, 1, 0.1, 0.7);
+        // Data set 2, switch off: component 3 unusable (A missing, Y missing), pairs unsymmetric.
+        p.A.set(3, 2, kMark);
+        p.gmshxl(1, 4, 2, 0.4, -0.4);
+        p.gmshxl(3, 1, 2, 0.4, -0.4);  // first side K(1, 3) = -0.4, but 3 is unusable
+        const std::vector<std::int64_t> gmshxl = p.K.block.cells();
+        p.run();
 
-    EXPECT_EQ(rh::gateCalls().size(), 2u);
-    EXPECT_EQ(rh::prints().size(), answer == 0 ? 0u : 2u);
-    EXPECT_EQ(p.K.block.cells(), gmshxl);
-    for (Index s = 1; s <= 2; ++s)
-      for (Index other = 1; other <= 4; ++other) {
-        EXPECT_EQ(p.M.raw(1, 3, other, s), kCanary) << "M(3, " << other << ") data set " << s;
-        EXPECT_EQ(p.M.raw(1, other, 3, s), kCanary) << "M(" << other << ", 3) data set " << s;
-      }
-    EXPECT_EQ(p.A(2, 1), filled(2.5, 0.7));
-    EXPECT_EQ(p.record(4, 2, 1), p.B(2, 1));
-    EXPECT_EQ(p.M(1, 2, 4, 1), pairProduct(p.A(2, 1), p.B(2, 1), p.A(4, 1), 6, 0.5));
-    EXPECT_EQ(p.M(1, 4, 1, 2), pairProduct(p.A(1, 2), p.B(1, 2), p.A(4, 2), p.B(4, 2), 0.4));
+        EXPECT_EQ(rh::gateCalls().size(), 2u);
+        EXPECT_EQ(rh::prints().size(), gate.answer == 0 ? 0u : 2u);
+        EXPECT_EQ(p.K.block.cells(), gmshxl);
+        for (Index s = 1; s <= 2; ++s)
+          for (Index other = 1; other <= 4; ++other) {
+            EXPECT_EQ(p.M.raw(1, 3, other, s), kCanary) << "M(3, " << other << ") data set " << s;
+            EXPECT_EQ(p.M.raw(1, other, 3, s), kCanary) << "M(" << other << ", 3) data set " << s;
+          }
+        EXPECT_EQ(p.A(2, 1), filled(2.5, 0.7));
+        EXPECT_EQ(p.record(4, 2, 1), p.B(2, 1));
+        EXPECT_EQ(p.M(1, 2, 4, 1), pairProduct(p.A(2, 1), p.B(2, 1), p.A(4, 1), 6, 0.5));
+        EXPECT_EQ(p.M(1, 4, 1, 2), pairProduct(p.A(1, 2), p.B(1, 2), p.A(4, 2), p.B(4, 2), 0.4));
 
-    std::vector<std::int64_t> cells = p.M.block.cells();
-    for (std::int64_t c : p.R.cells()) cells.push_back(c);
-    for (std::int64_t c : p.A.block.cells()) cells.push_back(c);
-    results.push_back(cells);
-  }
-  EXPECT_EQ(results[0], results[1]);
-  EXPECT_EQ(results[0], results[2]);
+        std::vector<std::int64_t> cells = p.M.block.cells();
+        for (std::int64_t c : p.R.cells()) cells.push_back(c);
+        for (std::int64_t c : p.A.block.cells()) cells.push_back(c);
+        return cells;
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, PairProductPlacedTest, kPlacements, placementName);

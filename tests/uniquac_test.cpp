@@ -7,6 +7,7 @@
 
 #include "support/host.hpp"
 #include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 namespace rh = vorax::refhost;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMarker = -1e35;
+constexpr std::string_view kAllZeroHeading = "UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ";
 
 // The UNIQUAC arrays of n components and nset data sets: r, q and q' missing, the parameters
 // zero, every written array holding the canary.
@@ -172,26 +174,16 @@ TEST_F(UniquacTest, TemperatureBoundsAreNoCoefficients) {
 }
 
 TEST_F(UniquacTest, AllZeroWarningWithAndWithoutDataSetNumber) {
-  const std::string tail2 =
-      lead("YOUR RESULTS MAY NOT BE ACCURATE. PLEASE REVIEW AND PROVIDE BINARY");
-  const std::string tail3 = lead("PARAMETERS AS APPROPRIATE.");
   {
     const Uniquac u(2, 1);
     rh::setControl(11, 5);
     rh::setControl(8, 1);
     u.run();
     ASSERT_EQ(rh::gateCalls().size(), 1u);
-    const rh::GateCall& call = rh::gateCalls()[0];
-    EXPECT_EQ(call.name, "GM07            ");
-    EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                         call.setting, call.p6, call.p7, call.p8}),
-              std::vector<std::int64_t>({3, 1, 5, 1, 0, 1, 2}));
+    expectGateCall(rh::gateCalls()[0], "GM07            ", {3, 1, 5, 1, 0, 1, 2});
     ASSERT_EQ(rh::prints().size(), 1u);
     EXPECT_EQ(rh::prints()[0].records, 3);
-    EXPECT_EQ(printedMessages(),
-              (std::vector<std::vector<std::string>>{
-                  {record(lead("UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO,")),
-                   record(tail2), record(tail3)}}));
+    EXPECT_EQ(printedMessages(), Messages{allZeroRecords(kAllZeroHeading)});
   }
   rh::reset();
   {
@@ -199,12 +191,7 @@ TEST_F(UniquacTest, AllZeroWarningWithAndWithoutDataSetNumber) {
     const Uniquac u(2, 2);
     u.coefficients(2, 1, 1, 0, 0, 0, 0, 0.5);
     u.run();
-    EXPECT_EQ(
-        printedMessages(),
-        (std::vector<std::vector<std::string>>{
-            {record(
-                 lead("UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  2),")),
-             record(tail2), record(tail3)}}));
+    EXPECT_EQ(printedMessages(), Messages{allZeroRecords(kAllZeroHeading, " 2")});
   }
 }
 
@@ -213,12 +200,8 @@ TEST_F(UniquacTest, NoComponentsOrOneIsAllZero) {
   const Uniquac none(0, 100);
   none.run();
   ASSERT_EQ(rh::prints().size(), 100u);
-  EXPECT_EQ(
-      rh::prints()[98].issued[0],
-      record(lead("UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET 99),")));
-  EXPECT_EQ(
-      rh::prints()[99].issued[0],
-      record(lead("UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET **),")));
+  EXPECT_EQ(rh::prints()[98].issued[0], allZeroRecords(kAllZeroHeading, "99")[0]);
+  EXPECT_EQ(rh::prints()[99].issued[0], allZeroRecords(kAllZeroHeading, "**")[0]);
 
   rh::reset();
   const Uniquac one(1, 1);
@@ -249,38 +232,31 @@ TEST_F(UniquacTest, NothingHappensWithoutDataSets) {
 class UniquacPlacedTest : public PlacedHostTest {};
 
 TEST_P(UniquacPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (const GateAnswer& gate : kGateAnswers) {
-    for (std::int64_t suppression : {0, 100}) {
-      SCOPED_TRACE(testing::Message() << "gate " << gate.answer << ", cell 30 " << suppression);
-      rh::reset(GetParam().mode, GetParam().align);
-      rh::setGateAnswers({}, gate.answer);
-      rh::setControl(30, suppression);
-      const Uniquac u(3, 2);
-      u.component(1, 1, 2, 1, 1);
-      u.component(2, 1, 1.5, 1.2, kMarker);
-      u.component(3, 1, kMarker, 1, 1);  // not usable
-      u.component(1, 2, 4, 3, kMarker);
-      u.coefficients(1, 3, 1, 0, 0.5, 0, 0, 0);  // data set 2 is all zero
-      u.run();
-      EXPECT_EQ(rh::gateCalls().size(), suppression == 100 ? 0u : 1u);
-      EXPECT_EQ(rh::prints().size(), suppression != 100 && gate.nonZeroIssues ? 1u : 0u);
-      EXPECT_EQ(u.orders(1, 1, 3, 1), 2.0);
-      EXPECT_EQ(u.flags(3, 1), 0.0);
-      EXPECT_EQ(u.qPrime(2, 1), 1.2);
-      EXPECT_EQ(u.l(1, 2), lOf(4, 3));
-      EXPECT_EQ(u.l.raw(3, 1), kCanary);
-      EXPECT_EQ(u.constant.raw(3, 1), kCanary);
-      EXPECT_EQ(u.l.raw(2, 2), kCanary);
-      expectCanaryExcept(u.orders, 2, [](Index, Index i, Index j, Index) { return i != j; });
-      std::vector<std::int64_t> cells;
-      for (const Block* b : {&u.r.block, &u.q.block, &u.qPrime.block, &u.l.block, &u.constant.block,
-                             &u.params.block, &u.orders.block, &u.flags.block})
-        for (std::int64_t c : b->cells()) cells.push_back(c);
-      results.push_back(cells);
-    }
-  }
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+  expectCellsIndependentOfTheGate(
+      GetParam(), kGateAnswers, {0, 100}, [](const GateAnswer& gate, std::int64_t suppression) {
+        const Uniquac u(3, 2);
+        u.component(1, 1, 2, 1, 1);
+        u.component(2, 1, 1.5, 1.2, kMarker);
+        u.component(3, 1, kMarker, 1, 1);  // not usable
+        u.component(1, 2, 4, 3, kMarker);
+        u.coefficients(1, 3, 1, 0, 0.5, 0, 0, 0);  // data set 2 is all zero
+        u.run();
+        EXPECT_EQ(rh::gateCalls().size(), suppression == 100 ? 0u : 1u);
+        EXPECT_EQ(rh::prints().size(), suppression != 100 && gate.nonZeroIssues ? 1u : 0u);
+        EXPECT_EQ(u.orders(1, 1, 3, 1), 2.0);
+        EXPECT_EQ(u.flags(3, 1), 0.0);
+        EXPECT_EQ(u.qPrime(2, 1), 1.2);
+        EXPECT_EQ(u.l(1, 2), lOf(4, 3));
+        EXPECT_EQ(u.l.raw(3, 1), kCanary);
+        EXPECT_EQ(u.constant.raw(3, 1), kCanary);
+        EXPECT_EQ(u.l.raw(2, 2), kCanary);
+        expectCanaryExcept(u.orders, 2, [](Index, Index i, Index j, Index) { return i != j; });
+        std::vector<std::int64_t> cells;
+        for (const Block* b : {&u.r.block, &u.q.block, &u.qPrime.block, &u.l.block,
+                               &u.constant.block, &u.params.block, &u.orders.block, &u.flags.block})
+          for (std::int64_t c : b->cells()) cells.push_back(c);
+        return cells;
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, UniquacPlacedTest, kPlacements, placementName);

@@ -6,12 +6,15 @@
 
 #include "support/host.hpp"
 #include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
 
 namespace rh = vorax::refhost;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::string_view kVanl3 = "VANL/3 BINARY PARAMETERS FOR COMPS ";
+constexpr std::string_view kVanl4 = "VANL/4 BINARY PARAMETERS FOR COMPS ";
 
 // The Van Laar array of n components and nset data sets: every cell holds the canary, except
 // values 3 and 4 of the pairs i != k, which hold 0 (not given on either side).
@@ -21,17 +24,11 @@ struct VanLaar {
   VanLaar(Index n, Index datasets) : params(483, 6, n, datasets), nset(datasets) {
     components(n);
     params.block.fillInteger(kCanary);
-    for (Index s = 1; s <= datasets; ++s)
-      for (Index i = 1; i <= n; ++i)
-        for (Index k = 1; k <= n; ++k) {
-          if (i == k) continue;
-          params.set(3, i, k, s, 0);
-          params.set(4, i, k, s, 0);
-        }
+    setOffDiagonal(params, 3, datasets, 0);
+    setOffDiagonal(params, 4, datasets, 0);
   }
   void sides(Index v, Index i, Index k, Index s, double first, double second) const {
-    params.set(v, i, k, s, first);
-    params.set(v, k, i, s, second);
+    setSides(params, v, i, k, s, first, second);
   }
   void run() const { VORAX_GM041(&nset); }
 };
@@ -89,21 +86,15 @@ TEST_F(VanLaarTest, WarningTextsAndGateValues) {
 
   ASSERT_EQ(rh::gateCalls().size(), 2u);
   for (std::int64_t number : {1, 2}) {
-    const rh::GateCall& call = rh::gateCalls()[static_cast<std::size_t>(number - 1)];
-    EXPECT_EQ(call.name, "GM04    1       ");
-    EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                         call.setting, call.p6, call.p7, call.p8}),
-              std::vector<std::int64_t>({2, number, 4, 6, 0, 1, 2}));
+    expectGateCall(rh::gateCalls()[static_cast<std::size_t>(number - 1)], "GM04    1       ",
+                   {2, number, 4, 6, 0, 1, 2});
   }
   ASSERT_EQ(rh::prints().size(), 2u);
   EXPECT_EQ(rh::prints()[0].records, 2);
   EXPECT_EQ(rh::prints()[1].records, 2);
   EXPECT_EQ(printedMessages(),
-            (std::vector<std::vector<std::string>>{
-                {record(lead("VANL/3 BINARY PARAMETERS FOR COMPS \"ACETONE \"-\"CHCL3   \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   1.20"))},
-                {record(lead("VANL/4 BINARY PARAMETERS FOR COMPS \"ACETONE \"-\"CHCL3   \"")),
-                 record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.500"))}}));
+            (Messages{unsymmetricPairRecords(kVanl3, "ACETONE ", "CHCL3   ", "  1", "  1.20"),
+                      unsymmetricPairRecords(kVanl4, "ACETONE ", "CHCL3   ", "  1", " 0.500")}));
 }
 
 TEST_F(VanLaarTest, WarningsOfOnePairComeTogether) {
@@ -119,16 +110,13 @@ TEST_F(VanLaarTest, WarningsOfOnePairComeTogether) {
   p.run();
   EXPECT_EQ(gateMessageNumbers(), (std::vector<std::int64_t>{1, 2, 2, 1, 2}));
   EXPECT_EQ(printedFirstRecords(),
-            (std::vector<std::string>{
-                record(lead("VANL/3 BINARY PARAMETERS FOR COMPS \"C1      \"-\"C2      \"")),
-                record(lead("VANL/4 BINARY PARAMETERS FOR COMPS \"C1      \"-\"C2      \"")),
-                record(lead("VANL/4 BINARY PARAMETERS FOR COMPS \"C1      \"-\"C3      \"")),
-                record(lead("VANL/3 BINARY PARAMETERS FOR COMPS \"C2      \"-\"C3      \"")),
-                record(lead("VANL/4 BINARY PARAMETERS FOR COMPS \"C1      \"-\"C2      \""))}));
-  EXPECT_EQ(rh::prints()[2].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =   6.00")));
-  EXPECT_EQ(rh::prints()[4].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET   2); VALUE ASSUMED =   3.00")));
+            (std::vector<std::string>{pairHeadingRecord(kVanl3, "C1      ", "C2      "),
+                                      pairHeadingRecord(kVanl4, "C1      ", "C2      "),
+                                      pairHeadingRecord(kVanl4, "C1      ", "C3      "),
+                                      pairHeadingRecord(kVanl3, "C2      ", "C3      "),
+                                      pairHeadingRecord(kVanl4, "C1      ", "C2      ")}));
+  EXPECT_EQ(rh::prints()[2].issued[1], notSymmetricRecord("  1", "  6.00"));
+  EXPECT_EQ(rh::prints()[4].issued[1], notSymmetricRecord("  2", "  3.00"));
   EXPECT_EQ(p.params(3, 1, 3, 1), 5.0);
   EXPECT_EQ(p.params(3, 3, 1, 1), 5.0);
 }
@@ -154,10 +142,8 @@ TEST_F(VanLaarTest, DataSetNumbersBeyondTheirField) {
   p.sides(3, 1, 2, 1000, 1.2, 0.8);
   p.run();
   ASSERT_EQ(rh::prints().size(), 2u);
-  EXPECT_EQ(rh::prints()[0].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET 100); VALUE ASSUMED =   1.20")));
-  EXPECT_EQ(rh::prints()[1].issued[1],
-            record(lead("NOT SYMMETRIC (DATA SET ***); VALUE ASSUMED =   1.20")));
+  EXPECT_EQ(rh::prints()[0].issued[1], notSymmetricRecord("100", "  1.20"));
+  EXPECT_EQ(rh::prints()[1].issued[1], notSymmetricRecord("***", "  1.20"));
 }
 
 TEST_F(VanLaarTest, NoDataSetOrFewerThanTwoComponentsChangesNothing) {
@@ -180,31 +166,24 @@ TEST_F(VanLaarTest, NoDataSetOrFewerThanTwoComponentsChangesNothing) {
 class VanLaarPlacedTest : public PlacedHostTest {};
 
 TEST_P(VanLaarPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (const GateAnswer& gate : kGateAnswers) {
-    for (std::int64_t suppression : {0, 100}) {
-      SCOPED_TRACE(testing::Message() << "gate " << gate.answer << ", cell 30 " << suppression);
-      rh::reset(GetParam().mode, GetParam().align);
-      rh::setGateAnswers({}, gate.answer);
-      rh::setControl(30, suppression);
-      const VanLaar p(3, 2);
-      p.sides(3, 1, 2, 1, 1.2, 0.8);  // conflict
-      p.sides(4, 1, 2, 1, 0, 2.5);    // fill (i, k)
-      p.sides(3, 2, 3, 1, -4, 0);     // fill (k, i)
-      p.sides(4, 1, 3, 2, 6, 7);      // conflict
-      p.run();
-      const std::size_t calls = suppression == 100 ? 0 : 2;
-      EXPECT_EQ(rh::gateCalls().size(), calls);
-      EXPECT_EQ(rh::prints().size(), gate.nonZeroIssues ? calls : 0u);
-      EXPECT_EQ(p.params(3, 2, 1, 1), 1.2);
-      EXPECT_EQ(p.params(4, 1, 2, 1), 2.5);
-      EXPECT_EQ(p.params(3, 3, 2, 1), -4.0);
-      EXPECT_EQ(p.params(4, 3, 1, 2), 6.0);
-      expectCanaryExcept(p.params, 2, reconciledCell);
-      results.push_back(p.params.block.cells());
-    }
-  }
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+  expectCellsIndependentOfTheGate(GetParam(), kGateAnswers, {0, 100},
+                                  [](const GateAnswer& gate, std::int64_t suppression) {
+                                    const VanLaar p(3, 2);
+                                    p.sides(3, 1, 2, 1, 1.2, 0.8);  // conflict
+                                    p.sides(4, 1, 2, 1, 0, 2.5);    // fill (i, k)
+                                    p.sides(3, 2, 3, 1, -4, 0);     // fill (k, i)
+                                    p.sides(4, 1, 3, 2, 6, 7);      // conflict
+                                    p.run();
+                                    const std::size_t calls = suppression == 100 ? 0 : 2;
+                                    EXPECT_EQ(rh::gateCalls().size(), calls);
+                                    EXPECT_EQ(rh::prints().size(), gate.nonZeroIssues ? calls : 0u);
+                                    EXPECT_EQ(p.params(3, 2, 1, 1), 1.2);
+                                    EXPECT_EQ(p.params(4, 1, 2, 1), 2.5);
+                                    EXPECT_EQ(p.params(3, 3, 2, 1), -4.0);
+                                    EXPECT_EQ(p.params(4, 3, 1, 2), 6.0);
+                                    expectCanaryExcept(p.params, 2, reconciledCell);
+                                    return p.params.block.cells();
+                                  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, VanLaarPlacedTest, kPlacements, placementName);

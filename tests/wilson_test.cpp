@@ -5,12 +5,15 @@
 #include <string>
 
 #include "support/host.hpp"
+#include "support/pair_checks.hpp"
+#include "support/warnings.hpp"
 
 namespace vt {
 namespace {
 
 namespace rh = vorax::refhost;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::string_view kAllZeroHeading = "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ";
 
 // The Wilson arrays of n components and nset data sets, the parameters zero, the order and
 // flag cells holding the canary.
@@ -116,12 +119,10 @@ TEST_F(WilsonTest, LargeLnAChecksTenDegreesOutsideTheRange) {
     w.params.set(6, 1, 2, 1, row.Tu);
     w.run();
     SCOPED_TRACE(row.what);
-    std::vector<std::int64_t> numbers;
-    for (const auto& call : rh::gateCalls()) numbers.push_back(call.messageNumber);
     std::vector<std::int64_t> expected;
     if (row.lower) expected.push_back(1);
     if (row.upper) expected.push_back(2);
-    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(gateMessageNumbers(), expected);
   }
 }
 
@@ -136,15 +137,9 @@ TEST_F(WilsonTest, LargeLnAWarningTextAndGateValues) {
 
   ASSERT_EQ(rh::gateCalls().size(), 2u);
   for (std::int64_t number : {1, 2}) {
-    const rh::GateCall& call = rh::gateCalls()[static_cast<std::size_t>(number - 1)];
-    EXPECT_EQ(call.name, "GM03    I       ");
-    EXPECT_EQ(call.messageClass, 3);
-    EXPECT_EQ(call.messageNumber, number);
-    EXPECT_EQ(call.level, 4);
-    EXPECT_EQ(call.setting, 6);
-    EXPECT_EQ(call.p6, 0);
-    EXPECT_EQ(call.p7, 1);
-    EXPECT_EQ(call.p8, 9);  // HOST_MSGCTL cell 20, not the usual 2
+    // p8 is HOST_MSGCTL cell 20, 9 here, not the usual 2.
+    expectGateCall(rh::gateCalls()[static_cast<std::size_t>(number - 1)], "GM03    I       ",
+                   {3, number, 4, 6, 0, 1, 9});
   }
   const std::vector<std::string> expected = {
       record(lead("ABSOLUTE VALUE OF LN(Aij) IS EXCEPTIONALLY LARGE FOR DATASET   1")),
@@ -177,37 +172,21 @@ TEST_F(WilsonTest, LargeValueChecksPassTheLevelTakenOnEntry) {
 }
 
 TEST_F(WilsonTest, AllZeroWarningWithAndWithoutDataSetNumber) {
-  const std::string tail2 =
-      lead("YOUR RESULTS MAY NOT BE ACCURATE. PLEASE REVIEW AND PROVIDE BINARY");
-  const std::string tail3 = lead("PARAMETERS AS APPROPRIATE.");
   {
     const Wilson w(2, 1);
     rh::setControl(11, 5);
     rh::setControl(8, 1);
     w.run();
     ASSERT_EQ(rh::gateCalls().size(), 1u);
-    const rh::GateCall& call = rh::gateCalls()[0];
-    EXPECT_EQ(call.name, "GM03    I       ");
-    EXPECT_EQ(std::vector<std::int64_t>({call.messageClass, call.messageNumber, call.level,
-                                         call.setting, call.p6, call.p7, call.p8}),
-              std::vector<std::int64_t>({3, 1, 5, 1, 0, 1, 2}));
-    EXPECT_EQ(printedMessages(),
-              (std::vector<std::vector<std::string>>{
-                  {record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO,")),
-                   record(tail2), record(tail3)}}));
+    expectGateCall(rh::gateCalls()[0], "GM03    I       ", {3, 1, 5, 1, 0, 1, 2});
+    EXPECT_EQ(printedMessages(), Messages{allZeroRecords(kAllZeroHeading)});
   }
   rh::reset();
   {
     const Wilson w(2, 2);
     w.run();
-    EXPECT_EQ(printedMessages(),
-              (std::vector<std::vector<std::string>>{
-                  {record(lead(
-                       "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  1),")),
-                   record(tail2), record(tail3)},
-                  {record(lead(
-                       "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET  2),")),
-                   record(tail2), record(tail3)}}));
+    EXPECT_EQ(printedMessages(), (Messages{allZeroRecords(kAllZeroHeading, " 1"),
+                                           allZeroRecords(kAllZeroHeading, " 2")}));
   }
 }
 
@@ -218,12 +197,8 @@ TEST_F(WilsonTest, DataSetNumbersBeyondTheirFields) {
   Wilson w(0, nset);
   w.run();
   ASSERT_EQ(rh::prints().size(), 100u);
-  EXPECT_EQ(
-      rh::prints()[98].issued[0],
-      record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET 99),")));
-  EXPECT_EQ(
-      rh::prints()[99].issued[0],
-      record(lead("WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ARE ZERO (DATA SET **),")));
+  EXPECT_EQ(rh::prints()[98].issued[0], allZeroRecords(kAllZeroHeading, "99")[0]);
+  EXPECT_EQ(rh::prints()[99].issued[0], allZeroRecords(kAllZeroHeading, "**")[0]);
 
   rh::reset();
   const Wilson big(2, 1000);
@@ -283,27 +258,23 @@ TEST_F(WilsonTest, NothingHappensWithoutDataSets) {
 class WilsonPlacedTest : public PlacedHostTest {};
 
 TEST_P(WilsonPlacedTest, ResultsDoNotDependOnTheGate) {
-  std::vector<std::vector<std::int64_t>> results;
-  for (std::int64_t answer : {0, 1, 2}) {
-    rh::reset(GetParam().mode, GetParam().align);
-    rh::setGateAnswers({}, answer);
-    const Wilson w(3, 2);
-    w.coefficients(1, 2, 1, 11, 0, 0, 0, 0);
-    w.coefficients(3, 1, 1, 0, 0, 0.5, 0, 0);
-    w.coefficients(2, 3, 1, 0, -4000, 0, 0, 1e-9);
-    w.params.set(5, 2, 3, 1, 10.5);
-    w.run();
-    EXPECT_EQ(rh::gateCalls().size(), 4u);  // (1,2) twice, (2,3) lower, data set 2 all zero
-    EXPECT_EQ(rh::prints().size(), answer == 0 ? 0u : 4u);
-    std::vector<std::int64_t> cells = w.orders.block.cells();
-    for (std::int64_t c : w.flags.block.cells()) cells.push_back(c);
-    results.push_back(cells);
-    EXPECT_EQ(w.orders(1, 3, 1, 1), 3.0);
-    EXPECT_EQ(w.orders(1, 2, 3, 1), 5.0);
-    EXPECT_EQ(w.flags(1, 2), 1.0);
-  }
-  EXPECT_EQ(results[0], results[1]);
-  EXPECT_EQ(results[0], results[2]);
+  expectCellsIndependentOfTheGate(
+      GetParam(), kGateAnswersZeroOneTwo, {0}, [](const GateAnswer& gate, std::int64_t) {
+        const Wilson w(3, 2);
+        w.coefficients(1, 2, 1, 11, 0, 0, 0, 0);
+        w.coefficients(3, 1, 1, 0, 0, 0.5, 0, 0);
+        w.coefficients(2, 3, 1, 0, -4000, 0, 0, 1e-9);
+        w.params.set(5, 2, 3, 1, 10.5);
+        w.run();
+        EXPECT_EQ(rh::gateCalls().size(), 4u);  // (1,2) twice, (2,3) lower, data set 2 all zero
+        EXPECT_EQ(rh::prints().size(), gate.answer == 0 ? 0u : 4u);
+        std::vector<std::int64_t> cells = w.orders.block.cells();
+        for (std::int64_t c : w.flags.block.cells()) cells.push_back(c);
+        EXPECT_EQ(w.orders(1, 3, 1, 1), 3.0);
+        EXPECT_EQ(w.orders(1, 2, 3, 1), 5.0);
+        EXPECT_EQ(w.flags(1, 2), 1.0);
+        return cells;
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, WilsonPlacedTest, kPlacements, placementName);

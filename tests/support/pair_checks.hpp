@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,21 @@ inline std::vector<std::string> printedFirstRecords() {
   return out;
 }
 
+// Value v of side (i, j) and of side (j, i) of data set s.
+inline void setSides(const PairBlock& p, Index v, Index i, Index j, Index s, double first,
+                     double second) {
+  p.set(v, i, j, s, first);
+  p.set(v, j, i, s, second);
+}
+
+// Value v of every pair off the diagonal, in each of nset data sets.
+inline void setOffDiagonal(const PairBlock& p, Index v, Index nset, double x) {
+  for (Index s = 1; s <= nset; ++s)
+    for (Index i = 1; i <= p.n; ++i)
+      for (Index j = 1; j <= p.n; ++j)
+        if (i != j) p.set(v, i, j, s, x);
+}
+
 // Gate answers with what a routine that issues on a non-zero answer does with them.
 struct GateAnswer {
   std::int64_t answer;
@@ -35,6 +52,28 @@ struct GateAnswer {
 };
 inline const GateAnswer kGateAnswers[] = {
     {0, false, false}, {1, true, true}, {2, true, true}, {-1, true, false}};
+// The answers 0, 1 and 2 alone.
+inline const std::span<const GateAnswer> kGateAnswersZeroOneTwo(kGateAnswers, 3);
+
+// Runs `run(gate, suppression)` for each gate answer and each value of the suppression switch
+// (HOST_ICON cell 30), each time on a fresh host of the given placement whose gate gives that
+// answer to every call. `run` sets up the problem, checks it and returns the cells to compare:
+// every run must leave the same cells as the first, whatever the gate says.
+template <class Run>
+void expectCellsIndependentOfTheGate(const Placement& placement, std::span<const GateAnswer> gates,
+                                     std::initializer_list<std::int64_t> suppressions, Run run) {
+  std::vector<std::vector<std::int64_t>> results;
+  for (const GateAnswer& gate : gates) {
+    for (std::int64_t suppression : suppressions) {
+      SCOPED_TRACE(testing::Message() << "gate " << gate.answer << ", cell 30 " << suppression);
+      vorax::refhost::reset(placement.mode, placement.align);
+      vorax::refhost::setGateAnswers({}, gate.answer);
+      vorax::refhost::setControl(30, suppression);
+      results.push_back(run(gate, suppression));
+    }
+  }
+  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+}
 
 // Every cell of `p` (nset data sets) that `touched(v, i, j, s)` does not name still holds the
 // canary, bit for bit.
