@@ -246,6 +246,28 @@ void freeText(Checker& c, const Json& v, const Pointer& at) {
   c.error(at, "expected text (a string or an array of strings), found " + describe(v));
 }
 
+// The free text any object may carry.
+void freeTexts(Checker& c, const Json& obj, const Pointer& at) {
+  for (const char* key : {"source", "notes"}) {
+    if (const Json* t = member(obj, key)) freeText(c, *t, at / key);
+  }
+}
+
+// An object's own keys, then the free text it may carry.
+std::vector<std::string> withFreeText(std::vector<std::string> keys) {
+  keys.push_back("source");
+  keys.push_back("notes");
+  return keys;
+}
+
+// A key an object must have; `means` says what it gives.
+const Json* required(Checker& c, const Json& obj, const Pointer& at, const std::string& key,
+                     const std::string& means) {
+  const Json* v = member(obj, key);
+  if (!v) c.error(at, "missing key " + inQuotes(key) + " (" + means + ")");
+  return v;
+}
+
 std::optional<std::int64_t> integer(Checker& c, const Json& v, const Pointer& at, std::int64_t lo,
                                     std::int64_t hi) {
   std::optional<std::int64_t> x;
@@ -266,6 +288,11 @@ std::optional<std::int64_t> integer(Checker& c, const Json& v, const Pointer& at
     return std::nullopt;
   }
   return x;
+}
+
+std::optional<std::int64_t> integer(Checker& c, const Json& v, const Pointer& at) {
+  return integer(c, v, at, std::numeric_limits<std::int64_t>::min(),
+                 std::numeric_limits<std::int64_t>::max());
 }
 
 // A 64-bit real: a JSON number, or one of the strings "NaN", "-NaN", "Infinity", "-Infinity";
@@ -428,9 +455,7 @@ class Reader {
     if (const Json* t = member(root, "title")) {
       if (auto s = text(c_, *t, top / "title")) p_.title = *s;
     }
-    for (const char* k : {"source", "notes"}) {
-      if (const Json* v = member(root, k)) freeText(c_, *v, top / k);
-    }
+    freeTexts(c_, root, top);
     readComponents(root);
     if (const Json* d = member(root, "datasets")) {
       if (auto x = integer(c_, *d, top / "datasets", 1, kMaxDataSets)) p_.datasets = *x;
@@ -467,11 +492,8 @@ class Reader {
 
   void readComponents(const Json& root) {
     const Pointer at = Pointer() / "components";
-    const Json* list = member(root, "components");
-    if (!list) {
-      c_.error(Pointer(), "missing key \"components\" (the list of components)");
-      return;
-    }
+    const Json* list = required(c_, root, Pointer(), "components", "the list of components");
+    if (!list) return;
     if (!expectArray(c_, *list, at, "the list of components")) return;
     if (static_cast<Index>(list->size()) > kMaxComponents) {
       c_.error(at, std::to_string(list->size()) + " components; vorax takes at most " +
@@ -484,8 +506,8 @@ class Reader {
       const Pointer ep = at / k;
       Component comp;
       if (expectObject(c_, e, ep, "a component")) {
-        checkKeys(c_, e, ep, {"id", "formula", "source", "notes"});
-        if (const Json* id = member(e, "id")) {
+        checkKeys(c_, e, ep, withFreeText({"id", "formula"}));
+        if (const Json* id = required(c_, e, ep, "id", "the component identifier")) {
           if (auto s = text(c_, *id, ep / "id")) {
             comp.id = *s;
             if (fitsCells(c_, *s, ep / "id", "identifier", 8, 2, false)) {
@@ -498,8 +520,6 @@ class Reader {
               }
             }
           }
-        } else {
-          c_.error(ep, "missing key \"id\" (the component identifier)");
         }
         if (const Json* f = member(e, "formula")) {
           if (auto s = text(c_, *f, ep / "formula")) {
@@ -507,9 +527,7 @@ class Reader {
             fitsCells(c_, *s, ep / "formula", "formula", 12, 3, true);
           }
         }
-        for (const char* key : {"source", "notes"}) {
-          if (const Json* v = member(e, key)) freeText(c_, *v, ep / key);
-        }
+        freeTexts(c_, e, ep);
       }
       p_.components.push_back(comp);
     }
@@ -518,12 +536,10 @@ class Reader {
   void readHost(const Json& h, const Pointer& at) {
     if (!expectObject(c_, h, at, "the host's constants and controls")) return;
     checkKeys(c_, h, at,
-              {"missing_value_marker", "symmetry_tolerance", "diagnostic_level",
-               "suppression_switch", "host_setting", "quote_character", "trace_unit",
-               "message_control_20", "gate_answers", "source", "notes"});
+              withFreeText({"missing_value_marker", "symmetry_tolerance", "diagnostic_level",
+                            "suppression_switch", "host_setting", "quote_character", "trace_unit",
+                            "message_control_20", "gate_answers"}));
     HostControls& host = p_.host;
-    const std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-    const std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     if (const Json* v = member(h, "missing_value_marker")) {
       if (auto x = real(c_, *v, at / "missing_value_marker", false, 0)) host.marker = *x;
     }
@@ -531,20 +547,20 @@ class Reader {
       if (auto x = real(c_, *v, at / "symmetry_tolerance", false, 0)) host.tolerance = *x;
     }
     if (const Json* v = member(h, "diagnostic_level")) {
-      if (auto x = integer(c_, *v, at / "diagnostic_level", lo, hi)) host.diagnosticLevel = *x;
+      if (auto x = integer(c_, *v, at / "diagnostic_level")) host.diagnosticLevel = *x;
     }
     if (const Json* v = member(h, "host_setting")) {
-      if (auto x = integer(c_, *v, at / "host_setting", lo, hi)) host.hostSetting = *x;
+      if (auto x = integer(c_, *v, at / "host_setting")) host.hostSetting = *x;
     }
     if (const Json* v = member(h, "suppression_switch")) {
       if (v->is_boolean()) {
         host.suppressionSwitch = v->get<bool>() ? 100 : 0;
-      } else if (auto x = integer(c_, *v, at / "suppression_switch", lo, hi)) {
+      } else if (auto x = integer(c_, *v, at / "suppression_switch")) {
         host.suppressionSwitch = *x;
       }
     }
     if (const Json* v = member(h, "message_control_20")) {
-      if (auto x = integer(c_, *v, at / "message_control_20", lo, hi)) host.messageControl20 = *x;
+      if (auto x = integer(c_, *v, at / "message_control_20")) host.messageControl20 = *x;
     }
     if (const Json* v = member(h, "quote_character")) {
       if (auto s = text(c_, *v, at / "quote_character")) {
@@ -564,32 +580,28 @@ class Reader {
       }
     }
     if (const Json* v = member(h, "gate_answers")) readGate(*v, at / "gate_answers");
-    for (const char* key : {"source", "notes"}) {
-      if (const Json* v = member(h, key)) freeText(c_, *v, at / key);
-    }
+    freeTexts(c_, h, at);
   }
 
   // The gate's answers: one integer for every call, a list answered in order (then 1), or
   // {"answers": [...], "thereafter": k}.
   void readGate(const Json& v, const Pointer& at) {
-    const std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-    const std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     HostControls& host = p_.host;
     auto list = [&](const Json& a, const Pointer& ap) {
       if (!expectArray(c_, a, ap, "a list of gate answers")) return;
       for (std::size_t k = 0; k < a.size(); ++k) {
-        if (auto x = integer(c_, a[k], ap / k, lo, hi)) host.gateAnswers.push_back(*x);
+        if (auto x = integer(c_, a[k], ap / k)) host.gateAnswers.push_back(*x);
       }
     };
     if (v.is_number()) {
-      if (auto x = integer(c_, v, at, lo, hi)) host.gateThereafter = *x;
+      if (auto x = integer(c_, v, at)) host.gateThereafter = *x;
     } else if (v.is_array()) {
       list(v, at);
     } else if (v.is_object()) {
       checkKeys(c_, v, at, {"answers", "thereafter"});
       if (const Json* a = member(v, "answers")) list(*a, at / "answers");
       if (const Json* t = member(v, "thereafter")) {
-        if (auto x = integer(c_, *t, at / "thereafter", lo, hi)) host.gateThereafter = *x;
+        if (auto x = integer(c_, *t, at / "thereafter")) host.gateThereafter = *x;
       }
     } else {
       c_.error(at,
@@ -622,15 +634,11 @@ class Reader {
 
   void readSection(const SectionSchema& s, const Json& v, const Pointer& at) {
     if (!expectObject(c_, v, at, "the " + s.name + " section")) return;
-    std::vector<std::string> allowed;
-    for (const ListSchema& l : s.lists) allowed.push_back(l.name);
-    if (s.parFetch) allowed.push_back("alternative_factor_switch");
-    allowed.push_back("source");
-    allowed.push_back("notes");
-    checkKeys(c_, v, at, allowed);
-    for (const char* key : {"source", "notes"}) {
-      if (const Json* t = member(v, key)) freeText(c_, *t, at / key);
-    }
+    std::vector<std::string> keys;
+    for (const ListSchema& l : s.lists) keys.push_back(l.name);
+    if (s.parFetch) keys.push_back("alternative_factor_switch");
+    checkKeys(c_, v, at, withFreeText(keys));
+    freeTexts(c_, v, at);
     groupIndex_.clear();
     for (const ListSchema& l : s.lists) {
       const Json* list = member(v, l.name);
@@ -716,89 +724,104 @@ class Reader {
     p_.values[keyOf(s.name, f.array->source, part)][element] = x;
   }
 
-  void readPairs(const SectionSchema& s, const ListSchema& l, const Json& list, const Pointer& at) {
-    if (!expectArray(c_, list, at, "a list of pair vectors")) return;
-    const Field& f = l.fields.front();
-    const ArraySpec& a = *f.array;
-    const bool oneDataSet = a.layout == Layout::TauPair;
-    std::vector<std::string> allowed = {"pair"};
-    if (!oneDataSet) allowed.push_back("dataset");
-    allowed.push_back("values");
-    for (int v = 1; v <= a.width; ++v) allowed.push_back(valueName(a, v));
-    allowed.push_back("source");
-    allowed.push_back("notes");
-    const std::string model = std::string(a.title);
+  // A value of an array, with null for the marker where the routine compares with it.
+  std::optional<double> value(const ArraySpec& a, const Json& x, const Pointer& at) {
+    return real(c_, x, at, a.markerAware, p_.host.marker);
+  }
 
+  // Every entry of a list: an object with `keys` and free text; `readEntry` reads the rest.
+  template <typename ReadEntry>
+  void forEachEntry(const Json& list, const Pointer& at, const std::string& listWhat,
+                    const std::string& entryWhat, const std::vector<std::string>& keys,
+                    ReadEntry readEntry) {
+    if (!expectArray(c_, list, at, listWhat)) return;
+    const std::vector<std::string> allowed = withFreeText(keys);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Json& e = list[k];
       const Pointer ep = at / k;
-      if (!expectObject(c_, e, ep, "a pair vector")) continue;
+      if (!expectObject(c_, e, ep, entryWhat)) continue;
       checkKeys(c_, e, ep, allowed);
-      for (const char* key : {"source", "notes"}) {
-        if (const Json* t = member(e, key)) freeText(c_, *t, ep / key);
-      }
-      std::optional<Index> i, j;
-      if (const Json* pr = member(e, "pair")) {
-        if (pr->is_array() && pr->size() == 2) {
-          i = componentIndex((*pr)[0], ep / "pair" / 0);
-          j = componentIndex((*pr)[1], ep / "pair" / 1);
-        } else {
-          c_.error(ep / "pair",
-                   "expected the pair as two component identifiers, [\"first\", "
-                   "\"second\"]; found " +
-                       (pr->is_array() ? std::to_string(pr->size()) + " values" : describe(*pr)));
-        }
-      } else {
-        c_.error(ep, "missing key \"pair\" (the two component identifiers)");
-      }
-      const auto sets = dataSets(e, ep, oneDataSet);
+      freeTexts(c_, e, ep);
+      readEntry(e, ep);
+    }
+  }
 
-      // The values, by number, from "values" or from their names.
-      std::map<int, double> given;
-      const Json* all = member(e, "values");
-      if (all) {
-        if (!all->is_array()) {
-          c_.error(ep / "values", "expected a list of " + std::to_string(a.width) +
-                                      " numbers, found " + describe(*all));
-        } else if (static_cast<int>(all->size()) != a.width) {
-          c_.error(ep / "values", std::to_string(all->size()) + " values given; a pair vector of " +
-                                      std::string(a.title) + " has " + std::to_string(a.width));
-        } else {
-          for (int v = 1; v <= a.width; ++v) {
-            if (auto x = real(c_, (*all)[static_cast<std::size_t>(v - 1)],
-                              ep / "values" / static_cast<std::size_t>(v - 1), a.markerAware,
-                              p_.host.marker)) {
-              given[v] = *x;
+  // An entry's values go to every data set it applies to, once no other entry of the list has
+  // given `what` for that data set.
+  template <typename StoreInDataSet>
+  void storeEntry(const SectionSchema& s, const ListSchema& l, const std::string& what,
+                  const std::vector<Index>& sets, const Pointer& at,
+                  StoreInDataSet storeInDataSet) {
+    if (!unique(s.name + "/" + l.name, what, sets, at)) return;
+    for (Index ds : sets) storeInDataSet(ds);
+  }
+
+  void readPairs(const SectionSchema& s, const ListSchema& l, const Json& list, const Pointer& at) {
+    const Field& f = l.fields.front();
+    const ArraySpec& a = *f.array;
+    const bool oneDataSet = a.layout == Layout::TauPair;
+    std::vector<std::string> keys = {"pair"};
+    if (!oneDataSet) keys.push_back("dataset");
+    keys.push_back("values");
+    for (int v = 1; v <= a.width; ++v) keys.push_back(valueName(a, v));
+    const std::string model = std::string(a.title);
+
+    forEachEntry(
+        list, at, "a list of pair vectors", "a pair vector", keys,
+        [&](const Json& e, const Pointer& ep) {
+          std::optional<Index> i, j;
+          if (const Json* pr = required(c_, e, ep, "pair", "the two component identifiers")) {
+            if (pr->is_array() && pr->size() == 2) {
+              i = componentIndex((*pr)[0], ep / "pair" / 0);
+              j = componentIndex((*pr)[1], ep / "pair" / 1);
+            } else {
+              c_.error(
+                  ep / "pair",
+                  "expected the pair as two component identifiers, [\"first\", "
+                  "\"second\"]; found " +
+                      (pr->is_array() ? std::to_string(pr->size()) + " values" : describe(*pr)));
             }
           }
-        }
-      }
-      for (int v = 1; v <= a.width; ++v) {
-        const std::string name = valueName(a, v);
-        const Json* x = member(e, name);
-        if (!x) continue;
-        if (all) {
-          c_.error(ep / name, "value " + inQuotes(name) +
-                                  " is given by name and in \"values\"; give one or the other");
-          continue;
-        }
-        if (auto y = real(c_, *x, ep / name, a.markerAware, p_.host.marker)) given[v] = *y;
-      }
-      if (!i || !j || !sets) continue;
-      const std::string what = "pair (" + p_.components[*i - 1].id + ", " +
-                               p_.components[*j - 1].id + ") of the " + model;
-      if (!unique(s.name + "/" + l.name, what, *sets, ep)) continue;
-      for (Index ds : *sets) {
-        for (const auto& [v, x] : given) {
-          CellAddress cell;
-          cell.s = ds;
-          cell.i = *i;
-          cell.j = *j;
-          cell.v = v;
-          store(s, f, 0, elementOf(a, p_.dims(), cell), x);
-        }
-      }
-    }
+          const auto sets = dataSets(e, ep, oneDataSet);
+
+          // The values, by number, from "values" or from their names.
+          std::map<int, double> given;
+          const Json* all = member(e, "values");
+          if (all) {
+            if (!all->is_array()) {
+              c_.error(ep / "values", "expected a list of " + std::to_string(a.width) +
+                                          " numbers, found " + describe(*all));
+            } else if (static_cast<int>(all->size()) != a.width) {
+              c_.error(ep / "values", std::to_string(all->size()) +
+                                          " values given; a pair vector of " + model + " has " +
+                                          std::to_string(a.width));
+            } else {
+              for (int v = 1; v <= a.width; ++v) {
+                const auto vk = static_cast<std::size_t>(v - 1);
+                if (auto x = value(a, (*all)[vk], ep / "values" / vk)) given[v] = *x;
+              }
+            }
+          }
+          for (int v = 1; v <= a.width; ++v) {
+            const std::string name = valueName(a, v);
+            const Json* x = member(e, name);
+            if (!x) continue;
+            if (all) {
+              c_.error(ep / name, "value " + inQuotes(name) +
+                                      " is given by name and in \"values\"; give one or the other");
+              continue;
+            }
+            if (auto y = value(a, *x, ep / name)) given[v] = *y;
+          }
+          if (!i || !j || !sets) return;
+          const std::string what = "pair (" + p_.components[*i - 1].id + ", " +
+                                   p_.components[*j - 1].id + ") of the " + model;
+          storeEntry(s, l, what, *sets, ep, [&](Index ds) {
+            for (const auto& [v, x] : given) {
+              store(s, f, 0, elementOf(a, p_.dims(), {.s = ds, .i = *i, .j = *j, .v = v}), x);
+            }
+          });
+        });
   }
 
   // Group names are numbered in order of first appearance, before any entry is read.
@@ -816,162 +839,136 @@ class Reader {
     }
   }
 
-  void readGroups(const SectionSchema& s, const ListSchema& l, const Json& list,
-                  const Pointer& at) {
-    if (!expectArray(c_, list, at, "a list of functional groups")) return;
-    std::vector<std::string> allowed = {"name", "dataset"};
-    for (const Field& f : l.fields) allowed.push_back(f.name);
-    allowed.push_back("source");
-    allowed.push_back("notes");
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      const Json& e = list[k];
-      const Pointer ep = at / k;
-      if (!expectObject(c_, e, ep, "a functional group")) continue;
-      checkKeys(c_, e, ep, allowed);
-      for (const char* key : {"source", "notes"}) {
-        if (const Json* t = member(e, key)) freeText(c_, *t, ep / key);
-      }
-      std::optional<Index> g;
-      if (const Json* name = member(e, "name")) {
-        if (auto t = text(c_, *name, ep / "name")) {
-          if (t->empty()) {
-            c_.error(ep / "name", "the group name is empty");
-          } else if (auto it = groupIndex_.find(*t); it != groupIndex_.end()) {
-            g = it->second;
-          } else {
-            c_.error(ep / "name", "group " + inQuotes(*t) + " is beyond the " +
-                                      std::to_string(kMaxGroups) + " groups vorax takes");
+  std::optional<Index> groupNumber(const Json& v, const Pointer& at) {
+    auto name = text(c_, v, at);
+    if (!name) return std::nullopt;
+    if (name->empty()) {
+      c_.error(at, "the group name is empty");
+      return std::nullopt;
+    }
+    if (auto it = groupIndex_.find(*name); it != groupIndex_.end()) return it->second;
+    c_.error(at, "group " + inQuotes(*name) + " is beyond the " + std::to_string(kMaxGroups) +
+                     " groups vorax takes");
+    return std::nullopt;
+  }
+
+  // A value an entry gives: which field (and which half of it), its cell without the data set
+  // and the component or group the entry names, and the value.
+  struct Value {
+    const Field* field;
+    int part;
+    CellAddress at;
+    double x;
+  };
+
+  // The field values of one component's or one group's entry, in the order of the list's
+  // fields.
+  std::vector<Value> fieldValues(const ListSchema& l, const Json& e, const Pointer& ep) {
+    std::vector<Value> values;
+    for (const Field& f : l.fields) {
+      const Json* x = member(e, f.name);
+      if (!x) continue;
+      const Pointer fp = ep / f.name;
+      const ArraySpec& a = *f.array;
+      switch (a.layout) {
+        case Layout::Record:
+          if (!x->is_array() || static_cast<int>(x->size()) != a.width) {
+            c_.error(fp, (x->is_array() ? std::to_string(x->size()) + " values given"
+                                        : "found " + describe(*x)) +
+                             "; " + inQuotes(f.name) + " takes a list of " +
+                             std::to_string(a.width) + " numbers");
+            break;
           }
-        }
-      } else {
-        c_.error(ep, "missing key \"name\" (the group's name)");
-      }
-      const auto sets = dataSets(e, ep, false);
-      std::map<const Field*, double> given;
-      for (const Field& f : l.fields) {
-        if (const Json* x = member(e, f.name)) {
-          if (auto y = real(c_, *x, ep / f.name, f.array->markerAware, p_.host.marker)) {
-            given[&f] = *y;
+          for (int c = 1; c <= a.width; ++c) {
+            const auto ck = static_cast<std::size_t>(c - 1);
+            if (auto y = value(a, (*x)[ck], fp / ck)) values.push_back({&f, 0, {.v = c}, *y});
           }
-        }
-      }
-      if (!g || !sets) continue;
-      if (!unique(s.name + "/" + l.name, "group " + inQuotes(p_.groups[*g - 1]), *sets, ep)) {
-        continue;
-      }
-      for (Index ds : *sets) {
-        for (const auto& [f, x] : given) {
-          CellAddress cell;
-          cell.s = ds;
-          cell.k = *g;
-          store(s, *f, 0, elementOf(*f->array, p_.dims(), cell), x);
-        }
+          break;
+        case Layout::ComponentGroup:
+          if (!expectObject(c_, *x, fp, "group counts by group name")) break;
+          for (auto it = x->begin(); it != x->end(); ++it) {
+            auto g = groupIndex_.find(it.key());
+            if (g == groupIndex_.end()) {
+              c_.error(fp / it.key(),
+                       "unknown group " + inQuotes(it.key()) +
+                           (p_.groups.empty() ? "; the section defines no groups"
+                                              : "; the groups are " + joined(p_.groups)));
+              continue;
+            }
+            if (auto y = value(a, it.value(), fp / it.key())) {
+              values.push_back({&f, 0, {.k = g->second}, *y});
+            }
+          }
+          break;
+        case Layout::ElementList:
+          readElements(f, *x, fp, values);
+          break;
+        default:
+          if (auto y = value(a, *x, fp)) values.push_back({&f, 0, CellAddress{}, *y});
+          break;
       }
     }
+    return values;
+  }
+
+  // The entries of a list of components or of groups: each names its component or group by
+  // `key`, may name a data set, and gives the list's fields.
+  struct Entries {
+    std::string list;            // the list, for a message: "a list of functional groups"
+    std::string entry;           // one entry: "a functional group"
+    std::string key;             // the key naming the entry's component or group
+    std::string means;           // what that key gives
+    std::string naming;          // "component " or "group ", before the quoted name in a message
+    Index CellAddress::*number;  // the address the entry's component or group number goes to
+  };
+
+  template <typename Identify, typename NameOf>
+  void readEntries(const SectionSchema& s, const ListSchema& l, const Json& list, const Pointer& at,
+                   const Entries& kind, Identify identify, NameOf nameOf) {
+    std::vector<std::string> keys = {kind.key, "dataset"};
+    for (const Field& f : l.fields) keys.push_back(f.name);
+    forEachEntry(list, at, kind.list, kind.entry, keys, [&](const Json& e, const Pointer& ep) {
+      std::optional<Index> number;
+      if (const Json* name = required(c_, e, ep, kind.key, kind.means)) {
+        number = identify(*name, ep / kind.key);
+      }
+      const auto sets = dataSets(e, ep, false);
+      const std::vector<Value> values = fieldValues(l, e, ep);
+      if (!number || !sets) return;
+      storeEntry(s, l, kind.naming + inQuotes(nameOf(*number)), *sets, ep, [&](Index ds) {
+        for (Value v : values) {
+          v.at.s = ds;
+          v.at.*kind.number = *number;
+          // An element list fills two arrays: the atomic numbers and the numbers of atoms.
+          store(s, *v.field, v.part, elementOf(*v.field->array, p_.dims(), v.at), v.x);
+        }
+      });
+    });
+  }
+
+  void readGroups(const SectionSchema& s, const ListSchema& l, const Json& list,
+                  const Pointer& at) {
+    readEntries(
+        s, l, list, at,
+        {"a list of functional groups", "a functional group", "name", "the group's name", "group ",
+         &CellAddress::k},
+        [&](const Json& v, const Pointer& p) { return groupNumber(v, p); },
+        [&](Index g) { return p_.groups[static_cast<std::size_t>(g - 1)]; });
   }
 
   void readComponentEntries(const SectionSchema& s, const ListSchema& l, const Json& list,
                             const Pointer& at) {
-    if (!expectArray(c_, list, at, "a list of component values")) return;
-    std::vector<std::string> allowed = {"component", "dataset"};
-    for (const Field& f : l.fields) allowed.push_back(f.name);
-    allowed.push_back("source");
-    allowed.push_back("notes");
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      const Json& e = list[k];
-      const Pointer ep = at / k;
-      if (!expectObject(c_, e, ep, "a component's values")) continue;
-      checkKeys(c_, e, ep, allowed);
-      for (const char* key : {"source", "notes"}) {
-        if (const Json* t = member(e, key)) freeText(c_, *t, ep / key);
-      }
-      std::optional<Index> i;
-      if (const Json* comp = member(e, "component")) {
-        i = componentIndex(*comp, ep / "component");
-      } else {
-        c_.error(ep, "missing key \"component\" (the component identifier)");
-      }
-      const auto sets = dataSets(e, ep, false);
-      // (part, address without data set and component, value)
-      struct Value {
-        const Field* field;
-        int part;
-        CellAddress at;
-        double x;
-      };
-      std::vector<Value> values;
-      for (const Field& f : l.fields) {
-        const Json* x = member(e, f.name);
-        if (!x) continue;
-        const Pointer fp = ep / f.name;
-        const ArraySpec& a = *f.array;
-        switch (a.layout) {
-          case Layout::Record:
-            if (!x->is_array() || static_cast<int>(x->size()) != a.width) {
-              c_.error(fp, (x->is_array() ? std::to_string(x->size()) + " values given"
-                                          : "found " + describe(*x)) +
-                               "; " + inQuotes(f.name) + " takes a list of " +
-                               std::to_string(a.width) + " numbers");
-              break;
-            }
-            for (int c = 1; c <= a.width; ++c) {
-              const auto ck = static_cast<std::size_t>(c - 1);
-              if (auto y = real(c_, (*x)[ck], fp / ck, a.markerAware, p_.host.marker)) {
-                CellAddress cell;
-                cell.v = c;
-                values.push_back({&f, 0, cell, *y});
-              }
-            }
-            break;
-          case Layout::ComponentGroup:
-            if (!expectObject(c_, *x, fp, "group counts by group name")) break;
-            for (auto it = x->begin(); it != x->end(); ++it) {
-              auto g = groupIndex_.find(it.key());
-              if (g == groupIndex_.end()) {
-                c_.error(fp / it.key(),
-                         "unknown group " + inQuotes(it.key()) +
-                             (p_.groups.empty() ? "; the section defines no groups"
-                                                : "; the groups are " + joined(p_.groups)));
-                continue;
-              }
-              if (auto y = real(c_, it.value(), fp / it.key(), a.markerAware, p_.host.marker)) {
-                CellAddress cell;
-                cell.k = g->second;
-                values.push_back({&f, 0, cell, *y});
-              }
-            }
-            break;
-          case Layout::ElementList:
-            readElements(f, *x, fp, values);
-            break;
-          default:
-            if (auto y = real(c_, *x, fp, a.markerAware, p_.host.marker)) {
-              values.push_back({&f, 0, CellAddress{}, *y});
-            }
-            break;
-        }
-      }
-      if (!i || !sets) continue;
-      if (!unique(s.name + "/" + l.name, "component " + inQuotes(p_.components[*i - 1].id), *sets,
-                  ep)) {
-        continue;
-      }
-      for (Index ds : *sets) {
-        for (Value v : values) {
-          v.at.s = ds;
-          v.at.i = *i;
-          // An element list fills two arrays: the atomic numbers and the numbers of atoms.
-          const ArraySpec* target = v.field->array;
-          store(s, *v.field, v.part, elementOf(*target, p_.dims(), v.at), v.x);
-        }
-      }
-    }
+    readEntries(
+        s, l, list, at,
+        {"a list of component values", "a component's values", "component",
+         "the component identifier", "component ", &CellAddress::i},
+        [&](const Json& v, const Pointer& p) { return componentIndex(v, p); },
+        [&](Index i) { return p_.components[static_cast<std::size_t>(i - 1)].id; });
   }
 
   // An element list: up to ten [element, atoms] entries; the element by atomic number or
   // symbol.
-  template <typename Values>
-  void readElements(const Field& f, const Json& x, const Pointer& fp, Values& values) {
+  void readElements(const Field& f, const Json& x, const Pointer& fp, std::vector<Value>& values) {
     if (!expectArray(c_, x, fp, "an element list of [element, atoms] entries")) return;
     if (x.size() > 10) {
       c_.error(fp, std::to_string(x.size()) + " entries given; an element list holds at most 10");
@@ -1001,8 +998,7 @@ class Reader {
       }
       const auto atoms = real(c_, entry[1], ep / 1, false, p_.host.marker);
       if (!z || !atoms) continue;
-      CellAddress cell;
-      cell.e = static_cast<Index>(k) + 1;
+      const CellAddress cell{.e = static_cast<Index>(k) + 1};
       values.push_back({&f, 0, cell, *z});
       values.push_back({&f, 1, cell, *atoms});
     }
@@ -1014,18 +1010,14 @@ class Reader {
     for (auto it = v.begin(); it != v.end(); ++it) {
       const Json name(it.key());
       const auto i = componentIndex(name, at / it.key());
-      const auto x = real(c_, it.value(), at / it.key(), f.array->markerAware, p_.host.marker);
+      const auto x = value(*f.array, it.value(), at / it.key());
       if (!i || !x) continue;
-      CellAddress cell;
-      cell.i = *i;
-      store(s, f, 0, elementOf(*f.array, p_.dims(), cell), *x);
+      store(s, f, 0, elementOf(*f.array, p_.dims(), {.i = *i}), *x);
     }
   }
 
   // HOST_PARFETCH's answer per data set: one integer for all, or a list of one per data set.
   void readSwitch(const Json& v, const Pointer& at) {
-    const std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-    const std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     if (v.is_array()) {
       if (static_cast<Index>(v.size()) != p_.datasets) {
         c_.error(at, std::to_string(v.size()) + " values given; the problem has " +
@@ -1033,11 +1025,11 @@ class Reader {
         return;
       }
       for (std::size_t k = 0; k < v.size(); ++k) {
-        if (auto x = integer(c_, v[k], at / k, lo, hi)) p_.alternativeFactorSwitch.push_back(*x);
+        if (auto x = integer(c_, v[k], at / k)) p_.alternativeFactorSwitch.push_back(*x);
       }
       return;
     }
-    if (auto x = integer(c_, v, at, lo, hi)) {
+    if (auto x = integer(c_, v, at)) {
       p_.alternativeFactorSwitch.assign(static_cast<std::size_t>(p_.datasets), *x);
     }
   }

@@ -92,6 +92,16 @@ class Builder {
     });
   }
 
+  // An array shown only when the routine changes it is left out of a table whose cells
+  // (`collect` lists them) it left as they were.
+  template <typename Collect>
+  bool unchanged(const ArraySpec& a, Collect collect) const {
+    if (a.show != Show::WhenChanged) return false;
+    std::vector<Index> elements;
+    collect(elements);
+    return !anyChange(a, elements);
+  }
+
   std::string id(Index i) const { return p_.components[static_cast<std::size_t>(i - 1)].id; }
 
   std::string ofDataSet(const ArraySpec& a, Index s) const {
@@ -114,10 +124,10 @@ class Builder {
     for (const ArraySpec& a : r.arrays) {
       if (a.show == Show::Never) continue;
       if (a.layout != Layout::Component && a.layout != Layout::ComponentOnce) continue;
-      if (a.show == Show::WhenChanged) {
-        std::vector<Index> elements;
-        for (Index i = 1; i <= d_.n; ++i) elements.push_back(element(a, s, i));
-        if (!anyChange(a, elements)) continue;
+      if (unchanged(a, [&](std::vector<Index>& elements) {
+            for (Index i = 1; i <= d_.n; ++i) elements.push_back(element(a, {.s = s, .i = i}));
+          })) {
+        continue;
       }
       columns.push_back(&a);
     }
@@ -128,38 +138,28 @@ class Builder {
     for (const ArraySpec* a : columns) t.columns.emplace_back(a->title);
     for (Index i = 1; i <= d_.n; ++i) {
       Table::Row row{id(i), {}};
-      for (const ArraySpec* a : columns) row.cells.push_back(cell(*a, element(*a, s, i)));
+      for (const ArraySpec* a : columns) {
+        row.cells.push_back(cell(*a, element(*a, {.s = s, .i = i})));
+      }
       t.rows.push_back(std::move(row));
     }
     report.tables.push_back(std::move(t));
   }
 
-  Index element(const ArraySpec& a, Index s, Index i) const {
-    CellAddress at;
-    at.s = s;
-    at.i = i;
-    return elementOf(a, d_, at);
-  }
+  Index element(const ArraySpec& a, const CellAddress& at) const { return elementOf(a, d_, at); }
 
   void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
     if (d_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
-    auto at = [&](Index i, Index j) {
-      CellAddress c;
-      c.s = s;
-      c.i = i;
-      c.j = j;
-      c.v = v;
-      return elementOf(a, d_, c);
-    };
-    if (a.show == Show::WhenChanged) {
-      std::vector<Index> elements;
-      for (Index j = 1; j <= d_.n; ++j) {
-        for (Index i = 1; i <= d_.n; ++i) {
-          if (i != j || a.diagonal) elements.push_back(at(i, j));
-        }
-      }
-      if (!anyChange(a, elements)) return;
+    auto at = [&](Index i, Index j) { return element(a, {.s = s, .i = i, .j = j, .v = v}); };
+    if (unchanged(a, [&](std::vector<Index>& elements) {
+          for (Index j = 1; j <= d_.n; ++j) {
+            for (Index i = 1; i <= d_.n; ++i) {
+              if (i != j || a.diagonal) elements.push_back(at(i, j));
+            }
+          }
+        })) {
+      return;
     }
     std::string title(a.title);
     if (a.width > 1) {
@@ -185,19 +185,13 @@ class Builder {
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
     if (d_.n == 0 || d_.groups == 0) return;
-    auto at = [&](Index i, Index k) {
-      CellAddress c;
-      c.s = s;
-      c.i = i;
-      c.k = k;
-      return elementOf(a, d_, c);
-    };
-    if (a.show == Show::WhenChanged) {
-      std::vector<Index> elements;
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index k = 1; k <= d_.groups; ++k) elements.push_back(at(i, k));
-      }
-      if (!anyChange(a, elements)) return;
+    auto at = [&](Index i, Index k) { return element(a, {.s = s, .i = i, .k = k}); };
+    if (unchanged(a, [&](std::vector<Index>& elements) {
+          for (Index i = 1; i <= d_.n; ++i) {
+            for (Index k = 1; k <= d_.groups; ++k) elements.push_back(at(i, k));
+          }
+        })) {
+      return;
     }
     Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s, "component \\ group");
     for (const std::string& g : p_.groups) t.columns.push_back(g);
@@ -222,11 +216,7 @@ class Builder {
         Table::Row row{id(i), {}};
         if (a.rowChunk > 0) row.label += " " + std::to_string((first - 1) / chunk + 1);
         for (int c = first; c < first + chunk; ++c) {
-          CellAddress at;
-          at.s = s;
-          at.i = i;
-          at.v = c;
-          row.cells.push_back(cell(a, elementOf(a, d_, at)));
+          row.cells.push_back(cell(a, element(a, {.s = s, .i = i, .v = c})));
         }
         t.rows.push_back(std::move(row));
       }
