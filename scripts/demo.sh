@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 build=${VORAX_BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
+cmake -S . -B "$build" -DVORAX_REQUIRE_CLI=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vorax_cli >/dev/null  # it depends on libvorax
 exec "$build/cli/vorax" demo "$@"

@@ -7,13 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 build=${VORAX_BUILD_DIR:-build}
-cmake -S . -B "$build" -DVORAX_WERROR=ON
+cmake -S . -B "$build" -DVORAX_WERROR=ON -DVORAX_REQUIRE_CLI=ON
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The first sanitizer report ends the test that caused it, with a stack trace.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-cmake -S . -B "$build-sanitized" -DVORAX_WERROR=ON -DVORAX_SANITIZE=ON
+cmake -S . -B "$build-sanitized" -DVORAX_WERROR=ON -DVORAX_SANITIZE=ON -DVORAX_REQUIRE_CLI=ON
 cmake --build "$build-sanitized" -j "$(nproc)"
 ctest --test-dir "$build-sanitized" --output-on-failure -j "$(nproc)"
 
