@@ -301,33 +301,38 @@ void renderInteger(char* out, int width, std::int64_t value) {
   while (count > 0) *p++ = digits[--count];
 }
 
-void renderFixed(char* out, int width, int decimals, double value) {
-  if (out == nullptr || width < 1) return;
-  if (width > kMaxWidth || decimals < 0 || decimals > kMaxDecimals) {
+namespace {
+
+// What the real fields share before their own rule: a field outside the supported range is all
+// asterisks, and NaN and the infinities are written the same way by every descriptor. Returns
+// true, with the exact digits in x, when a finite value is left for the field's own rule.
+bool startRealField(char* out, int width, bool supported, double value, Decimal& x) {
+  if (out == nullptr || width < 1) return false;
+  if (width > kMaxWidth || !supported) {
     writeAsterisks(out, width);
-    return;
+    return false;
   }
-  Decimal x;
   const Kind kind = decompose(value, x);
   if (kind != Kind::kFinite) {
     writeNonFinite(out, width, kind, x.negative);
-  } else if (!writeFixed(out, width, decimals, x)) {
-    writeAsterisks(out, width);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void renderFixed(char* out, int width, int decimals, double value) {
+  Decimal x;
+  const bool supported = decimals >= 0 && decimals <= kMaxDecimals;
+  if (!startRealField(out, width, supported, value, x)) return;
+  if (!writeFixed(out, width, decimals, x)) writeAsterisks(out, width);
 }
 
 void renderGeneral(char* out, int width, int digits, double value) {
-  if (out == nullptr || width < 1) return;
-  if (width > kMaxWidth || digits < 1 || digits > kMaxDigits) {
-    writeAsterisks(out, width);
-    return;
-  }
   Decimal x;
-  const Kind kind = decompose(value, x);
-  if (kind != Kind::kFinite) {
-    writeNonFinite(out, width, kind, x.negative);
-    return;
-  }
+  const bool supported = digits >= 1 && digits <= kMaxDigits;
+  if (!startRealField(out, width, supported, value, x)) return;
   // 1. Zero: the fixed form with digits - 1 decimals.
   bool fixed = x.count == 0;
   int decimals = digits - 1;
