@@ -3,7 +3,7 @@
 # Layout under the prefix (GNUInstallDirs; LIBDIR and INCLUDEDIR as configured):
 #
 #   component runtime      LIBDIR/libvorax.so.<version>, LIBDIR/libvorax.so.1 (the SONAME)
-#   component development  LIBDIR/libvorax.so (the link name), INCLUDEDIR/vorax.h,
+#   component development  LIBDIR/libvorax.so (the link name), INCLUDEDIR/vorax.h, vorax_layout.h,
 #                          INCLUDEDIR/vorax.f90 (the Fortran module `vorax`, as source: a .mod
 #                          file belongs to one compiler), LIBDIR/cmake/vorax/ (the CMake
 #                          package: vorax::vorax, vorax::fortran), LIBDIR/pkgconfig/vorax.pc,
@@ -40,6 +40,7 @@ install(TARGETS vorax
     NAMELINK_COMPONENT development)
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/vorax.h
+    ${PROJECT_SOURCE_DIR}/include/vorax_layout.h
     ${PROJECT_SOURCE_DIR}/fortran/vorax.f90
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)

@@ -14,12 +14,16 @@
  * A parameter array of slot p starts just after cell HOST_PLOC[p - 1] of HOST_WORK, so a host
  * may place it anywhere by choosing that offset (in 8-byte cells) from HOST_WORK.
  *
+ * vorax_layout.h, included here, names every routine's arrays: slot, cells per entry, shape.
+ *
  * Platform: x86-64 Linux, LP64, little-endian.
  */
 #ifndef VORAX_H
 #define VORAX_H
 
 #include <stdint.h>
+
+#include "vorax_layout.h"
 
 #ifdef __cplusplus
 extern "C" {

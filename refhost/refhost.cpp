@@ -22,12 +22,12 @@ constexpr std::size_t kWorkCells = 1 << 16;
 
 extern "C" {
 int64_t HOST_WORK[kWorkCells];
-int64_t HOST_PLOC[1567];
-int64_t HOST_CLOC[2];
+int64_t HOST_PLOC[VORAX_PLOC_SLOTS];
+int64_t HOST_CLOC[VORAX_CLOC_SLOTS];
 int64_t HOST_NCOMP[13];
 double HOST_RCON[2];
 int64_t HOST_ICON[30];
-char HOST_MSGBUF[800];
+char HOST_MSGBUF[VORAX_MSGBUF_RECORDS * VORAX_MSGBUF_RECORD_LENGTH];
 int64_t HOST_MSGCTL[20];
 int64_t HOST_PRIV[16];
 }
@@ -120,18 +120,6 @@ Index offsetFromWork(const void* p) {
 
 void logService(const char* name, std::size_t index) { state().services.push_back({name, index}); }
 
-// Text laid into cells of four characters each, the rest of every cell blank.
-void putText(const Block& b, Index firstCell, const std::string& text, std::size_t cellCount) {
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    char cell[8];
-    std::memset(cell, ' ', sizeof cell);
-    for (std::size_t k = 0; k < 4 && 4 * c + k < text.size(); ++k) cell[k] = text[4 * c + k];
-    std::int64_t v;
-    std::memcpy(&v, cell, sizeof v);
-    b.setInteger(firstCell + static_cast<Index>(c), v);
-  }
-}
-
 }  // namespace
 
 Index Block::slotValue() const { return offsetFromWork(first_); }
@@ -176,14 +164,14 @@ void reset(Mode mode, Align align) {
 Mode mode() { return state().mode; }
 
 Block place(Index slot, std::size_t cells) {
-  if (slot < 1 || slot > 1567) fail("no such HOST_PLOC slot");
+  if (slot < 1 || slot > VORAX_PLOC_SLOTS) fail("no such HOST_PLOC slot");
   Block b(newArray(cells), cells);
   HOST_PLOC[slot - 1] = b.slotValue();
   return b;
 }
 
 Block placeComponentData(Index slot, std::size_t cells) {
-  if (slot < 1 || slot > 2) fail("no such HOST_CLOC slot");
+  if (slot < 1 || slot > VORAX_CLOC_SLOTS) fail("no such HOST_CLOC slot");
   Block b(newArray(cells), cells);
   HOST_CLOC[slot - 1] = b.slotValue();
   return b;
@@ -192,18 +180,46 @@ Block placeComponentData(Index slot, std::size_t cells) {
 Block allocate(std::size_t cells) { return Block(newArray(cells), cells); }
 
 void pointSlotIntoWork(Index slot, Index firstCell) {
-  if (slot < 1 || slot > 1567) fail("no such HOST_PLOC slot");
+  if (slot < 1 || slot > VORAX_PLOC_SLOTS) fail("no such HOST_PLOC slot");
   HOST_PLOC[slot - 1] = firstCell - 1;
+}
+
+std::size_t cellsOf(const vorax_array& a, const Extent& e) {
+  const std::int64_t cells = vorax_array_cells(a.shape, a.cells, e.n, e.groups, e.nset);
+  if (cells < 0) fail("an array of negative size");
+  return static_cast<std::size_t>(cells);
+}
+
+Block place(const vorax_array& a, const Extent& e) { return place(a.slot, cellsOf(a, e)); }
+
+std::int64_t textCell(std::string_view text, std::size_t cell) {
+  constexpr std::size_t kChars = VORAX_TEXT_CELL_CHARACTERS;
+  char bytes[VORAX_CELL_BYTES];
+  std::memset(bytes, ' ', sizeof bytes);
+  for (std::size_t k = 0; k < kChars && kChars * cell + k < text.size(); ++k) {
+    bytes[k] = text[kChars * cell + k];
+  }
+  std::int64_t v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+void putText(const Block& b, Index firstCell, std::string_view text, std::size_t cellCount) {
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    b.setInteger(firstCell + static_cast<Index>(c), textCell(text, c));
+  }
 }
 
 void setComponents(const std::vector<Component>& components) {
   const std::size_t n = components.size();
-  const Block formulas = placeComponentData(1, 3 * n);
-  const Block ids = placeComponentData(2, 2 * n);
+  constexpr std::size_t kFormulaCells = VORAX_CLOC_FORMULAS_CELLS;
+  constexpr std::size_t kIdCells = VORAX_CLOC_IDENTIFIERS_CELLS;
+  const Block formulas = placeComponentData(VORAX_CLOC_FORMULAS_SLOT, kFormulaCells * n);
+  const Block ids = placeComponentData(VORAX_CLOC_IDENTIFIERS_SLOT, kIdCells * n);
   for (std::size_t c = 0; c < n; ++c) {
-    const Index i = static_cast<Index>(c);
-    putText(ids, 2 * i + 1, components[c].id, 2);
-    putText(formulas, 3 * i + 1, components[c].formula, 3);
+    putText(ids, static_cast<Index>(kIdCells * c) + 1, components[c].id, kIdCells);
+    putText(formulas, static_cast<Index>(kFormulaCells * c) + 1, components[c].formula,
+            kFormulaCells);
   }
   setComponentCount(static_cast<Index>(n));
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorax.h"
@@ -123,6 +124,41 @@ Block placeComponentData(Index slot, std::size_t cells);
 Block allocate(std::size_t cells);
 // Points a slot at cells of HOST_WORK itself: element 1 at cell `firstCell`.
 void pointSlotIntoWork(Index slot, Index firstCell);
+
+// ---- Laying out arrays as the routines address them -------------------------------------------
+// The slots, cells per entry and shapes are the library's table (vorax_layout.h); these helpers
+// place and index arrays from it, so no caller writes a slot number or an index formula itself.
+
+// The counts an array is laid out for.
+struct Extent {
+  Index n = 0;       // components
+  Index nset = 1;    // data sets
+  Index groups = 0;  // functional groups (arrays per group only)
+};
+
+// Cells of an array of layout `a` for the extent (vorax_array_cells).
+std::size_t cellsOf(const vorax_array& a, const Extent& e);
+// Places a fresh array of layout `a`, sized for the extent, at its HOST_PLOC slot.
+Block place(const vorax_array& a, const Extent& e);
+
+// Position of ordered pair (i, j) of data set s among the pairs, from 1: i + n (j - 1) +
+// n^2 (s - 1).
+inline Index pairIndex(Index n, Index i, Index j, Index s) { return vorax_pair_index(n, i, j, s); }
+// Element of value v of the V-value pair vector of pair (i, j) of data set s:
+// v + V (pairIndex(n, i, j, s) - 1).
+inline Index pairElement(Index V, Index n, Index v, Index i, Index j, Index s) {
+  return vorax_pair_element(V, n, v, i, j, s);
+}
+// Element of value c of the r-value record of component i of data set s: c + r ((s - 1) n + i - 1).
+inline Index componentElement(Index r, Index n, Index c, Index i, Index s) {
+  return vorax_component_element(r, n, c, i, s);
+}
+
+// A text cell as the host lays text out: characters 4 cell + 1 to 4 cell + 4 of `text` (as many
+// as it has), then blanks to 8 bytes.
+std::int64_t textCell(std::string_view text, std::size_t cell);
+// `text` laid into cells firstCell to firstCell + cellCount - 1 of `b`, four characters a cell.
+void putText(const Block& b, Index firstCell, std::string_view text, std::size_t cellCount);
 
 // Identifiers and formulas of the components, and the component count.
 void setComponents(const std::vector<Component>& components);

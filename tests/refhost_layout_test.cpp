@@ -1,0 +1,57 @@
+// The reference host's layout helpers: text cells, pair and record positions, and arrays placed
+// from the library's table. Expected values are worked out by hand from the layout rules.
+#include <cstring>
+#include <string>
+
+#include "support/host.hpp"
+
+namespace {
+
+using vorax::refhost::Extent;
+
+std::string cellBytes(std::int64_t cell) {
+  char bytes[8];
+  std::memcpy(bytes, &cell, sizeof bytes);
+  return std::string(bytes, 8);
+}
+
+TEST(TextCell, FourCharactersFromTheCellsPositionThenBlanks) {
+  struct Row {
+    const char* text;
+    std::size_t cell;
+    const char* bytes;  // ';' marks the end, so trailing blanks show
+  } const rows[] = {
+      {"H2O", 0, "H2O     ;"},       {"ABCDEFGHI", 1, "EFGH    ;"}, {"ABCDEFGHI", 2, "I       ;"},
+      {"ABCDEFGHI", 3, "        ;"}, {"", 0, "        ;"},          {"ABCD", 0, "ABCD    ;"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(cellBytes(vorax::refhost::textCell(r.text, r.cell)) + ";", r.bytes)
+        << r.text << " cell " << r.cell;
+  }
+}
+
+TEST(Positions, PairAndRecordElementsCountFromOne) {
+  // n = 3: pair (2, 3) of data set 2 is pair 2 + 3 * 2 + 9 * 1 = 17; with 7 values its value 4
+  // is element 4 + 7 * 16 = 116.
+  EXPECT_EQ(vorax::refhost::pairIndex(3, 2, 3, 2), 17);
+  EXPECT_EQ(vorax::refhost::pairElement(7, 3, 4, 2, 3, 2), 116);
+  EXPECT_EQ(vorax::refhost::pairElement(1, 3, 1, 1, 1, 1), 1);
+  // Records of 10 values, n = 3: value 5 of component 2 of data set 2 is 5 + 10 * (3 + 1) = 45.
+  EXPECT_EQ(vorax::refhost::componentElement(10, 3, 5, 2, 2), 45);
+}
+
+class PlaceFromTable : public vt::HostTest {};
+
+TEST_F(PlaceFromTable, SizeFollowsTheShapeAndTheSlotPointsAtTheArray) {
+  const Extent e{.n = 3, .nset = 2, .groups = 4};
+  const vorax::refhost::Block wilson = vorax::refhost::place(VORAX_ARRAY(GM03I_PARAMETERS), e);
+  EXPECT_EQ(wilson.size(), 7u * 3 * 3 * 2);
+  EXPECT_EQ(HOST_PLOC[480 - 1], wilson.slotValue());
+  EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM03I_FLAGS), e), 3u * 2);
+  EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM02_FILL_DIVISOR), e), 3u);
+  EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_GROUP_VOLUME), e), 4u * 2);
+  EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_COUNTS), e), 4u * 3 * 2);
+  EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM11PS_ATOM_COUNTS), e), 10u * 3 * 2);
+}
+
+}  // namespace
