@@ -13,3 +13,11 @@ function(vorax_warnings target)
     endif()
   endif()
 endfunction()
+
+# The stricter set for the library and the reference host: a local that hides another name and
+# an implicit conversion that can change a value are both warned about (errors with VORAX_WERROR).
+# The command line, the tests and the benchmarks keep the shared set.
+function(vorax_strict_warnings target)
+  vorax_warnings(${target})
+  target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+endfunction()

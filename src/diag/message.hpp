@@ -20,17 +20,17 @@ namespace vorax::diag {
 
 // Every record and every trace line starts its text in column 7.
 inline constexpr int kLeadIn = 6;
-inline constexpr int kRecordLength = 80;
-inline constexpr int kBufferRecords = 10;
+inline constexpr int kRecordLength = VORAX_MSGBUF_RECORD_LENGTH;
+inline constexpr int kBufferRecords = VORAX_MSGBUF_RECORDS;
 
 // A routine's name as the gate receives it: the model code and a qualifier in two blank-filled
 // halves of 8 characters, 16 characters with no terminator.
 struct RoutineName {
-  char text[16];
+  char text[VORAX_NAME_LENGTH];
   template <std::size_t N>
   consteval RoutineName(const char (&s)[N]) : text{} {  // NOLINT: built from literals only
-    static_assert(N == 17, "a routine name is exactly 16 characters");
-    for (std::size_t i = 0; i < 16; ++i) text[i] = s[i];
+    static_assert(N == VORAX_NAME_LENGTH + 1, "a routine name is exactly 16 characters");
+    for (std::size_t i = 0; i < VORAX_NAME_LENGTH; ++i) text[i] = s[i];
   }
 };
 
@@ -96,7 +96,7 @@ struct GateValues {
 
 // Steps 1 and 2: true when the warning is to be composed and printed.
 bool admitted(const Warning& w, const GateValues& values);
-// Step 4.
+// Step 4: hands the warning's records to HOST_MSGPRINT.
 void print(const Warning& w);
 
 // Issues one warning; `compose(const Message&)` writes its records.

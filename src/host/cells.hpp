@@ -22,7 +22,8 @@ using Index = std::int64_t;
 // Formed in integer arithmetic on the address, so that arrays a host placed outside HOST_WORK's
 // own extent (by a slot offset) are reached without out-of-bounds pointer arithmetic.
 inline unsigned char* element(std::uintptr_t first, Index k) {
-  return reinterpret_cast<unsigned char*>(first + static_cast<std::uintptr_t>(k - 1) * 8U);
+  return reinterpret_cast<unsigned char*>(first + static_cast<std::uintptr_t>(k - 1) *
+                                                      std::uintptr_t{VORAX_CELL_BYTES});
 }
 
 // Address of cell `cell` (1-based) of HOST_WORK: HOST_WORK + cell - 1.
@@ -43,18 +44,21 @@ inline std::int64_t loadInteger(const unsigned char* p) {
 }
 inline void storeInteger(unsigned char* p, std::int64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// A reference to one real cell. Reading converts to double, assigning stores the bit pattern;
-// copying one Real into another copies the value, never the reference.
-class Real {
+// A reference to one real cell, made where an array view names the cell and used there:
+// reading converts to double, assigning a double stores its bit pattern, and assigning one cell
+// to another copies the value. It cannot be copied, so no function receives a second handle to
+// a cell by mistake: values travel as plain doubles, and a function that writes a cell is
+// handed the array and the cell's indices.
+class RealRef {
  public:
-  explicit Real(unsigned char* p) : p_(p) {}
-  Real(const Real&) = default;
+  explicit RealRef(unsigned char* p) : p_(p) {}
+  RealRef(const RealRef&) = delete;
   operator double() const { return loadReal(p_); }  // NOLINT: reads like the cell it names
-  Real& operator=(double x) {
+  RealRef& operator=(double x) {
     storeReal(p_, x);
     return *this;
   }
-  Real& operator=(const Real& other) { return *this = static_cast<double>(other); }
+  RealRef& operator=(const RealRef& other) { return *this = static_cast<double>(other); }
 
  private:
   unsigned char* p_;
@@ -68,7 +72,7 @@ class Array {
   explicit Array(Index before) : first_(reinterpret_cast<std::uintptr_t>(workCell(before + 1))) {}
   static Array at(void* first) { return Array(Address{reinterpret_cast<std::uintptr_t>(first)}); }
 
-  Real operator()(Index k) const { return Real(element(first_, k)); }
+  RealRef operator()(Index k) const { return RealRef(element(first_, k)); }
   std::int64_t integer(Index k) const { return loadInteger(element(first_, k)); }
   void setInteger(Index k, std::int64_t v) const { storeInteger(element(first_, k), v); }
   const unsigned char* bytes(Index k) const { return element(first_, k); }
@@ -89,7 +93,7 @@ inline Array parameterArray(Index slot) { return Array(HOST_PLOC[slot - 1]); }
 class ComponentArray {
  public:
   ComponentArray(Array a, Index n) : a_(a), n_(n) {}
-  Real operator()(Index i, Index s) const { return a_((s - 1) * n_ + i); }
+  RealRef operator()(Index i, Index s) const { return a_(vorax_component_element(1, n_, 1, i, s)); }
 
  private:
   Array a_;
@@ -103,11 +107,11 @@ class ComponentArray {
 class PairArray {
  public:
   PairArray(Array a, Index valuesPerPair, Index n) : a_(a), V_(valuesPerPair), n_(n) {}
-  Real operator()(Index v, Index i, Index j, Index s) const { return a_(element(v, i, j, s)); }
+  RealRef operator()(Index v, Index i, Index j, Index s) const { return a_(element(v, i, j, s)); }
   // Position of pair (i, j) of data set s counted from 1: i + n (j - 1) + n^2 (s - 1).
-  Index pairIndex(Index i, Index j, Index s) const { return i + n_ * (j - 1) + n_ * n_ * (s - 1); }
+  Index pairIndex(Index i, Index j, Index s) const { return vorax_pair_index(n_, i, j, s); }
   Index element(Index v, Index i, Index j, Index s) const {
-    return v + V_ * (pairIndex(i, j, s) - 1);
+    return vorax_pair_element(V_, n_, v, i, j, s);
   }
   Index components() const { return n_; }
 
@@ -119,29 +123,33 @@ class PairArray {
 
 // The first four bytes of a cell: the characters a text cell holds.
 struct CellText {
-  char c[4];
+  char c[VORAX_TEXT_CELL_CHARACTERS];
 };
 inline CellText cellText(const unsigned char* cell) {
   CellText t;
-  std::memcpy(t.c, cell, 4);
+  std::memcpy(t.c, cell, sizeof t.c);
   return t;
 }
 
 // Component identifiers, HOST_CLOC slot 2: two cells per component, whose first four bytes hold
 // identifier characters 1 to 4 and 5 to 8.
 struct ComponentId {
-  char c[8];
+  char c[VORAX_CLOC_IDENTIFIERS_CELLS * VORAX_TEXT_CELL_CHARACTERS];
 };
 
 class ComponentIds {
  public:
-  ComponentIds() : a_(HOST_CLOC[1]) {}
+  ComponentIds() : a_(HOST_CLOC[VORAX_CLOC_IDENTIFIERS_SLOT - 1]) {}
   ComponentId operator()(Index c) const {
     ComponentId id;
-    std::memcpy(id.c, a_.bytes(2 * c - 1), 4);
-    std::memcpy(id.c + 4, a_.bytes(2 * c), 4);
+    std::memcpy(id.c, a_.bytes(kCells * (c - 1) + 1), kChars);
+    std::memcpy(id.c + kChars, a_.bytes(kCells * (c - 1) + 2), kChars);
     return id;
   }
+
+ private:
+  static constexpr Index kCells = VORAX_CLOC_IDENTIFIERS_CELLS;
+  static constexpr std::size_t kChars = VORAX_TEXT_CELL_CHARACTERS;
 
  private:
   Array a_;
@@ -150,41 +158,47 @@ class ComponentIds {
 // Component formulas, HOST_CLOC slot 1: three 8-byte cells per component, each holding four
 // characters and four blanks. Cells are compared as whole 8-byte values.
 struct Formula {
-  std::int64_t cell[3];
+  std::int64_t cell[VORAX_CLOC_FORMULAS_CELLS];
 };
 
 class ComponentFormulas {
  public:
-  ComponentFormulas() : a_(HOST_CLOC[0]) {}
+  ComponentFormulas() : a_(HOST_CLOC[VORAX_CLOC_FORMULAS_SLOT - 1]) {}
   Formula operator()(Index i) const {
-    return {
-        {a_.integer(3 * (i - 1) + 1), a_.integer(3 * (i - 1) + 2), a_.integer(3 * (i - 1) + 3)}};
+    return {.cell = {a_.integer(kCells * (i - 1) + 1), a_.integer(kCells * (i - 1) + 2),
+                     a_.integer(kCells * (i - 1) + 3)}};
   }
-  const unsigned char* cellBytes(Index i, Index c) const { return a_.bytes(3 * (i - 1) + c); }
+  const unsigned char* cellBytes(Index i, Index c) const { return a_.bytes(kCells * (i - 1) + c); }
+
+ private:
+  static constexpr Index kCells = VORAX_CLOC_FORMULAS_CELLS;
 
  private:
   Array a_;
 };
 
 // Counts, constants and controls.
-inline Index components() { return HOST_NCOMP[0]; }
-inline Index functionalGroups() { return HOST_NCOMP[12]; }
-inline double missingMarker() { return HOST_RCON[0]; }
-inline double symmetryTolerance() { return HOST_RCON[1]; }
+inline Index components() { return HOST_NCOMP[VORAX_NCOMP_COMPONENTS_CELL - 1]; }
+inline Index functionalGroups() { return HOST_NCOMP[VORAX_NCOMP_GROUPS_CELL - 1]; }
+inline double missingMarker() { return HOST_RCON[VORAX_RCON_MARKER_CELL - 1]; }
+inline double symmetryTolerance() { return HOST_RCON[VORAX_RCON_TOLERANCE_CELL - 1]; }
 inline std::int64_t control(Index cell) { return HOST_ICON[cell - 1]; }
-inline std::int64_t diagnosticLevel() { return control(11); }
-inline std::int64_t hostSetting() { return control(8); }
-inline bool warningsSuppressed() { return control(30) == 100; }
+inline std::int64_t diagnosticLevel() { return control(VORAX_ICON_LEVEL_CELL); }
+inline std::int64_t hostSetting() { return control(VORAX_ICON_SETTING_CELL); }
+inline bool warningsSuppressed() {
+  return control(VORAX_ICON_SUPPRESSION_CELL) == VORAX_ICON_SUPPRESSED;
+}
 inline std::int64_t messageControl(Index cell) { return HOST_MSGCTL[cell - 1]; }
 inline char quoteCharacter() {
   char q;
-  std::memcpy(&q, &HOST_MSGCTL[15], 1);
+  std::memcpy(&q, &HOST_MSGCTL[VORAX_MSGCTL_QUOTE_CELL - 1], 1);
   return q;
 }
 // The trace unit: the 17th 32-bit word of HOST_PRIV.
 inline std::int32_t traceUnit() {
   std::int32_t unit;
-  std::memcpy(&unit, reinterpret_cast<const unsigned char*>(HOST_PRIV) + 64, sizeof unit);
+  std::memcpy(&unit, reinterpret_cast<const unsigned char*>(HOST_PRIV) + VORAX_PRIV_TRACE_UNIT_BYTE,
+              sizeof unit);
   return unit;
 }
 
@@ -200,12 +214,14 @@ class ComponentRecordArray {
  public:
   ComponentRecordArray(Array a, Index valuesPerRecord, Index n)
       : a_(a), r_(valuesPerRecord), n_(n) {}
-  Real operator()(Index c, Index i, Index s) const { return a_(element(c, i, s)); }
+  RealRef operator()(Index c, Index i, Index s) const { return a_(element(c, i, s)); }
   std::int64_t integer(Index c, Index i, Index s) const { return a_.integer(element(c, i, s)); }
   void setInteger(Index c, Index i, Index s, std::int64_t v) const {
     a_.setInteger(element(c, i, s), v);
   }
-  Index element(Index c, Index i, Index s) const { return r_ * ((s - 1) * n_ + i - 1) + c; }
+  Index element(Index c, Index i, Index s) const {
+    return vorax_component_element(r_, n_, c, i, s);
+  }
 
  private:
   Array a_;
@@ -217,7 +233,7 @@ class ComponentRecordArray {
 class DataSetRecordArray {
  public:
   DataSetRecordArray(Array a, Index valuesPerRecord) : a_(a), r_(valuesPerRecord) {}
-  Real operator()(Index c, Index s) const { return a_(r_ * (s - 1) + c); }
+  RealRef operator()(Index c, Index s) const { return a_(r_ * (s - 1) + c); }
 
  private:
   Array a_;

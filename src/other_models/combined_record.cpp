@@ -4,9 +4,9 @@
 // five source blocks of twelve values each, laid end to end with block 1 first, and clears the
 // component's work cell.
 //
-// Reads  HOST_PLOC 1352 to 1356  source blocks 1 to 5, twelve values per component
-// Writes HOST_PLOC 1351          combined record, sixty values per component
-//        HOST_PLOC 1360          work cell of every component, set to eight zero bytes
+// Reads  VORAX_CSMOSI_BLOCK1 to _BLOCK5  source blocks 1 to 5, twelve values per component
+// Writes VORAX_CSMOSI_COMBINED           combined record, sixty values per component
+//        VORAX_CSMOSI_WORK_CELL          work cell of every component, set to eight zero bytes
 // n and the missing-value marker are read once on entry.
 //
 // Special cases: a source value whose magnitude equals the marker is missing and is not copied,
@@ -20,13 +20,20 @@
 namespace vorax {
 namespace {
 
-constexpr host::Index kBlocks = 5;
-constexpr host::Index kBlockValues = 12;
-constexpr host::Index kCombinedSlot = 1351;  // source block b is at slot 1351 + b
-constexpr host::Index kWorkCellSlot = 1360;
+constexpr host::Index kBlocks = VORAX_CSMOSI_BLOCKS;
+constexpr host::Index kBlockValues = VORAX_CSMOSI_BLOCK1_CELLS;
+constexpr host::Index kBlockSlots[kBlocks] = {VORAX_CSMOSI_BLOCK1_SLOT, VORAX_CSMOSI_BLOCK2_SLOT,
+                                              VORAX_CSMOSI_BLOCK3_SLOT, VORAX_CSMOSI_BLOCK4_SLOT,
+                                              VORAX_CSMOSI_BLOCK5_SLOT};
+static_assert(VORAX_CSMOSI_BLOCK2_CELLS == kBlockValues &&
+              VORAX_CSMOSI_BLOCK3_CELLS == kBlockValues &&
+              VORAX_CSMOSI_BLOCK4_CELLS == kBlockValues &&
+              VORAX_CSMOSI_BLOCK5_CELLS == kBlockValues);
+static_assert(VORAX_CSMOSI_COMBINED_CELLS == kBlocks * kBlockValues,
+              "the combined record is the five blocks end to end");
 
 host::ComponentRecordArray sourceBlock(host::Index b, host::Index n) {
-  return host::ComponentRecordArray(host::parameterArray(kCombinedSlot + b), kBlockValues, n);
+  return host::ComponentRecordArray(host::parameterArray(kBlockSlots[b - 1]), kBlockValues, n);
 }
 
 }  // namespace
@@ -34,9 +41,9 @@ host::ComponentRecordArray sourceBlock(host::Index b, host::Index n) {
 void combinedRecordSetup(host::Index nset) {
   const host::Index n = host::components();
   const double marker = host::missingMarker();
-  const host::ComponentRecordArray combined(host::parameterArray(kCombinedSlot),
-                                            kBlocks * kBlockValues, n);
-  const host::ComponentArray workCell(host::parameterArray(kWorkCellSlot), n);
+  const host::ComponentRecordArray combined(host::parameterArray(VORAX_CSMOSI_COMBINED_SLOT),
+                                            VORAX_CSMOSI_COMBINED_CELLS, n);
+  const host::ComponentArray workCell(host::parameterArray(VORAX_CSMOSI_WORK_CELL_SLOT), n);
   const host::ComponentRecordArray sources[kBlocks] = {sourceBlock(1, n), sourceBlock(2, n),
                                                        sourceBlock(3, n), sourceBlock(4, n),
                                                        sourceBlock(5, n)};
@@ -46,7 +53,7 @@ void combinedRecordSetup(host::Index nset) {
       // Step 1: +0.0 is the all-zero pattern, so this is also the integer 0.
       workCell(i, s) = 0.0;
 
-      // Step 2.
+      // Step 2: every source value that is not missing, bit for bit into its place.
       for (host::Index b = 1; b <= kBlocks; ++b) {
         const host::ComponentRecordArray& source = sources[b - 1];
         for (host::Index m = 1; m <= kBlockValues; ++m) {

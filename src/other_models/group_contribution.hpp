@@ -35,10 +35,13 @@ struct GroupProblem {
     return host::ComponentRecordArray(host::parameterArray(slot), kElementListLength, n);
   }
 
-  static constexpr host::Index kElementListLength = 10;
+  static constexpr host::Index kElementListLength = VORAX_GM11PS_ATOMIC_NUMBERS_CELLS;
+  static_assert(VORAX_GM11PS_ATOM_COUNTS_CELLS == kElementListLength &&
+                VORAX_GM11VT_ATOMIC_NUMBERS_CELLS == kElementListLength &&
+                VORAX_GM11VT_ATOM_COUNTS_CELLS == kElementListLength);
 };
 
-// Steps 1 to 3 of every group size set-up: NG is read first and 0 groups end the routine before
+// The start of every group size set-up: NG is read first and 0 groups end the routine before
 // anything else is looked at; then fewer than one data set ends it; then n and the marker are
 // read. Returns false when the routine has nothing to do. With n < 1 the caller's component loop
 // is empty, so nothing is written.
@@ -56,19 +59,20 @@ inline bool readGroupProblem(host::Index nset, GroupProblem& g) {
 // over the same component, and a later call, see 0. A NaN count is never missing.
 inline double groupCount(const host::ComponentRecordArray& N, host::Index k, host::Index j,
                          host::Index s, double marker) {
-  host::Real cell = N(k, j, s);
-  const double count = cell;
+  const double count = N(k, j, s);
   if (std::fabs(count) >= marker) {
-    cell = 0.0;
+    N(k, j, s) = 0.0;
     return 0;
   }
   return count;
 }
 
-// Adds parameter x count to a size sum. A parameter equal to the marker leaves only its own
-// contribution out; the count still enters the total and the fractions.
-inline void addContribution(host::Real sum, double parameter, double count, double marker) {
-  if (parameter != marker) sum = sum + parameter * count;
+// Adds parameter x count to the size sum of component j of data set s, kept in the host's cell.
+// A parameter equal to the marker leaves only its own contribution out (the cell is not
+// written); the count still enters the total and the fractions.
+inline void addContribution(const host::ComponentArray& sums, host::Index j, host::Index s,
+                            double parameter, double count, double marker) {
+  if (parameter != marker) sums(j, s) = sums(j, s) + parameter * count;
 }
 
 // The group fractions of the pure component: X(k) = N(k) / T as N(k) x (1 / T), all 0 when the

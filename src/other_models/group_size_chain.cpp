@@ -9,18 +9,17 @@
 // chain of two or more carbons. The chain length is the smaller of the alkyl group count and the
 // carbons left after two per double-bond equivalent, the equivalents coming from the element list.
 //
-// The two routines differ only in their arrays (HOST_PLOC slots):
-//                                            GM11PS  GM11VT
-//   Q  group surface parameter (read)          528    1559
-//   q  component surface (written)             529    1560
-//   R  group volume parameter (read)           530    1561
-//   r  component volume (written)              531    1562
-//   T  total group count (written)             532    1563
-//   X  group fractions (written)               533    1564
-//   N  group counts (read; missing reset to 0) 534    1565
-//   K  combinatorial constant (written)        535    1566
-//   l  (written)                               536    1567
-//   atomic numbers / atom counts (read)          3 and 308
+// The two routines differ only in their arrays, VORAX_GM11PS_<array> and VORAX_GM11VT_<array>:
+//   Q  GROUP_SURFACE   group surface parameter (read)
+//   q  SURFACE         component surface (written)
+//   R  GROUP_VOLUME    group volume parameter (read)
+//   r  VOLUME          component volume (written)
+//   T  TOTAL_COUNT     total group count (written)
+//   X  FRACTIONS       group fractions (written)
+//   N  COUNTS          group counts (read; missing reset to 0)
+//   K  CONSTANT        combinatorial constant (written)
+//   l  L               (written)
+//      ATOMIC_NUMBERS, ATOM_COUNTS  the element lists (read), the same arrays for both
 //
 // Special cases: NG = 0 or nset < 1 writes nothing. A count whose magnitude is at least the
 // marker is missing and is overwritten with 0 in the host's array. A parameter equal to the
@@ -39,13 +38,33 @@ namespace {
 
 using other_models::GroupProblem;
 
+// The slots of one routine's arrays.
 struct ChainSlots {
   host::Index Q, q, R, r, T, X, N, K, l;
+  host::Index atomicNumbers, atomCounts;  // the element lists
 };
-constexpr ChainSlots kSlotsPS{528, 529, 530, 531, 532, 533, 534, 535, 536};
-constexpr ChainSlots kSlotsVT{1559, 1560, 1561, 1562, 1563, 1564, 1565, 1566, 1567};
-constexpr host::Index kAtomicNumberSlot = 3;
-constexpr host::Index kAtomCountSlot = 308;
+constexpr ChainSlots kSlotsPS{.Q = VORAX_GM11PS_GROUP_SURFACE_SLOT,
+                              .q = VORAX_GM11PS_SURFACE_SLOT,
+                              .R = VORAX_GM11PS_GROUP_VOLUME_SLOT,
+                              .r = VORAX_GM11PS_VOLUME_SLOT,
+                              .T = VORAX_GM11PS_TOTAL_COUNT_SLOT,
+                              .X = VORAX_GM11PS_FRACTIONS_SLOT,
+                              .N = VORAX_GM11PS_COUNTS_SLOT,
+                              .K = VORAX_GM11PS_CONSTANT_SLOT,
+                              .l = VORAX_GM11PS_L_SLOT,
+                              .atomicNumbers = VORAX_GM11PS_ATOMIC_NUMBERS_SLOT,
+                              .atomCounts = VORAX_GM11PS_ATOM_COUNTS_SLOT};
+constexpr ChainSlots kSlotsVT{.Q = VORAX_GM11VT_GROUP_SURFACE_SLOT,
+                              .q = VORAX_GM11VT_SURFACE_SLOT,
+                              .R = VORAX_GM11VT_GROUP_VOLUME_SLOT,
+                              .r = VORAX_GM11VT_VOLUME_SLOT,
+                              .T = VORAX_GM11VT_TOTAL_COUNT_SLOT,
+                              .X = VORAX_GM11VT_FRACTIONS_SLOT,
+                              .N = VORAX_GM11VT_COUNTS_SLOT,
+                              .K = VORAX_GM11VT_CONSTANT_SLOT,
+                              .l = VORAX_GM11VT_L_SLOT,
+                              .atomicNumbers = VORAX_GM11VT_ATOMIC_NUMBERS_SLOT,
+                              .atomCounts = VORAX_GM11VT_ATOM_COUNTS_SLOT};
 
 constexpr double kMatchTolerance = 1e-05;
 // Published UNIFAC volumes of C, CH, CH2 and CH3, in the order they are tried.
@@ -119,7 +138,8 @@ host::Index saturatedChainLength(double alkylCount, const host::ComponentRecordA
                nF = atoms[kFluorine], nCl = atoms[kChlorine], nBr = atoms[kBromine],
                nI = atoms[kIodine];
 
-  // Step 3.2, summed left to right as written.
+  // Step 3.2: the double-bond equivalents D, summed left to right as written; the chain is the
+  // smaller of the alkyl count and the carbons left after two per equivalent.
   if (!(nC + nH + nN + nF + nCl + nBr + nI > 0)) return 0;
   const double D = (2 - nH - nN - nF - nCl - nBr - nI + (nC + nN) + (nC + nN)) * 0.5;
   return chainLengthOf(smaller(alkylCount, nC - D - D));
@@ -149,13 +169,13 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
   const host::ComponentRecordArray N = g.componentGroups(slot.N);
   const host::ComponentArray K = g.component(slot.K);
   const host::ComponentArray l = g.component(slot.l);
-  const host::ComponentRecordArray Z = g.elementList(kAtomicNumberSlot);
-  const host::ComponentRecordArray A = g.elementList(kAtomCountSlot);
+  const host::ComponentRecordArray Z = g.elementList(slot.atomicNumbers);
+  const host::ComponentRecordArray A = g.elementList(slot.atomCounts);
   const double marker = g.marker;
 
   for (host::Index s = 1; s <= nset; ++s) {
     for (host::Index j = 1; j <= g.n; ++j) {
-      // Step 1.
+      // Step 1: the sums start from 0 in the host's cells.
       q(j, s) = 0.0;
       r(j, s) = 0.0;
       T(j, s) = 0.0;
@@ -167,7 +187,7 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
         if (count != 0 && isAlkylGroup(R(k, s))) alkylCount = alkylCount + count;
       }
 
-      // Steps 3 and 4.
+      // Steps 3 and 4: the saturated chain length, and its factor (1 without a chain).
       const host::Index length = saturatedChainLength(alkylCount, Z, A, j, s);
       const bool corrected = length > 1;
       const double c = corrected ? chainFactor(length) : 1;
@@ -183,12 +203,12 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
           if (Qk != marker) q(j, s) = q(j, s) + Qk * c * count;
           if (Rk != marker) r(j, s) = r(j, s) + Rk * c * count;
         } else {
-          other_models::addContribution(q(j, s), Qk, count, marker);
-          other_models::addContribution(r(j, s), Rk, count, marker);
+          other_models::addContribution(q, j, s, Qk, count, marker);
+          other_models::addContribution(r, j, s, Rk, count, marker);
         }
       }
 
-      // Step 6.
+      // Step 6: the group fractions of the pure component.
       other_models::writeGroupFractions(X, N, T(j, s), g.groups, j, s);
 
       // Step 7: a size sum that is 0, negative, missing or not a number leaves l and K as they

@@ -4,14 +4,15 @@
 // total group count T and the group fractions X(k) = N(k) / T of the pure component, and the
 // power of r the model uses with the logarithms it needs.
 //
-//   GM13G, exponent 0.75, groups with volume R and surface Q:
-//     reads  495 R, 496 Q, 502 N (missing counts reset to 0)
-//     writes 497 r, 498 r^0.75, 499 q = sum of Q(k) N(k), 500 X, 501 T,
-//            504 ln r, 505 0.75 ln r, 506 ln q
-//   GM13L, exponent 2/3, groups with volume R only:
-//     reads  484 R, 490 N (missing counts reset to 0)
-//     writes 486 r, replaced by P = r^(2/3), 488 X, 489 T, 492 ln P
-// Slot 503 (GM13G) and slots 485, 487 and 491 (GM13L) lie among these and are not touched.
+//   GM13G, exponent 0.75, groups with volume R and surface Q (arrays VORAX_GM13G_<array>):
+//     reads  GROUP_VOLUME R, GROUP_SURFACE Q, COUNTS N (missing counts reset to 0)
+//     writes VOLUME r, VOLUME_POWER r^0.75, SURFACE q = sum of Q(k) N(k), FRACTIONS X,
+//            TOTAL_COUNT T, LN_VOLUME ln r, EXPONENT_LN_VOLUME 0.75 ln r, LN_SURFACE ln q
+//   GM13L, exponent 2/3, groups with volume R only (arrays VORAX_GM13L_<array>):
+//     reads  GROUP_VOLUME R, COUNTS N (missing counts reset to 0)
+//     writes VOLUME_POWER r, replaced by P = r^(2/3), FRACTIONS X, TOTAL_COUNT T,
+//            LN_VOLUME_POWER ln P
+// The slots between these that neither routine names are not touched.
 //
 // Special cases: NG = 0 or nset < 1 writes nothing. A count whose magnitude is at least the
 // marker is missing and is overwritten with 0 in the host's array. A parameter equal to the
@@ -41,91 +42,103 @@ struct SizeArrays {
   host::ComponentRecordArray N;
 };
 
-// What a model with a group surface parameter adds: Q and its sum q, and the power of r that it
-// keeps beside r, cleared together with the sums.
-struct SurfaceArrays {
-  host::DataSetRecordArray Q;
-  host::ComponentArray q;
-  host::ComponentArray rPower;
-};
-
-// Steps 1 to 4 of both routines, for one or two group parameters (`surface` null for one). The
-// finishing step `finish(j, s, r)` runs only for a usable volume, 0 < r < marker; a volume that
-// is 0, negative, missing or not a number ends the component after its fractions.
-template <class Finish>
-void exponentSkeleton(const GroupProblem& g, host::Index nset, const SizeArrays& a,
-                      const SurfaceArrays* surface, Finish&& finish) {
-  const double marker = g.marker;
-  for (host::Index s = 1; s <= nset; ++s) {
-    for (host::Index j = 1; j <= g.n; ++j) {
-      // Step 1.
-      a.r(j, s) = 0.0;
-      a.T(j, s) = 0.0;
-      if (surface) {
-        surface->rPower(j, s) = 0.0;
-        surface->q(j, s) = 0.0;
-      }
-
-      // Step 2: the sums are kept in the host's cells as they grow.
-      for (host::Index k = 1; k <= g.groups; ++k) {
-        const double count = other_models::groupCount(a.N, k, j, s, marker);
-        if (count == 0) continue;
-        a.T(j, s) = a.T(j, s) + count;
-        other_models::addContribution(a.r(j, s), a.R(k, s), count, marker);
-        if (surface) {
-          other_models::addContribution(surface->q(j, s), surface->Q(k, s), count, marker);
-        }
-      }
-
-      // Step 3.
-      other_models::writeGroupFractions(a.X, a.N, a.T(j, s), g.groups, j, s);
-
-      // Step 4.
-      const double r = a.r(j, s);
-      if (r < marker && r > 0) finish(j, s, r);
-    }
-  }
+// Step 1 for both models: the volume sum and the total count start from 0.
+void clearSums(const SizeArrays& a, host::Index j, host::Index s) {
+  a.r(j, s) = 0.0;
+  a.T(j, s) = 0.0;
 }
 
-SizeArrays sizeArrays(const GroupProblem& g, host::Index R, host::Index r, host::Index X,
-                      host::Index T, host::Index N) {
-  return {g.groupParameter(R), g.component(r), g.componentGroups(X), g.component(T),
-          g.componentGroups(N)};
+// Step 2 for one group k of component j: its count enters the total and its volume the sum,
+// both kept in the host's cells as they grow. Returns the count; 0 when the group is absent (or
+// its count was missing), and then nothing is added.
+double addGroup(const GroupProblem& g, const SizeArrays& a, host::Index k, host::Index j,
+                host::Index s) {
+  const double count = other_models::groupCount(a.N, k, j, s, g.marker);
+  if (count == 0) return 0;
+  a.T(j, s) = a.T(j, s) + count;
+  other_models::addContribution(a.r, j, s, a.R(k, s), count, g.marker);
+  return count;
 }
+
+// Only a volume with 0 < r < marker has a power and logarithms; one that is 0, negative,
+// missing or not a number ends the component after its fractions.
+bool usableVolume(double r, double marker) { return r < marker && r > 0; }
 
 }  // namespace
 
 void groupSizeExponentSetupG(host::Index nset) {
   GroupProblem g;
   if (!other_models::readGroupProblem(nset, g)) return;
-  const SizeArrays a = sizeArrays(g, 495, 497, 500, 501, 502);
-  const SurfaceArrays surface{g.groupParameter(496), g.component(499), g.component(498)};
-  const host::ComponentArray lnR = g.component(504);
-  const host::ComponentArray exponentLnR = g.component(505);
-  const host::ComponentArray lnQ = g.component(506);
+  const SizeArrays a{.R = g.groupParameter(VORAX_GM13G_GROUP_VOLUME_SLOT),
+                     .r = g.component(VORAX_GM13G_VOLUME_SLOT),
+                     .X = g.componentGroups(VORAX_GM13G_FRACTIONS_SLOT),
+                     .T = g.component(VORAX_GM13G_TOTAL_COUNT_SLOT),
+                     .N = g.componentGroups(VORAX_GM13G_COUNTS_SLOT)};
+  const host::DataSetRecordArray Q = g.groupParameter(VORAX_GM13G_GROUP_SURFACE_SLOT);
+  const host::ComponentArray q = g.component(VORAX_GM13G_SURFACE_SLOT);
+  const host::ComponentArray rPower = g.component(VORAX_GM13G_VOLUME_POWER_SLOT);
+  const host::ComponentArray lnR = g.component(VORAX_GM13G_LN_VOLUME_SLOT);
+  const host::ComponentArray exponentLnR = g.component(VORAX_GM13G_EXPONENT_LN_VOLUME_SLOT);
+  const host::ComponentArray lnQ = g.component(VORAX_GM13G_LN_SURFACE_SLOT);
 
-  exponentSkeleton(g, nset, a, &surface, [&](host::Index j, host::Index s, double r) {
-    surface.rPower(j, s) = std::pow(r, kExponentG);
-    const double logR = std::log(r);
-    lnR(j, s) = logR;
-    exponentLnR(j, s) = kExponentG * logR;
-    const double q = surface.q(j, s);
-    if (q < g.marker && q > 0) lnQ(j, s) = std::log(q);
-  });
+  for (host::Index s = 1; s <= nset; ++s) {
+    for (host::Index j = 1; j <= g.n; ++j) {
+      // Step 1: the sums and the power start from 0.
+      clearSums(a, j, s);
+      rPower(j, s) = 0.0;
+      q(j, s) = 0.0;
+
+      // Step 2: the volume and the surface sum, group by group.
+      for (host::Index k = 1; k <= g.groups; ++k) {
+        const double count = addGroup(g, a, k, j, s);
+        if (count != 0) other_models::addContribution(q, j, s, Q(k, s), count, g.marker);
+      }
+
+      // Step 3: the group fractions of the pure component.
+      other_models::writeGroupFractions(a.X, a.N, a.T(j, s), g.groups, j, s);
+
+      // Step 4: the power of r and the logarithms, ln q only for a usable surface too.
+      const double r = a.r(j, s);
+      if (!usableVolume(r, g.marker)) continue;
+      rPower(j, s) = std::pow(r, kExponentG);
+      const double logR = std::log(r);
+      lnR(j, s) = logR;
+      exponentLnR(j, s) = kExponentG * logR;
+      const double qj = q(j, s);
+      if (qj < g.marker && qj > 0) lnQ(j, s) = std::log(qj);
+    }
+  }
 }
 
 void groupSizeExponentSetupL(host::Index nset) {
   GroupProblem g;
   if (!other_models::readGroupProblem(nset, g)) return;
-  const SizeArrays a = sizeArrays(g, 484, 486, 488, 489, 490);
-  const host::ComponentArray lnPower = g.component(492);
+  const SizeArrays a{.R = g.groupParameter(VORAX_GM13L_GROUP_VOLUME_SLOT),
+                     .r = g.component(VORAX_GM13L_VOLUME_POWER_SLOT),
+                     .X = g.componentGroups(VORAX_GM13L_FRACTIONS_SLOT),
+                     .T = g.component(VORAX_GM13L_TOTAL_COUNT_SLOT),
+                     .N = g.componentGroups(VORAX_GM13L_COUNTS_SLOT)};
+  const host::ComponentArray lnPower = g.component(VORAX_GM13L_LN_VOLUME_POWER_SLOT);
 
-  exponentSkeleton(g, nset, a, nullptr, [&](host::Index j, host::Index s, double r) {
-    // The sum is not kept: r takes its power, which the model uses in its place.
-    const double P = std::pow(r, kExponentL);
-    a.r(j, s) = P;
-    lnPower(j, s) = std::log(P);
-  });
+  for (host::Index s = 1; s <= nset; ++s) {
+    for (host::Index j = 1; j <= g.n; ++j) {
+      // Step 1: the sums start from 0.
+      clearSums(a, j, s);
+
+      // Step 2: the volume sum, group by group.
+      for (host::Index k = 1; k <= g.groups; ++k) addGroup(g, a, k, j, s);
+
+      // Step 3: the group fractions of the pure component.
+      other_models::writeGroupFractions(a.X, a.N, a.T(j, s), g.groups, j, s);
+
+      // Step 4: the sum is not kept: r takes its power, which the model uses in its place.
+      const double r = a.r(j, s);
+      if (!usableVolume(r, g.marker)) continue;
+      const double P = std::pow(r, kExponentL);
+      a.r(j, s) = P;
+      lnPower(j, s) = std::log(P);
+    }
+  }
 }
 
 }  // namespace vorax

@@ -5,7 +5,8 @@
 // the zero side receives the non-zero one, negated for values 3, 4, 7 and 8 (antisymmetric
 // quantities) and unchanged for the others.
 //
-// Reads and writes HOST_PLOC 203  pair parameter, ten values per ordered pair (i, j) and data set
+// Reads and writes VORAX_GM20I_PARAMETERS  pair parameter, ten values per ordered pair (i, j) and
+//                                         data set
 // n is read once on entry. Diagonal pairs (i, i) are never read or written.
 //
 // Special cases: values given on both sides stay as they are, even when they disagree; no
@@ -39,13 +40,13 @@ std::int64_t completed(host::Index m, std::int64_t given) {
 
 void pairVectorCompletion(host::Index nset) {
   const host::Index n = host::components();
-  const host::Array cells = host::parameterArray(203);
-  const host::PairArray G(cells, 10, n);
+  const host::Array cells = host::parameterArray(VORAX_GM20I_PARAMETERS_SLOT);
+  const host::PairArray G(cells, VORAX_GM20I_PARAMETERS_CELLS, n);
 
   for (host::Index s = 1; s <= nset; ++s) {
     for (host::Index i = 1; i < n; ++i) {
       for (host::Index j = i + 1; j <= n; ++j) {
-        for (host::Index m = 1; m <= 10; ++m) {
+        for (host::Index m = 1; m <= VORAX_GM20I_PARAMETERS_CELLS; ++m) {
           const host::Index ij = G.element(m, i, j, s);
           const host::Index ji = G.element(m, j, i, s);
           const std::int64_t a = cells.integer(ij);

@@ -5,11 +5,12 @@
 // was given. A side that was not given takes the other side's value; where both were given and
 // differ, side (i, j) with i < j wins and a warning names the pair.
 //
-// Reads  HOST_PLOC 481  NRTL parameter array (8 values per ordered pair), values 3 and 4
-//        HOST_CLOC 2    component identifiers, for the warnings
-//        HOST_RCON 2    symmetry tolerance t
-// Writes HOST_PLOC 481  values 3 and 4 of both sides of every pair (i, j), i < j. Values 1, 2
-//                       and 5 to 8 and the diagonal pairs are never touched.
+// Reads  VORAX_GM15_PARAMETERS    NRTL parameter array (8 values per ordered pair), values 3, 4
+//        VORAX_CLOC_IDENTIFIERS   component identifiers, for the warnings
+//        HOST_RCON, the symmetry tolerance t
+// Writes VORAX_GM15_PARAMETERS    values 3 and 4 of both sides of every pair (i, j), i < j.
+//                                 Values 1, 2 and 5 to 8 and the diagonal pairs are never
+//                                 touched.
 // Calls  HOST_OPTGET, then HOST_OPTUSE, on every call (also with no data set), handing them the
 //        routine's own option area (48 bytes), auxiliary area (16 bytes) and flag word. They
 //        persist as long as the library is loaded; the routine never reads them.
@@ -34,8 +35,10 @@ namespace vorax {
 namespace {
 
 constexpr diag::RoutineName kName{"GM15            "};
-constexpr diag::Warning kAlphaWarning{kName, 2, 1, 2};
-constexpr diag::Warning kValue4Warning{kName, 2, 2, 2};
+constexpr diag::Warning kAlphaWarning{
+    .name = kName, .messageClass = 2, .messageNumber = 1, .records = 2};
+constexpr diag::Warning kValue4Warning{
+    .name = kName, .messageClass = 2, .messageNumber = 2, .records = 2};
 constexpr std::string_view kAlphaHeading = "NRTL/3 BINARY PARAMETERS FOR COMPONENTS ";
 constexpr std::string_view kValue4Heading = "NRTL/4 BINARY PARAMETERS FOR COMPONENTS ";
 
@@ -44,10 +47,11 @@ constexpr double kDefaultAlpha = 0.3;
 
 // The option services' areas, the host's to fill and read. Cells of 8 bytes keep them aligned
 // for whatever the host lays into them.
-std::int64_t optionArea[6];     // 48 bytes
-std::int64_t auxiliaryArea[2];  // 16 bytes
+std::int64_t optionArea[VORAX_OPTION_AREA_BYTES / VORAX_CELL_BYTES];
+std::int64_t auxiliaryArea[VORAX_AUX_AREA_BYTES / VORAX_CELL_BYTES];
 std::int64_t flagWord;
-static_assert(sizeof optionArea == 48 && sizeof auxiliaryArea == 16 && sizeof flagWord == 8);
+static_assert(sizeof optionArea == VORAX_OPTION_AREA_BYTES &&
+              sizeof auxiliaryArea == VORAX_AUX_AREA_BYTES && sizeof flagWord == VORAX_CELL_BYTES);
 
 // Side (i, j) holds a given alpha only when it lies farther than t from 0.3. Tested this way
 // round, a NaN alpha or a NaN tolerance makes the comparison false, so the side is not given.
@@ -61,20 +65,19 @@ bool secondAlphaNotGiven(double alpha) {
 }
 
 // One pass over the pairs (i, j), i < j, of data set s: value v of both sides takes the value
-// reconciledValue chooses, in place.
-template <class FirstNotGiven, class SecondNotGiven>
+// reconciledValue chooses, in place, after the warning of a conflict.
 void reconcilePass(const host::PairArray& nrtl, const host::ComponentIds& ids, host::Index s,
                    host::Index v, const diag::Warning& warning, std::string_view heading,
-                   FirstNotGiven&& firstNotGiven, SecondNotGiven&& secondNotGiven) {
+                   pair_models::NotGiven firstNotGiven, pair_models::NotGiven secondNotGiven) {
   const host::Index n = nrtl.components();
   for (host::Index i = 1; i < n; ++i) {
     for (host::Index j = i + 1; j <= n; ++j) {
-      const auto warn = [&](double assumed) {
-        pair_models::warnUnsymmetricPair(warning, {heading}, ids, i, j, s, assumed);
-      };
-      const double value = pair_models::reconciledValue(pair_models::sidesOf(nrtl, v, i, j, s),
-                                                        firstNotGiven, secondNotGiven, warn);
-      pair_models::storeBothSides(nrtl, v, i, j, s, value);
+      const pair_models::Reconciled r = pair_models::reconciledValue(
+          pair_models::sidesOf(nrtl, v, i, j, s), firstNotGiven, secondNotGiven);
+      if (r.conflict) {
+        pair_models::warnUnsymmetricPair(warning, {.text = heading}, ids, i, j, s, r.value);
+      }
+      pair_models::storeBothSides(nrtl, v, i, j, s, r.value);
     }
   }
 }
@@ -83,7 +86,7 @@ void reconcilePass(const host::PairArray& nrtl, const host::ComponentIds& ids, h
 
 void nrtlSetup(host::Index nset) {
   // Step 1: both locations are taken before the services run and kept for the whole call.
-  const host::Array parameters = host::parameterArray(481);
+  const host::Array parameters = host::parameterArray(VORAX_GM15_PARAMETERS_SLOT);
   const host::ComponentIds ids;
 
   // Steps 2 and 3: the option services, on every call. HOST_OPTUSE receives the option area as
@@ -94,7 +97,7 @@ void nrtlSetup(host::Index nset) {
 
   // Step 4: each data set by itself, with its own component count (n < 2: no pair).
   for (host::Index s = 1; s <= nset; ++s) {
-    const host::PairArray nrtl(parameters, 8, host::components());
+    const host::PairArray nrtl(parameters, VORAX_GM15_PARAMETERS_CELLS, host::components());
     // Pass 1, alpha: all its warnings come before any of value 4.
     reconcilePass(nrtl, ids, s, 3, kAlphaWarning, kAlphaHeading, firstAlphaNotGiven,
                   secondAlphaNotGiven);

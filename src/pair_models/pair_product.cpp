@@ -6,17 +6,18 @@
 // then holds on the diagonal U(i)^2, with the component product U = A B', and off the diagonal
 // A(j) U(i) B'(j) (1 - k), the same value for (i, j) and (j, i).
 //
-// Reads  HOST_PLOC 211  first factor A(s, i); written where the fill rule supplies it
-//        HOST_PLOC 51   second factor B(s, i)
-//        HOST_PLOC 710  alternative second factor C(s, i)
-//        HOST_PLOC 452  fill multiplier Y(s, i)
-//        HOST_PLOC 416  fill divisor X(i), one per component, shared by all data sets
-//        HOST_PLOC 212  GMSHXL K(i, j), one per ordered pair; never written
-//        HOST_CLOC 1    component formulas, three cells each, taken as 64-bit integers
-//        HOST_CLOC 2    component identifiers, for the warning
-// Writes HOST_PLOC 819  component record R(s, i): the formula cells as reals, then the second
-//                       factor candidate
-//        HOST_PLOC 209  pair product matrix M(i, j), one per ordered pair
+// Reads  VORAX_GM02_FIRST_FACTOR        A(s, i); written where the fill rule supplies it
+//        VORAX_GM02_SECOND_FACTOR       B(s, i)
+//        VORAX_GM02_ALTERNATIVE_FACTOR  alternative second factor C(s, i)
+//        VORAX_GM02_FILL_MULTIPLIER     Y(s, i)
+//        VORAX_GM02_FILL_DIVISOR        X(i), one per component, shared by all data sets
+//        VORAX_GM02_GMSHXL              K(i, j), one per ordered pair; never written
+//        VORAX_CLOC_FORMULAS            component formulas, three cells each, taken as 64-bit
+//                                       integers
+//        VORAX_CLOC_IDENTIFIERS         component identifiers, for the warning
+// Writes VORAX_GM02_RECORD              component record R(s, i): the formula cells as reals,
+//                                       then the second factor candidate
+//        VORAX_GM02_MATRIX              pair product matrix M(i, j), one per ordered pair
 // Calls  HOST_PARFETCH once per data set, before any other work on it, with the routine's own
 //        data-set cell, control cells, constant 1 and result block. Cell 3 of the result block
 //        is the alternative-factor switch: non-zero, the second factor in use B' is record cell 4
@@ -54,7 +55,8 @@ namespace vorax {
 namespace {
 
 constexpr diag::RoutineName kName{"GM02            "};
-constexpr diag::Warning kUnsymmetricWarning{kName, 2, 1, 2};
+constexpr diag::Warning kUnsymmetricWarning{
+    .name = kName, .messageClass = 2, .messageNumber = 1, .records = 2};
 constexpr std::string_view kHeading = "GMSHXL BINARY PARAMETERS FOR COMPONENTS ";
 
 // The parameter set the host is asked about, named like a routine: code and qualifier in two
@@ -74,7 +76,7 @@ std::int64_t control2;  // argument 4
 std::int64_t control3;  // argument 6
 std::int64_t control4;  // argument 8
 constexpr std::int64_t kOne = 1;
-std::int64_t resultBlock[10];
+std::int64_t resultBlock[VORAX_PARFETCH_RESULT_CELLS];
 constexpr int kSwitchCell = 3;
 
 // Step 1: asks the host for data set s and returns the alternative-factor switch. The host may
@@ -97,27 +99,28 @@ void pairProductSetup(host::Index nset) {
   if (nset < 1) return;
   const host::Index n = host::components();
   const double marker = host::missingMarker();
-  const host::ComponentArray A(host::parameterArray(211), n);
-  const host::ComponentArray B(host::parameterArray(51), n);
-  const host::ComponentArray C(host::parameterArray(710), n);
-  const host::ComponentArray Y(host::parameterArray(452), n);
-  const host::Array X = host::parameterArray(416);
-  const host::PairArray K(host::parameterArray(212), 1, n);
-  const host::PairArray M(host::parameterArray(209), 1, n);
-  const host::ComponentRecordArray R(host::parameterArray(819), 4, n);
+  const host::ComponentArray A(host::parameterArray(VORAX_GM02_FIRST_FACTOR_SLOT), n);
+  const host::ComponentArray B(host::parameterArray(VORAX_GM02_SECOND_FACTOR_SLOT), n);
+  const host::ComponentArray C(host::parameterArray(VORAX_GM02_ALTERNATIVE_FACTOR_SLOT), n);
+  const host::ComponentArray Y(host::parameterArray(VORAX_GM02_FILL_MULTIPLIER_SLOT), n);
+  const host::Array X = host::parameterArray(VORAX_GM02_FILL_DIVISOR_SLOT);
+  const host::PairArray K(host::parameterArray(VORAX_GM02_GMSHXL_SLOT), VORAX_GM02_GMSHXL_CELLS, n);
+  const host::PairArray M(host::parameterArray(VORAX_GM02_MATRIX_SLOT), VORAX_GM02_MATRIX_CELLS, n);
+  const host::ComponentRecordArray R(host::parameterArray(VORAX_GM02_RECORD_SLOT),
+                                     VORAX_GM02_RECORD_CELLS, n);
   const host::ComponentFormulas formulas;
   const host::ComponentIds ids;
 
   // The routine's own count runs the data sets: the host may leave anything in the data-set
   // cell, and following it could repeat data sets without end or skip them.
   for (host::Index s = 1; s <= nset; ++s) {
-    // Step 1.
+    // Step 1: the host's parameter fetch for this data set, which sets the switch.
     const bool alternative = alternativeFactorSwitch(s);
 
     // Step 2: component records and the first factor's fill.
     for (host::Index i = 1; i <= n; ++i) {
       const host::Formula formula = formulas(i);
-      for (host::Index c = 1; c <= 3; ++c) {
+      for (host::Index c = 1; c <= VORAX_CLOC_FORMULAS_CELLS; ++c) {
         R(c, i, s) = static_cast<double>(formula.cell[c - 1]);
       }
       R(4, i, s) = C(i, s);
@@ -146,10 +149,13 @@ void pairProductSetup(host::Index nset) {
         if (!usable(j)) continue;
         // A zero K(i, j) takes K(j, i) unchecked; otherwise K(i, j) governs, and a non-zero
         // K(j, i) that differs from it is reported.
-        const double k = pair_models::reconciledValue(
-            {K(1, i, j, s), K(1, j, i, s)}, pair_models::zeroIsNotGiven, [&](double kept) {
-              pair_models::warnUnsymmetricPair(kUnsymmetricWarning, {kHeading}, ids, i, j, s, kept);
-            });
+        const pair_models::Reconciled r = pair_models::reconciledValue(
+            pair_models::sidesOf(K, 1, i, j, s), pair_models::zeroIsNotGiven);
+        if (r.conflict) {
+          pair_models::warnUnsymmetricPair(kUnsymmetricWarning, {.text = kHeading}, ids, i, j, s,
+                                           r.value);
+        }
+        const double k = r.value;
         if (k != 0) nonZero = true;
         // Multiplied in this order, so every host gets the same rounding.
         const double v = ((A(j, s) * U) * secondFactor(j)) * (1 - k);
@@ -158,7 +164,8 @@ void pairProductSetup(host::Index nset) {
       }
     }
 
-    // Step 4. Without components the data set has no M(1, 1): the cell there is the host's.
+    // Step 4: a data set without a non-zero k gets M(1, 1) = +0. Without components the data
+    // set has no M(1, 1): the cell there is the host's.
     if (!nonZero && n >= 1) M(1, 1, 1, s) = 0.0;
   }
 }

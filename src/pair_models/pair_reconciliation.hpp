@@ -5,8 +5,9 @@
 // model settles the two sides by the same rule:
 //   1. A side that was not given takes the other side's value, silently.
 //   2. Where both sides were given and differ, the first side wins: side (i, j), whose first
-//      component i is the lower-numbered. The conflict is reported, and the caller may warn;
-//      the value kept does not depend on whether the warning is issued.
+//      component i is the lower-numbered. The conflict is reported, and the caller may warn
+//      before it stores the value; the value kept does not depend on whether the warning is
+//      issued.
 //
 // What stays with each routine, passed in here or written around these calls:
 //   - what "not given" means: a value within a tolerance of a default, or exactly 0. The test
@@ -16,7 +17,7 @@
 //   - what two sides that were both not given become (the one-step choice takes side (j, i)'s
 //     value; a routine that wants something else tests for it first);
 //   - where the result is stored (in place, or in a separate working array);
-//   - how the warning is gated and worded (the conflict callback; warnUnsymmetricPair).
+//   - how the warning is gated and worded (on a reported conflict; warnUnsymmetricPair).
 //
 // Every comparison here is exact: -0 equals +0, and a NaN differs from everything, itself
 // included, so two NaN sides are always in conflict.
@@ -34,25 +35,32 @@ struct PairSides {
   double second;
 };
 
-// A side holding exactly 0 (either sign) was not given.
-inline constexpr auto zeroIsNotGiven = [](double x) { return x == 0; };
+// What "not given" means for one side of a pair value.
+using NotGiven = bool (*)(double);
 
-// Step 2 alone: where the sides differ, both take the first side's value, and
-// `onConflict(first)` runs before the value is handed back. Equal sides come back as they were,
-// so -0 against +0 keeps both signs.
-template <class OnConflict>
-PairSides firstSideKept(PairSides x, OnConflict&& onConflict) {
-  if (x.first != x.second) {
-    onConflict(x.first);
-    x.second = x.first;
-  }
+// A side holding exactly 0 (either sign) was not given.
+inline bool zeroIsNotGiven(double x) { return x == 0; }
+
+// The value both sides of a pair take, and whether the sides were in conflict: both given and
+// different. On a conflict the caller may warn, with `value`, before it stores the value.
+struct Reconciled {
+  double value;
+  bool conflict;
+};
+
+// Whether two given sides differ. Then both are to take the first side's value.
+inline bool inConflict(PairSides x) { return x.first != x.second; }
+
+// Step 2 alone: where the sides differ, both take the first side's value. Equal sides come back
+// as they were, so -0 against +0 keeps both signs.
+inline PairSides firstSideKept(PairSides x) {
+  if (inConflict(x)) x.second = x.first;
   return x;
 }
 
 // Step 1 alone: a side that was not given takes the other side's value. Where neither or both
 // sides were given, both come back as they were.
-template <class NotGiven>
-PairSides filledFromOtherSide(PairSides x, NotGiven&& notGiven) {
+inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
   const bool firstMissing = notGiven(x.first);
   const bool secondMissing = notGiven(x.second);
   if (firstMissing && !secondMissing) {
@@ -67,20 +75,16 @@ PairSides filledFromOtherSide(PairSides x, NotGiven&& notGiven) {
 //   - first side not given: the second side's value, whatever it holds (also when the second
 //     side was not given either);
 //   - otherwise, second side not given: the first side's value;
-//   - otherwise: the first side's value, with `onConflict(first)` when the sides differ.
-// Returns the value both sides take.
-template <class FirstNotGiven, class SecondNotGiven, class OnConflict>
-double reconciledValue(PairSides x, FirstNotGiven&& firstNotGiven, SecondNotGiven&& secondNotGiven,
-                       OnConflict&& onConflict) {
-  if (firstNotGiven(x.first)) return x.second;
-  if (secondNotGiven(x.second)) return x.first;
-  return firstSideKept(x, onConflict).first;
+//   - otherwise: the first side's value, a conflict when the sides differ.
+inline Reconciled reconciledValue(PairSides x, NotGiven firstNotGiven, NotGiven secondNotGiven) {
+  if (firstNotGiven(x.first)) return {.value = x.second, .conflict = false};
+  if (secondNotGiven(x.second)) return {.value = x.first, .conflict = false};
+  return {.value = x.first, .conflict = inConflict(x)};
 }
 
 // The same with one not-given test for both sides.
-template <class NotGiven, class OnConflict>
-double reconciledValue(PairSides x, NotGiven&& notGiven, OnConflict&& onConflict) {
-  return reconciledValue(x, notGiven, notGiven, onConflict);
+inline Reconciled reconciledValue(PairSides x, NotGiven notGiven) {
+  return reconciledValue(x, notGiven, notGiven);
 }
 
 // ---- Pair arrays ---------------------------------------------------------------------------
@@ -88,7 +92,7 @@ double reconciledValue(PairSides x, NotGiven&& notGiven, OnConflict&& onConflict
 // Value v of the two sides of pair (i, j) of data set s.
 inline PairSides sidesOf(const host::PairArray& p, host::Index v, host::Index i, host::Index j,
                          host::Index s) {
-  return {p(v, i, j, s), p(v, j, i, s)};
+  return {.first = p(v, i, j, s), .second = p(v, j, i, s)};
 }
 
 inline void storeSides(const host::PairArray& p, host::Index v, host::Index i, host::Index j,
@@ -99,7 +103,7 @@ inline void storeSides(const host::PairArray& p, host::Index v, host::Index i, h
 
 inline void storeBothSides(const host::PairArray& p, host::Index v, host::Index i, host::Index j,
                            host::Index s, double value) {
-  storeSides(p, v, i, j, s, {value, value});
+  storeSides(p, v, i, j, s, {.first = value, .second = value});
 }
 
 // ---- The warning that goes with a conflict -------------------------------------------------

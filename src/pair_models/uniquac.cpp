@@ -9,13 +9,14 @@
 //   constant = ((l + q') + ln r) + (z/2 q) (ln q - ln r),   z/2 = 5
 // (z = 10, the lattice coordination number), each evaluated in this order.
 //
-// Reads  HOST_PLOC 232  r, 230 q, 231 q' (one real per component and data set)
-//        HOST_PLOC 482  UNIQUAC parameter array (7 values per ordered pair), a, b, c, d, e at
-//                       values 1 to 4 and 7
-// Writes HOST_PLOC 231  q' where it is missing
-//        HOST_PLOC 229  l, 227 the component constant, where r and q are usable
-//        HOST_PLOC 667  coefficient order of every pair (i, j), i != j (diagonal untouched)
-//        HOST_PLOC 766  no-interaction flag of component j (pairs (i, j), j second)
+// Arrays VORAX_GM07_<array>, one real per component and data set unless said otherwise:
+// Reads  VOLUME r, SURFACE q, INTERACTION_SURFACE q'
+//        PARAMETERS  UNIQUAC parameter array (7 values per ordered pair), a, b, c, d, e at
+//                    values 1 to 4 and 7
+// Writes INTERACTION_SURFACE  q' where it is missing
+//        L l and CONSTANT the component constant, where r and q are usable
+//        ORDERS      coefficient order of every pair (i, j), i != j (diagonal untouched)
+//        FLAGS       no-interaction flag of component j (pairs (i, j), j second)
 //
 // Missing means exactly equal to the marker (HOST_RCON cell 1). A missing q' becomes q, even a
 // missing or zero q. l and the constant are written only when r and q are both neither missing
@@ -33,7 +34,8 @@ namespace vorax {
 namespace {
 
 constexpr diag::RoutineName kName{"GM07            "};
-constexpr diag::Warning kAllZeroWarning{kName, 3, 1, 3};
+constexpr diag::Warning kAllZeroWarning{
+    .name = kName, .messageClass = 3, .messageNumber = 1, .records = 3};
 
 // Half the lattice coordination number.
 constexpr double kHalfCoordination = 5;
@@ -41,17 +43,17 @@ constexpr double kHalfCoordination = 5;
 }  // namespace
 
 void uniquacSetup(host::Index nset) {
-  const host::Array rArray = host::parameterArray(232);
-  const host::Array qArray = host::parameterArray(230);
-  const host::Array qPrimeArray = host::parameterArray(231);
-  const host::Array lArray = host::parameterArray(229);
-  const host::Array constantArray = host::parameterArray(227);
-  const host::Array parameters = host::parameterArray(482);
-  const host::Array orders = host::parameterArray(667);
-  const host::Array flags = host::parameterArray(766);
+  const host::Array rArray = host::parameterArray(VORAX_GM07_VOLUME_SLOT);
+  const host::Array qArray = host::parameterArray(VORAX_GM07_SURFACE_SLOT);
+  const host::Array qPrimeArray = host::parameterArray(VORAX_GM07_INTERACTION_SURFACE_SLOT);
+  const host::Array lArray = host::parameterArray(VORAX_GM07_L_SLOT);
+  const host::Array constantArray = host::parameterArray(VORAX_GM07_CONSTANT_SLOT);
+  const host::Array parameters = host::parameterArray(VORAX_GM07_PARAMETERS_SLOT);
+  const host::Array orders = host::parameterArray(VORAX_GM07_ORDERS_SLOT);
+  const host::Array flags = host::parameterArray(VORAX_GM07_FLAGS_SLOT);
 
   for (host::Index s = 1; s <= nset; ++s) {
-    // Step 1.
+    // Step 1: the component count and the marker of this data set.
     const host::Index n = host::components();
     const double marker = host::missingMarker();
     const host::ComponentArray r(rArray, n);
@@ -75,13 +77,14 @@ void uniquacSetup(host::Index nset) {
     }
 
     // Step 3: orders and flags, the flag belonging to the second component of each pair.
-    const pair_models::OrderArrays arrays{host::PairArray(parameters, 7, n),
-                                          host::PairArray(orders, 1, n),
-                                          host::ComponentArray(flags, n)};
+    const pair_models::OrderArrays arrays{
+        .parameters = host::PairArray(parameters, VORAX_GM07_PARAMETERS_CELLS, n),
+        .orders = host::PairArray(orders, VORAX_GM07_ORDERS_CELLS, n),
+        .flags = host::ComponentArray(flags, n)};
     const bool allZero =
         pair_models::recordOrdersAndFlags(arrays, s, pair_models::FlaggedComponent::Second);
 
-    // Step 4.
+    // Step 4: the all-zero warning of the data set.
     if (allZero) {
       diag::issue(kAllZeroWarning, [&](const diag::Message& m) {
         diag::composeAllZero(m, "UNIQUAC BINARY PARAMETERS FOR ALL COMPONENT PAIRS ", nset, s);

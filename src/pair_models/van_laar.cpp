@@ -5,10 +5,11 @@
 // then each value is checked, and where the sides still differ side (i, k) with i < k wins and a
 // warning names the pair. So the warnings of one pair come together, value 3 before value 4.
 //
-// Reads  HOST_PLOC 483  Van Laar parameter array (6 values per ordered pair), values 3 and 4
-//        HOST_CLOC 2    component identifiers, for the warnings
-// Writes HOST_PLOC 483  values 3 and 4 of pairs (i, k), i != k. Values 1, 2, 5 and 6 and the
-//                       diagonal pairs are never touched.
+// Reads  VORAX_GM041_PARAMETERS   Van Laar parameter array (6 values per ordered pair), values
+//                                 3 and 4
+//        VORAX_CLOC_IDENTIFIERS   component identifiers, for the warnings
+// Writes VORAX_GM041_PARAMETERS   values 3 and 4 of pairs (i, k), i != k. Values 1, 2, 5 and 6
+//                                 and the diagonal pairs are never touched.
 //
 // Not given: exactly 0, so -0 too; the missing-value marker plays no part. Two sides that are
 // both 0 stay as they are (their signs included), as do two equal sides. A NaN side is given
@@ -32,18 +33,22 @@ struct CheckedValue {
   std::string_view heading;
 };
 constexpr CheckedValue kCheckedValues[] = {
-    {3, {kName, 2, 1, 2}, "VANL/3 BINARY PARAMETERS FOR COMPS "},
-    {4, {kName, 2, 2, 2}, "VANL/4 BINARY PARAMETERS FOR COMPS "},
+    {.v = 3,
+     .warning = {.name = kName, .messageClass = 2, .messageNumber = 1, .records = 2},
+     .heading = "VANL/3 BINARY PARAMETERS FOR COMPS "},
+    {.v = 4,
+     .warning = {.name = kName, .messageClass = 2, .messageNumber = 2, .records = 2},
+     .heading = "VANL/4 BINARY PARAMETERS FOR COMPS "},
 };
 
 }  // namespace
 
 void vanLaarSetup(host::Index nset) {
-  const host::Array parameters = host::parameterArray(483);
+  const host::Array parameters = host::parameterArray(VORAX_GM041_PARAMETERS_SLOT);
   const host::ComponentIds ids;
 
   for (host::Index s = 1; s <= nset; ++s) {
-    const host::PairArray vanLaar(parameters, 6, host::components());
+    const host::PairArray vanLaar(parameters, VORAX_GM041_PARAMETERS_CELLS, host::components());
     const host::Index n = vanLaar.components();
     for (host::Index i = 1; i < n; ++i) {
       for (host::Index k = i + 1; k <= n; ++k) {
@@ -56,12 +61,12 @@ void vanLaarSetup(host::Index nset) {
         }
         // Steps 3 and 4: side (i, k) wins a remaining difference, warned or not.
         for (const CheckedValue& c : kCheckedValues) {
-          const auto warn = [&](double assumed) {
-            pair_models::warnUnsymmetricPair(c.warning, {c.heading}, ids, i, k, s, assumed);
-          };
-          pair_models::storeSides(
-              vanLaar, c.v, i, k, s,
-              pair_models::firstSideKept(pair_models::sidesOf(vanLaar, c.v, i, k, s), warn));
+          const pair_models::PairSides sides = pair_models::sidesOf(vanLaar, c.v, i, k, s);
+          if (pair_models::inConflict(sides)) {
+            pair_models::warnUnsymmetricPair(c.warning, {.text = c.heading}, ids, i, k, s,
+                                             sides.first);
+          }
+          pair_models::storeSides(vanLaar, c.v, i, k, s, pair_models::firstSideKept(sides));
         }
       }
     }

@@ -10,8 +10,9 @@
 //      showing values 1 to 6 as they stand after phase 1.
 //
 // Reads  n and tau (arguments; n is not taken from HOST_NCOMP)
-//        HOST_CLOC 1     component formulas: compared as whole 8-byte cells, traced as text
-//        HOST_PLOC 1508  selector value, one per component
+//        VORAX_CLOC_FORMULAS          component formulas: compared as whole 8-byte cells,
+//                                     traced as text
+//        VORAX_AGTAUIJ_SELECTOR       selector value, one per component
 //        HOST_ICON 11    diagnostic level; HOST_PRIV the trace unit
 // Writes tau values 1 to 6 of the pairs (w, k) and (k, w) that take defaults; values 7 and 8 and
 //        every other pair are left alone.
@@ -46,7 +47,8 @@ constexpr std::int64_t formulaCell(std::string_view text, std::size_t from) {
 
 // A formula of up to twelve characters, four to a cell.
 constexpr host::Formula formula(std::string_view text) {
-  return {{formulaCell(text, 0), formulaCell(text, 4), formulaCell(text, 8)}};
+  static_assert(VORAX_CLOC_FORMULAS_CELLS == 3);
+  return {.cell = {formulaCell(text, 0), formulaCell(text, 4), formulaCell(text, 8)}};
 }
 
 constexpr bool sameFormula(const host::Formula& x, const host::Formula& y) {
@@ -102,7 +104,8 @@ constexpr int kTraceLineLength = diag::kLeadIn + static_cast<int>(kTraceLabel.si
 static_assert(kTraceLineLength == 93);
 
 void traceFormula(diag::LineWriter& line, const host::ComponentFormulas& formulas, host::Index i) {
-  for (host::Index c = 1; c <= 3; ++c) line.cellText(host::cellText(formulas.cellBytes(i, c)));
+  for (host::Index c = 1; c <= VORAX_CLOC_FORMULAS_CELLS; ++c)
+    line.cellText(host::cellText(formulas.cellBytes(i, c)));
 }
 
 // One line: pair (i, j)'s formulas and its values 1 to 6.
@@ -126,7 +129,7 @@ void writeTraceLine(std::int32_t unit, const host::PairArray& tau,
 }  // namespace
 
 void waterPairDefaults(host::Index n, double* tauArray) {
-  const host::PairArray tau(host::Array::at(tauArray), 8, n);
+  const host::PairArray tau(host::Array::at(tauArray), VORAX_AGTAUIJ_TAU_CELLS, n);
   const host::ComponentFormulas formulas;
 
   // Phase 1: water pair defaults.
@@ -137,7 +140,7 @@ void waterPairDefaults(host::Index n, double* tauArray) {
       if (sameFormula(formulas(i), kWater)) w = i;
     }
     if (w != 0) {
-      const host::Array selector = host::parameterArray(1508);
+      const host::Array selector = host::parameterArray(VORAX_AGTAUIJ_SELECTOR_SLOT);
       // Step 2, every component k, water itself included.
       for (host::Index k = 1; k <= n; ++k) {
         lookUpLightGas(formulas(k), lightGasFound);

@@ -4,9 +4,10 @@
 // has a pair vector of seven values: a, b, c, d, the lower and upper temperature bounds Tl and
 // Tu, and e, defining ln A(T) = a + b/T + c ln T + d T + e/T^2 (T absolute).
 //
-// Reads  HOST_PLOC 480  Wilson parameter array (7 values per ordered pair)
-// Writes HOST_PLOC 664  coefficient order of every pair (i, j), i != j (diagonal untouched)
-//        HOST_PLOC 765  no-interaction flag of every component (pairs with it first)
+// Reads  VORAX_GM03I_PARAMETERS  Wilson parameter array (7 values per ordered pair)
+// Writes VORAX_GM03I_ORDERS      coefficient order of every pair (i, j), i != j (diagonal
+//                                untouched)
+//        VORAX_GM03I_FLAGS       no-interaction flag of every component (pairs with it first)
 // No parameter is changed.
 //
 // Warnings, in loop order: for each pair, ln A too large ten degrees below the range, then ten
@@ -29,6 +30,8 @@ namespace {
 
 constexpr diag::RoutineName kName{"GM03    I       "};
 constexpr double kLargeLnA = 10;
+constexpr diag::Warning kAllZeroWarning{
+    .name = kName, .messageClass = 3, .messageNumber = 1, .records = 3};
 
 // ln A at temperature T, summed in this order so the result is the same on every host.
 double lnA(const pair_models::TemperatureCoefficients& k, double T) {
@@ -47,10 +50,14 @@ double upperCheckTemperature(double Tu) {
 
 void warnLargeLnA(std::int64_t messageNumber, std::int64_t levelOnEntry, host::Index s,
                   host::Index i, host::Index j) {
-  const diag::Warning warning{kName, 3, messageNumber, 3, diag::Pretest::None};
+  const diag::Warning warning{.name = kName,
+                              .messageClass = 3,
+                              .messageNumber = messageNumber,
+                              .records = 3,
+                              .pretest = diag::Pretest::None};
   diag::GateValues values;
   values.level = levelOnEntry;
-  values.p8 = host::messageControl(20);
+  values.p8 = host::messageControl(VORAX_MSGCTL_GATE_CELL);
   diag::issue(warning, values, [&](const diag::Message& m) {
     const host::ComponentIds ids;
     m.record(1)
@@ -71,16 +78,17 @@ void warnLargeLnA(std::int64_t messageNumber, std::int64_t levelOnEntry, host::I
 
 void wilsonSetup(host::Index nset) {
   const std::int64_t levelOnEntry = host::diagnosticLevel();
-  const host::Array parameters = host::parameterArray(480);
-  const host::Array orders = host::parameterArray(664);
-  const host::Array flags = host::parameterArray(765);
+  const host::Array parameters = host::parameterArray(VORAX_GM03I_PARAMETERS_SLOT);
+  const host::Array orders = host::parameterArray(VORAX_GM03I_ORDERS_SLOT);
+  const host::Array flags = host::parameterArray(VORAX_GM03I_FLAGS_SLOT);
 
   for (host::Index s = 1; s <= nset; ++s) {
     // Step 1: the component count of this data set.
     const host::Index n = host::components();
-    const pair_models::OrderArrays arrays{host::PairArray(parameters, 7, n),
-                                          host::PairArray(orders, 1, n),
-                                          host::ComponentArray(flags, n)};
+    const pair_models::OrderArrays arrays{
+        .parameters = host::PairArray(parameters, VORAX_GM03I_PARAMETERS_CELLS, n),
+        .orders = host::PairArray(orders, VORAX_GM03I_ORDERS_CELLS, n),
+        .flags = host::ComponentArray(flags, n)};
     const host::PairArray& wilson = arrays.parameters;
 
     // Step 2: orders and flags with the component first, and both large-value checks of every
@@ -98,9 +106,9 @@ void wilsonSetup(host::Index nset) {
           }
         });
 
-    // Step 3.
+    // Step 3: the all-zero warning of the data set, after every pair's warnings.
     if (allZero) {
-      diag::issue(diag::Warning{kName, 3, 1, 3}, [&](const diag::Message& m) {
+      diag::issue(kAllZeroWarning, [&](const diag::Message& m) {
         diag::composeAllZero(m, "WILSON BINARY PARAMETERS FOR ALL COMPONENT PAIRS ", nset, s);
       });
     }
