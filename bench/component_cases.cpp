@@ -15,19 +15,27 @@ using vorax::refhost::place;
 void combinedRecord(Problem& p, const Case& c) {
   vorax::refhost::setComponentCount(c.n);
   vorax::refhost::setMarker(kMarker);
-  const Block combined = placeRecords(1351, 60, c.n, c.nset, [](Index m, Index i, Index s) {
-    return -unit(hash(1351, s, i, static_cast<std::uint64_t>(m)));
-  });
-  for (Index b = 1; b <= 5; ++b) {
-    const Block source = placeRecords(1351 + b, 12, c.n, c.nset, [b](Index m, Index i, Index s) {
-      const std::uint64_t h =
-          hash(1351 + static_cast<std::uint64_t>(b), s, i, static_cast<std::uint64_t>(m));
-      const int pc = percent(h);
-      return pc < 5 ? kMarker : pc < 7 ? -kMarker : unit(hash(h));
-    });
+  // Values hashed with the combined record's slot as the seed, block b's with that seed + b.
+  constexpr std::uint64_t kSeed = VORAX_CSMOSI_COMBINED_SLOT;
+  const Block combined = placeComponentRecords(
+      VORAX_ARRAY(CSMOSI_COMBINED), c.n, c.nset, [](Index m, Index i, Index s) {
+        return -unit(hash(kSeed, s, i, static_cast<std::uint64_t>(m)));
+      });
+  constexpr vorax_array kBlocks[VORAX_CSMOSI_BLOCKS] = {
+      VORAX_ARRAY(CSMOSI_BLOCK1), VORAX_ARRAY(CSMOSI_BLOCK2), VORAX_ARRAY(CSMOSI_BLOCK3),
+      VORAX_ARRAY(CSMOSI_BLOCK4), VORAX_ARRAY(CSMOSI_BLOCK5)};
+  for (Index b = 1; b <= VORAX_CSMOSI_BLOCKS; ++b) {
+    const Block source =
+        placeComponentRecords(kBlocks[b - 1], c.n, c.nset, [b](Index m, Index i, Index s) {
+          const std::uint64_t h =
+              hash(kSeed + static_cast<std::uint64_t>(b), s, i, static_cast<std::uint64_t>(m));
+          const int pc = percent(h);
+          return pc < 5 ? kMarker : pc < 7 ? -kMarker : unit(hash(h));
+        });
     p.touches(source, Access::Read);
   }
-  const Block work = placeComponentValues(1360, c.n, c.nset, [](Index, Index) { return 1.0; });
+  const Block work = placeComponentValues(VORAX_ARRAY(CSMOSI_WORK_CELL), c.n, c.nset,
+                                          [](Index, Index) { return 1.0; });
   p.touches(combined, Access::Write);
   p.touches(work, Access::Write);
   p.call = [nset = c.nset] { VORAX_CSMOSI(&nset); };
@@ -77,60 +85,96 @@ double element(int which, Index e, Index i, Index s) {
   return e == 1 ? nC : e == 2 ? 2 * nC + 2 : nO;
 }
 
-// The slots of one group-contribution routine; 0 where the routine has no such array.
-struct GroupSlots {
-  Index R, Q, r, rPower, q, X, T, N;
-  std::array<Index, 3> logarithms;  // written when r (and q) are usable
-  Index K, l;                       // the chain-corrected routines' l and constant
+// The arrays of one group-contribution routine; slot 0 where the routine has no such array.
+struct GroupArrays {
+  vorax_array R, Q, r, rPower, q, X, T, N;
+  vorax_array logarithms[3];  // written when r (and q) are usable
+  vorax_array K, l;           // the chain-corrected routines' l and constant
   bool elementLists;
 };
+constexpr vorax_array kNone = {0, 0, 0};
 
-void groupSizes(Problem& p, const Case& c, const GroupSlots& slots,
+void groupSizes(Problem& p, const Case& c, const GroupArrays& arrays,
                 void (*routine)(const int64_t*)) {
   const Index n = c.n;
   const Index groups = c.groups;
   vorax::refhost::setComponentCount(n);
   vorax::refhost::setGroupCount(groups);
   vorax::refhost::setMarker(kMarker);
-  auto perDataSetAndGroup = [&](Index slot, int which) {
-    return placeRecords(slot, groups, 1, c.nset,
-                        [which](Index k, Index, Index s) { return groupParameter(which, k, s); });
+  auto perDataSetAndGroup = [&](const vorax_array& a, int which) {
+    return placeGroupValues(a, groups, c.nset,
+                            [which](Index k, Index s) { return groupParameter(which, k, s); });
   };
-  auto perComponent = [&](Index slot) {
-    return placeComponentValues(slot, n, c.nset, [](Index, Index) { return -1.0; });
+  auto perComponent = [&](const vorax_array& a) {
+    return placeComponentValues(a, n, c.nset, [](Index, Index) { return -1.0; });
   };
-  const Block R = perDataSetAndGroup(slots.R, 0);
+  const Block R = perDataSetAndGroup(arrays.R, 0);
   p.touches(R, Access::Read);
-  if (slots.Q != 0) p.touches(perDataSetAndGroup(slots.Q, 1), Access::Read);
-  const Block N = placeRecords(slots.N, groups, n, c.nset, [groups](Index k, Index i, Index s) {
-    return groupCount(k, i, s, groups);
-  });
+  if (arrays.Q.slot != 0) p.touches(perDataSetAndGroup(arrays.Q, 1), Access::Read);
+  const Block N = placeComponentGroupValues(
+      arrays.N, groups, n, c.nset,
+      [groups](Index k, Index i, Index s) { return groupCount(k, i, s, groups); });
   p.changesInPlace(N);
   p.touches(N, Access::Read);
-  p.touches(place(slots.X, static_cast<std::size_t>(n * groups * c.nset)), Access::Write);
-  for (Index slot : {slots.r, slots.rPower, slots.q, slots.T, slots.K, slots.l}) {
-    if (slot != 0) p.touches(perComponent(slot), Access::Write);
+  p.touches(vorax::refhost::place(arrays.X, {.n = n, .nset = c.nset, .groups = groups}),
+            Access::Write);
+  for (const vorax_array& a : {arrays.r, arrays.rPower, arrays.q, arrays.T, arrays.K, arrays.l}) {
+    if (a.slot != 0) p.touches(perComponent(a), Access::Write);
   }
-  for (Index slot : slots.logarithms) {
-    if (slot != 0) p.touches(perComponent(slot), Access::Write);
+  for (const vorax_array& a : arrays.logarithms) {
+    if (a.slot != 0) p.touches(perComponent(a), Access::Write);
   }
-  if (slots.elementLists) {
+  if (arrays.elementLists) {
+    // The element lists are the same arrays for both chain-corrected routines.
+    constexpr vorax_array kLists[2] = {VORAX_ARRAY(GM11PS_ATOMIC_NUMBERS),
+                                       VORAX_ARRAY(GM11PS_ATOM_COUNTS)};
     for (int which = 0; which < 2; ++which) {
-      const Block list =
-          placeRecords(which == 0 ? 3 : 308, 10, n, c.nset,
-                       [which](Index e, Index i, Index s) { return element(which, e, i, s); });
+      const Block list = placeComponentRecords(
+          kLists[which], n, c.nset,
+          [which](Index e, Index i, Index s) { return element(which, e, i, s); });
       p.touches(list, Access::Read);
     }
   }
   p.call = [nset = c.nset, routine] { routine(&nset); };
 }
 
-constexpr GroupSlots kChainPS{530, 528, 531, 0, 529, 533, 532, 534, {0, 0, 0}, 535, 536, true};
-constexpr GroupSlots kChainVT{1561, 1559, 1562,      0,    1560, 1564,
-                              1563, 1565, {0, 0, 0}, 1566, 1567, true};
-constexpr GroupSlots kExponentG{495, 496, 497,  498, 499, 500, 501, 502, {504, 505, 506},
-                                0,   0,   false};
-constexpr GroupSlots kExponentL{484, 0, 486, 0, 0, 488, 489, 490, {492, 0, 0}, 0, 0, false};
+#define VORAX_CHAIN_ARRAYS(routine)                                                           \
+  GroupArrays {                                                                               \
+    .R = VORAX_ARRAY(routine##_GROUP_VOLUME), .Q = VORAX_ARRAY(routine##_GROUP_SURFACE),      \
+    .r = VORAX_ARRAY(routine##_VOLUME), .rPower = kNone, .q = VORAX_ARRAY(routine##_SURFACE), \
+    .X = VORAX_ARRAY(routine##_FRACTIONS), .T = VORAX_ARRAY(routine##_TOTAL_COUNT),           \
+    .N = VORAX_ARRAY(routine##_COUNTS), .logarithms = {kNone, kNone, kNone},                  \
+    .K = VORAX_ARRAY(routine##_CONSTANT), .l = VORAX_ARRAY(routine##_L), .elementLists = true \
+  }
+constexpr GroupArrays kChainPS = VORAX_CHAIN_ARRAYS(GM11PS);
+constexpr GroupArrays kChainVT = VORAX_CHAIN_ARRAYS(GM11VT);
+#undef VORAX_CHAIN_ARRAYS
+constexpr GroupArrays kExponentG{
+    .R = VORAX_ARRAY(GM13G_GROUP_VOLUME),
+    .Q = VORAX_ARRAY(GM13G_GROUP_SURFACE),
+    .r = VORAX_ARRAY(GM13G_VOLUME),
+    .rPower = VORAX_ARRAY(GM13G_VOLUME_POWER),
+    .q = VORAX_ARRAY(GM13G_SURFACE),
+    .X = VORAX_ARRAY(GM13G_FRACTIONS),
+    .T = VORAX_ARRAY(GM13G_TOTAL_COUNT),
+    .N = VORAX_ARRAY(GM13G_COUNTS),
+    .logarithms = {VORAX_ARRAY(GM13G_LN_VOLUME), VORAX_ARRAY(GM13G_EXPONENT_LN_VOLUME),
+                   VORAX_ARRAY(GM13G_LN_SURFACE)},
+    .K = kNone,
+    .l = kNone,
+    .elementLists = false};
+constexpr GroupArrays kExponentL{.R = VORAX_ARRAY(GM13L_GROUP_VOLUME),
+                                 .Q = kNone,
+                                 .r = VORAX_ARRAY(GM13L_VOLUME_POWER),
+                                 .rPower = kNone,
+                                 .q = kNone,
+                                 .X = VORAX_ARRAY(GM13L_FRACTIONS),
+                                 .T = VORAX_ARRAY(GM13L_TOTAL_COUNT),
+                                 .N = VORAX_ARRAY(GM13L_COUNTS),
+                                 .logarithms = {VORAX_ARRAY(GM13L_LN_VOLUME_POWER), kNone, kNone},
+                                 .K = kNone,
+                                 .l = kNone,
+                                 .elementLists = false};
 
 }  // namespace
 

@@ -16,39 +16,62 @@ inline void storeReal(const Block& b, Index k, double x) {
   std::memcpy(b.data() + (k - 1), &x, sizeof x);
 }
 
-// A pair array of V values for every ordered pair (i, j), the first component fastest, one
-// n x n block per data set: value(v, i, j, s) for every cell.
+// A pair array of the table (VORAX_ARRAY(...)): a.cells values for every ordered pair (i, j),
+// the first component fastest, one n x n block per data set: value(v, i, j, s) for every cell.
 template <class Value>
-Block placePairs(Index slot, Index V, Index n, Index nset, Value&& value) {
-  const Block b = vorax::refhost::place(slot, static_cast<std::size_t>(V * n * n * nset));
+Block placePairs(const vorax_array& a, Index n, Index nset, Value&& value) {
+  const Block b = vorax::refhost::place(a, {.n = n, .nset = nset});
   Index k = 1;
   for (Index s = 1; s <= nset; ++s) {
     for (Index j = 1; j <= n; ++j) {
       for (Index i = 1; i <= n; ++i) {
-        for (Index v = 1; v <= V; ++v) storeReal(b, k++, value(v, i, j, s));
+        for (Index v = 1; v <= a.cells; ++v) storeReal(b, k++, value(v, i, j, s));
       }
     }
   }
   return b;
 }
 
-// A record of r values per component and data set: value(c, i, s) for every cell.
+// Records of `r` values for each of `entries` entries of every data set, value(c, e, s) for
+// every cell: the cells of a per-component array (entries n, r its cells), of a per-group one
+// (entries NG) and of a per-component-and-group one (entries n, r = NG).
 template <class Value>
-Block placeRecords(Index slot, Index r, Index n, Index nset, Value&& value) {
-  const Block b = vorax::refhost::place(slot, static_cast<std::size_t>(r * n * nset));
+Block placeRecords(const Block& b, Index r, Index entries, Index nset, Value&& value) {
   Index k = 1;
   for (Index s = 1; s <= nset; ++s) {
-    for (Index i = 1; i <= n; ++i) {
-      for (Index c = 1; c <= r; ++c) storeReal(b, k++, value(c, i, s));
+    for (Index e = 1; e <= entries; ++e) {
+      for (Index c = 1; c <= r; ++c) storeReal(b, k++, value(c, e, s));
     }
   }
   return b;
 }
 
-// One value per component and data set.
+// A per-component array of the table: value(c, i, s) for record value c of component i.
 template <class Value>
-Block placeComponentValues(Index slot, Index n, Index nset, Value&& value) {
-  return placeRecords(slot, 1, n, nset, [&](Index, Index i, Index s) { return value(i, s); });
+Block placeComponentRecords(const vorax_array& a, Index n, Index nset, Value&& value) {
+  return placeRecords(vorax::refhost::place(a, {.n = n, .nset = nset}), a.cells, n, nset,
+                      static_cast<Value&&>(value));
+}
+
+// One value per component and data set (or, for an array shared by the data sets, nset = 1).
+template <class Value>
+Block placeComponentValues(const vorax_array& a, Index n, Index nset, Value&& value) {
+  return placeComponentRecords(a, n, nset, [&](Index, Index i, Index s) { return value(i, s); });
+}
+
+// One value per functional group and data set: value(k, s).
+template <class Value>
+Block placeGroupValues(const vorax_array& a, Index groups, Index nset, Value&& value) {
+  return placeRecords(vorax::refhost::place(a, {.nset = nset, .groups = groups}), groups, 1, nset,
+                      [&](Index k, Index, Index s) { return value(k, s); });
+}
+
+// One value per group, component and data set: value(k, i, s).
+template <class Value>
+Block placeComponentGroupValues(const vorax_array& a, Index groups, Index n, Index nset,
+                                Value&& value) {
+  return placeRecords(vorax::refhost::place(a, {.n = n, .nset = nset, .groups = groups}), groups, n,
+                      nset, static_cast<Value&&>(value));
 }
 
 // The two sides of a pair parameter value that a routine reconciles. For the unordered pair

@@ -9,6 +9,9 @@ namespace {
 
 using vorax::refhost::place;
 
+// Every array's values are hashed with a seed; the seeds are the arrays' slots, which keeps them
+// apart and the problems the same from one version of the harness to the next.
+
 // Coefficients of ln A(T) = a + b/T + c ln T + d T + e/T^2 with every coefficient order in use:
 // 10 % of the pairs have none, then orders 2, 3, 4 and 5 in falling shares. In 2 % of the pairs
 // a is large, so ln A is far above 10 at both check temperatures (the Wilson model warns twice).
@@ -43,11 +46,12 @@ double temperatureFunction(Index v, Index i, Index j, Index s, std::uint64_t see
 void wilson(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
-  const Block parameters = placePairs(480, 7, c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
-    return temperatureFunction(v, i, j, s, 480, c.nset >= 3 && s == 2);
-  });
-  const Block orders = place(664, static_cast<std::size_t>(c.n * c.n * c.nset));
-  const Block flags = place(765, static_cast<std::size_t>(c.n * c.nset));
+  const Block parameters = placePairs(
+      VORAX_ARRAY(GM03I_PARAMETERS), c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
+        return temperatureFunction(v, i, j, s, VORAX_GM03I_PARAMETERS_SLOT, c.nset >= 3 && s == 2);
+      });
+  const Block orders = place(VORAX_ARRAY(GM03I_ORDERS), {.n = c.n, .nset = c.nset});
+  const Block flags = place(VORAX_ARRAY(GM03I_FLAGS), {.n = c.n, .nset = c.nset});
   p.touches(parameters, Access::Read);
   p.touches(orders, Access::Write);
   p.touches(flags, Access::Write);
@@ -60,22 +64,29 @@ void uniquac(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
   vorax::refhost::setMarker(kMarker);
-  const Block r = placeComponentValues(232, c.n, c.nset, [](Index i, Index s) {
-    return percent(hash(232, s, i)) < 5 ? kMarker : 1 + 9 * unit(hash(2320, s, i));
+  constexpr std::uint64_t kR = VORAX_GM07_VOLUME_SLOT;
+  constexpr std::uint64_t kQ = VORAX_GM07_SURFACE_SLOT;
+  constexpr std::uint64_t kQPrime = VORAX_GM07_INTERACTION_SURFACE_SLOT;
+  const Block r = placeComponentValues(VORAX_ARRAY(GM07_VOLUME), c.n, c.nset, [](Index i, Index s) {
+    return percent(hash(kR, s, i)) < 5 ? kMarker : 1 + 9 * unit(hash(10 * kR, s, i));
   });
-  const Block q = placeComponentValues(230, c.n, c.nset, [](Index i, Index s) {
-    return percent(hash(230, s, i)) < 2 ? 0 : 1 + 7 * unit(hash(2300, s, i));
-  });
-  const Block qPrime = placeComponentValues(231, c.n, c.nset, [](Index i, Index s) {
-    return percent(hash(231, s, i)) < 30 ? kMarker : 1 + 7 * unit(hash(2310, s, i));
-  });
-  const Block l = place(229, static_cast<std::size_t>(c.n * c.nset));
-  const Block constant = place(227, static_cast<std::size_t>(c.n * c.nset));
-  const Block parameters = placePairs(482, 7, c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
-    return temperatureFunction(v, i, j, s, 482, c.nset >= 3 && s == 2);
-  });
-  const Block orders = place(667, static_cast<std::size_t>(c.n * c.n * c.nset));
-  const Block flags = place(766, static_cast<std::size_t>(c.n * c.nset));
+  const Block q =
+      placeComponentValues(VORAX_ARRAY(GM07_SURFACE), c.n, c.nset, [](Index i, Index s) {
+        return percent(hash(kQ, s, i)) < 2 ? 0 : 1 + 7 * unit(hash(10 * kQ, s, i));
+      });
+  const Block qPrime = placeComponentValues(
+      VORAX_ARRAY(GM07_INTERACTION_SURFACE), c.n, c.nset, [](Index i, Index s) {
+        return percent(hash(kQPrime, s, i)) < 30 ? kMarker : 1 + 7 * unit(hash(10 * kQPrime, s, i));
+      });
+  const vorax::refhost::Extent perComponent{.n = c.n, .nset = c.nset};
+  const Block l = place(VORAX_ARRAY(GM07_L), perComponent);
+  const Block constant = place(VORAX_ARRAY(GM07_CONSTANT), perComponent);
+  const Block parameters = placePairs(
+      VORAX_ARRAY(GM07_PARAMETERS), c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
+        return temperatureFunction(v, i, j, s, VORAX_GM07_PARAMETERS_SLOT, c.nset >= 3 && s == 2);
+      });
+  const Block orders = place(VORAX_ARRAY(GM07_ORDERS), perComponent);
+  const Block flags = place(VORAX_ARRAY(GM07_FLAGS), perComponent);
   p.changesInPlace(qPrime);
   p.touches(r, Access::Read);
   p.touches(q, Access::Read);
@@ -108,7 +119,8 @@ auto reconciledPairs(std::uint64_t seed, std::array<Index, N> reconciled, double
 void vanLaar(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
-  const Block parameters = placePairs(483, 6, c.n, c.nset, reconciledPairs<2>(483, {3, 4}, 0.0));
+  const Block parameters = placePairs(VORAX_ARRAY(GM041_PARAMETERS), c.n, c.nset,
+                                      reconciledPairs<2>(VORAX_GM041_PARAMETERS_SLOT, {3, 4}, 0.0));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
   p.call = [nset = c.nset] { VORAX_GM041(&nset); };
@@ -119,7 +131,8 @@ void nrtl(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
   vorax::refhost::setTolerance(1e-6);
-  const Block parameters = placePairs(481, 8, c.n, c.nset, reconciledPairs<2>(481, {3, 4}, 0.3));
+  const Block parameters = placePairs(VORAX_ARRAY(GM15_PARAMETERS), c.n, c.nset,
+                                      reconciledPairs<2>(VORAX_GM15_PARAMETERS_SLOT, {3, 4}, 0.3));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
   p.call = [nset = c.nset] { VORAX_GM15(&nset); };
@@ -130,11 +143,13 @@ void nrtl(Problem& p, const Case& c) {
 void gmwipb(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
-  const Block source = placePairs(238, 3, c.n, c.nset, reconciledPairs<3>(238, {1, 2, 3}, 0.0));
-  const Block flags = placeComponentValues(241, c.n, c.nset, [&](Index i, Index s) {
-    return i == (c.n + 1) / 2 || hash(241, s, i) % 97 == 0 ? 1.0 : -1.0;
-  });
-  const Block working = place(242, static_cast<std::size_t>(3 * c.n * c.n * c.nset));
+  const Block source = placePairs(VORAX_ARRAY(GM23I_SOURCE), c.n, c.nset,
+                                  reconciledPairs<3>(VORAX_GM23I_SOURCE_SLOT, {1, 2, 3}, 0.0));
+  const Block flags =
+      placeComponentValues(VORAX_ARRAY(GM23I_FLAGS), c.n, c.nset, [&](Index i, Index s) {
+        return i == (c.n + 1) / 2 || hash(VORAX_GM23I_FLAGS_SLOT, s, i) % 97 == 0 ? 1.0 : -1.0;
+      });
+  const Block working = place(VORAX_ARRAY(GM23I_WORKING), {.n = c.n, .nset = c.nset});
   p.touches(source, Access::Read);
   p.touches(flags, Access::Read);
   p.touches(working, Access::Write);
@@ -151,26 +166,37 @@ void pairProduct(Problem& p, const Case& c) {
   const Block formulas = setComponents(n, [](Index i) { return label("C", i % 30 + 1) + "H4"; });
   scriptGate(c);
   vorax::refhost::setMarker(kMarker);
-  const Block A = placeComponentValues(211, n, c.nset, [](Index i, Index s) {
-    return percent(hash(211, s, i)) < 10 ? kMarker : 0.5 + 1.5 * unit(hash(2110, s, i));
+  constexpr std::uint64_t kA = VORAX_GM02_FIRST_FACTOR_SLOT;
+  constexpr std::uint64_t kB = VORAX_GM02_SECOND_FACTOR_SLOT;
+  constexpr std::uint64_t kC = VORAX_GM02_ALTERNATIVE_FACTOR_SLOT;
+  constexpr std::uint64_t kY = VORAX_GM02_FILL_MULTIPLIER_SLOT;
+  constexpr std::uint64_t kX = VORAX_GM02_FILL_DIVISOR_SLOT;
+  const Block A =
+      placeComponentValues(VORAX_ARRAY(GM02_FIRST_FACTOR), n, c.nset, [](Index i, Index s) {
+        return percent(hash(kA, s, i)) < 10 ? kMarker : 0.5 + 1.5 * unit(hash(10 * kA, s, i));
+      });
+  const Block B =
+      placeComponentValues(VORAX_ARRAY(GM02_SECOND_FACTOR), n, c.nset, [](Index i, Index s) {
+        return percent(hash(kB, s, i)) < 3 ? kMarker : 1 + 2 * unit(hash(10 * kB, s, i));
+      });
+  const Block C =
+      placeComponentValues(VORAX_ARRAY(GM02_ALTERNATIVE_FACTOR), n, c.nset, [](Index i, Index s) {
+        const int pc = percent(hash(kC, s, i));
+        return pc < 20 ? kMarker : pc < 30 ? -kMarker : 1 + 2 * unit(hash(10 * kC, s, i));
+      });
+  const Block Y =
+      placeComponentValues(VORAX_ARRAY(GM02_FILL_MULTIPLIER), n, c.nset,
+                           [](Index i, Index s) { return 0.8 + 0.4 * unit(hash(kY, s, i)); });
+  // One fill divisor per component, shared by the data sets.
+  const Block X = placeComponentValues(VORAX_ARRAY(GM02_FILL_DIVISOR), n, 1, [](Index i, Index) {
+    return percent(hash(kX, i)) < 5 ? kMarker : 50 + 150 * unit(hash(10 * kX, i));
   });
-  const Block B = placeComponentValues(51, n, c.nset, [](Index i, Index s) {
-    return percent(hash(51, s, i)) < 3 ? kMarker : 1 + 2 * unit(hash(510, s, i));
-  });
-  const Block C = placeComponentValues(710, n, c.nset, [](Index i, Index s) {
-    const int pc = percent(hash(710, s, i));
-    return pc < 20 ? kMarker : pc < 30 ? -kMarker : 1 + 2 * unit(hash(7100, s, i));
-  });
-  const Block Y = placeComponentValues(
-      452, n, c.nset, [](Index i, Index s) { return 0.8 + 0.4 * unit(hash(452, s, i)); });
-  const Block X = placeComponentValues(416, n, 1, [](Index i, Index) {
-    return percent(hash(416, i)) < 5 ? kMarker : 50 + 150 * unit(hash(4160, i));
-  });
-  const Block K = placePairs(212, 1, n, c.nset, [](Index, Index i, Index j, Index s) {
-    return TwoSided{212, 0.0, -0.1, 0.3}(1, i, j, s);
-  });
-  const Block M = place(209, static_cast<std::size_t>(n * n * c.nset));
-  const Block R = place(819, static_cast<std::size_t>(4 * n * c.nset));
+  const Block K =
+      placePairs(VORAX_ARRAY(GM02_GMSHXL), n, c.nset, [](Index, Index i, Index j, Index s) {
+        return TwoSided{VORAX_GM02_GMSHXL_SLOT, 0.0, -0.1, 0.3}(1, i, j, s);
+      });
+  const Block M = place(VORAX_ARRAY(GM02_MATRIX), {.n = n, .nset = c.nset});
+  const Block R = place(VORAX_ARRAY(GM02_RECORD), {.n = n, .nset = c.nset});
   p.changesInPlace(A);
   p.touches(formulas, Access::Read);
   p.touches(A, Access::ReadWrite);
@@ -201,42 +227,50 @@ void waterPairs(Problem& p, const Case& c) {
     return label("C", i % 20 + 1) + label("H", 2 * (i % 20) + 4);
   });
   if (c.trace) {
-    vorax::refhost::setControl(11, 8);
+    vorax::refhost::setControl(VORAX_ICON_LEVEL_CELL, 8);
     vorax::refhost::setTraceUnit(6);
   }
-  const Block selector = placeComponentValues(1508, n, 1, [](Index i, Index) {
-    const int pc = percent(hash(1508, i));
-    return pc < 10 ? 150.0 : pc < 20 ? 300.0 : 200 + 100 * unit(hash(15080, i));
-  });
-  const Block tau = vorax::refhost::allocate(static_cast<std::size_t>(8 * n * n));
+  constexpr std::uint64_t kSelector = VORAX_AGTAUIJ_SELECTOR_SLOT;
+  const Block selector =
+      placeComponentValues(VORAX_ARRAY(AGTAUIJ_SELECTOR), n, 1, [](Index i, Index) {
+        const int pc = percent(hash(kSelector, i));
+        return pc < 10 ? 150.0 : pc < 20 ? 300.0 : 200 + 100 * unit(hash(10 * kSelector, i));
+      });
+  constexpr Index V = VORAX_AGTAUIJ_TAU_CELLS;
+  const Block tau = vorax::refhost::allocate(
+      static_cast<std::size_t>(vorax_array_cells(VORAX_AGTAUIJ_TAU_SHAPE, V, n, 0, 1)));
+  // The first cell of pair (i, j)'s vector.
+  const auto pairVector = [&](Index i, Index j) {
+    return tau.data() + (vorax::refhost::pairElement(V, n, 1, i, j, 1) - 1);
+  };
   for (Index j = 1; j <= n; ++j) {
     for (Index i = 1; i <= n; ++i) {
       const bool waterPair = (i == w) != (j == w);
       const Index k = i == w ? j : i;
       const bool keep = percent(hash(7, k)) < 10;
-      for (Index m = 1; m <= 8; ++m) {
+      for (Index m = 1; m <= V; ++m) {
         double x = -1 + 2 * unit(hash(8, i, j, static_cast<std::uint64_t>(m)));
         if (waterPair && m <= 2 && !(keep && i == w && m == 2)) x = 0;
-        storeReal(tau, m + 8 * ((i - 1) + n * (j - 1)), x);
+        storeReal(tau, vorax::refhost::pairElement(V, n, m, i, j, 1), x);
       }
     }
   }
   // The defaults go into the water column (pairs (k, w), contiguous) and the water row (pairs
   // (w, k), one pair vector every n pair vectors): only these are restored, so the restore does
   // not flush the caches of a problem whose routine touches a few lines of it.
-  std::int64_t* const column = tau.data() + 8 * n * (w - 1);
-  p.changesInPlace(column, static_cast<std::size_t>(8 * n));
+  std::int64_t* const column = pairVector(1, w);
+  p.changesInPlace(column, static_cast<std::size_t>(V * n));
   for (Index k = 1; k <= n; ++k) {
-    if (k != w) p.changesInPlace(tau.data() + 8 * ((w - 1) + n * (k - 1)), 8);
+    if (k != w) p.changesInPlace(pairVector(w, k), static_cast<std::size_t>(V));
   }
   p.touches(formulas, Access::Read);
   p.touches(selector, Access::Read);
   if (c.trace) {
     p.touches(tau, Access::ReadWrite);
   } else {
-    p.touches(column, static_cast<std::size_t>(8 * n), Access::ReadWrite);
+    p.touches(column, static_cast<std::size_t>(V * n), Access::ReadWrite);
     for (Index k = 1; k <= n; ++k) {
-      if (k != w) p.touches(tau.data() + 8 * ((w - 1) + n * (k - 1)), 8, Access::ReadWrite);
+      if (k != w) p.touches(pairVector(w, k), static_cast<std::size_t>(V), Access::ReadWrite);
     }
   }
   double* const tauFirst = reinterpret_cast<double*>(tau.data());
@@ -246,17 +280,18 @@ void waterPairs(Problem& p, const Case& c) {
 // Ten-value pair vectors completed with the sign rule: for every pair and value, 30 % both
 // zero, 25 % each one side zero, 20 % both given (and left alone).
 void pairVectorCompletion(Problem& p, const Case& c) {
-  const Block parameters = placePairs(203, 10, c.n, c.nset, [](Index m, Index i, Index j, Index s) {
-    const bool first = i < j;
-    const std::uint64_t h =
-        hash(203 + static_cast<std::uint64_t>(m), s, first ? i : j, first ? j : i);
-    const int pc = percent(h);
-    const double x = -1 + 2 * unit(hash(h, first));
-    if (pc < 30) return 0.0;
-    if (pc < 55) return first ? 0.0 : x;
-    if (pc < 80) return first ? x : 0.0;
-    return x;
-  });
+  const Block parameters = placePairs(
+      VORAX_ARRAY(GM20I_PARAMETERS), c.n, c.nset, [](Index m, Index i, Index j, Index s) {
+        const bool first = i < j;
+        const std::uint64_t h = hash(VORAX_GM20I_PARAMETERS_SLOT + static_cast<std::uint64_t>(m), s,
+                                     first ? i : j, first ? j : i);
+        const int pc = percent(h);
+        const double x = -1 + 2 * unit(hash(h, first));
+        if (pc < 30) return 0.0;
+        if (pc < 55) return first ? 0.0 : x;
+        if (pc < 80) return first ? x : 0.0;
+        return x;
+      });
   vorax::refhost::setComponentCount(c.n);
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
