@@ -176,19 +176,20 @@ std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint6
 
 Block setComponents(Index n, const std::function<std::string(Index)>& formula,
                     Index formulaCopies) {
-  const Block ids = vorax::refhost::placeComponentData(2, static_cast<std::size_t>(2 * n));
-  const Block formulas =
-      vorax::refhost::placeComponentData(1, static_cast<std::size_t>(3 * n * formulaCopies));
+  constexpr Index kIdCells = VORAX_CLOC_IDENTIFIERS_CELLS;
+  constexpr Index kFormulaCells = VORAX_CLOC_FORMULAS_CELLS;
+  const Block ids = vorax::refhost::placeComponentData(VORAX_CLOC_IDENTIFIERS_SLOT,
+                                                       static_cast<std::size_t>(kIdCells * n));
+  const Block formulas = vorax::refhost::placeComponentData(
+      VORAX_CLOC_FORMULAS_SLOT, static_cast<std::size_t>(kFormulaCells * n * formulaCopies));
   for (Index i = 1; i <= n; ++i) {
-    const std::string id = label("C", i);
-    ids.setInteger(2 * i - 1, textCell(id, 0));
-    ids.setInteger(2 * i, textCell(id, 1));
+    vorax::refhost::putText(ids, vorax::refhost::componentElement(kIdCells, n, 1, i, 1),
+                            label("C", i), kIdCells);
     const std::string f = formula ? formula(i) : std::string();
     for (Index copy = 0; copy < formulaCopies; ++copy) {
-      for (Index cell = 1; cell <= 3; ++cell) {
-        formulas.setInteger(3 * (copy * n + i - 1) + cell,
-                            textCell(f, static_cast<std::size_t>(cell - 1)));
-      }
+      vorax::refhost::putText(formulas,
+                              vorax::refhost::componentElement(kFormulaCells, n, 1, i, copy + 1), f,
+                              kFormulaCells);
     }
   }
   vorax::refhost::setComponentCount(n);
@@ -199,15 +200,6 @@ std::string label(std::string_view prefix, Index value) {
   std::string s(prefix);
   s += std::to_string(value);
   return s;
-}
-
-std::int64_t textCell(const std::string& text, std::size_t cell) {
-  char bytes[8];
-  std::memset(bytes, ' ', sizeof bytes);
-  for (std::size_t k = 0; k < 4 && 4 * cell + k < text.size(); ++k) bytes[k] = text[4 * cell + k];
-  std::int64_t v;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
 }
 
 void scriptGate(const Case& c) {

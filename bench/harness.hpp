@@ -112,9 +112,6 @@ Block setComponents(Index n, const std::function<std::string(Index)>& formula = 
 // The prefix followed by the value in decimal ("C" and 12 give "C12").
 std::string label(std::string_view prefix, Index value);
 
-// A text cell: characters 4 cell + 1 to 4 cell + 4 of `text`, then blanks to 8 bytes.
-std::int64_t textCell(const std::string& text, std::size_t cell);
-
 // The missing-value marker every case uses.
 inline constexpr double kMarker = 1.0e35;
 

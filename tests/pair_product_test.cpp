@@ -64,7 +64,9 @@ struct PairProduct {
         B.set(i, s, 0.25 * static_cast<double>(i + s));
       }
   }
-  Index recordElement(Index c, Index i, Index s) const { return 4 * ((s - 1) * n + i - 1) + c; }
+  Index recordElement(Index c, Index i, Index s) const {
+    return vt::componentElement(4, n, c, i, s);
+  }
   double record(Index c, Index i, Index s) const { return R.real(recordElement(c, i, s)); }
   std::int64_t recordRaw(Index c, Index i, Index s) const {
     return R.integer(recordElement(c, i, s));

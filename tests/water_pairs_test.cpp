@@ -22,7 +22,7 @@ struct Tau {
       : block(rh::allocate(static_cast<std::size_t>(8 * count * count))), n(count) {
     block.fillInteger(kCanary);
   }
-  Index element(Index m, Index i, Index j) const { return m + 8 * ((i - 1) + n * (j - 1)); }
+  Index element(Index m, Index i, Index j) const { return vt::pairElement(8, n, m, i, j, 1); }
   double operator()(Index m, Index i, Index j) const { return block.real(element(m, i, j)); }
   void set(Index m, Index i, Index j, double x) const { block.setReal(element(m, i, j), x); }
   std::int64_t raw(Index m, Index i, Index j) const { return block.integer(element(m, i, j)); }

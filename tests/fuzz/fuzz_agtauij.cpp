@@ -23,16 +23,7 @@ const std::vector<std::string> kLightGases = {"O2",   "N2",   "CO",      "H2",  
 
 // A formula's three cells as the host stores it.
 std::array<std::int64_t, 3> formulaCells(const std::string& text) {
-  std::array<std::int64_t, 3> cells;
-  for (std::size_t c = 0; c < 3; ++c) {
-    unsigned char bytes[8];
-    std::memset(bytes, ' ', sizeof bytes);
-    for (std::size_t k = 0; k < 4 && 4 * c + k < text.size(); ++k) {
-      bytes[k] = static_cast<unsigned char>(text[4 * c + k]);
-    }
-    std::memcpy(&cells[c], bytes, 8);
-  }
-  return cells;
+  return {rh::textCell(text, 0), rh::textCell(text, 1), rh::textCell(text, 2)};
 }
 
 // A fixed field of width 8 with 4 decimals, as the trace shows value x.
@@ -88,15 +79,15 @@ void build(Bytes& in, Scene& scene) {
   scene.check = [=](const auto& before, const auto& after) {
     std::vector<std::int64_t> want = before[first];
     const auto& selector = before[first + 1];
-    const auto t = [&](Index m, Index i, Index j) { return m + 8 * ((i - 1) + n * (j - 1)); };
+    const auto t = [&](Index m, Index i, Index j) { return vt::pairElement(8, n, m, i, j, 1); };
     const auto value = [&](Index m, Index i, Index j) { return real(want, t(m, i, j)); };
     const auto set = [&](Index m, Index i, Index j, double x) {
       want[static_cast<std::size_t>(t(m, i, j) - 1)] = static_cast<std::int64_t>(bitsOf(x));
     };
     const auto cellsOf = [&](Index i) {
-      return std::array<std::int64_t, 3>{formulas.integer(3 * (i - 1) + 1),
-                                         formulas.integer(3 * (i - 1) + 2),
-                                         formulas.integer(3 * (i - 1) + 3)};
+      return std::array<std::int64_t, 3>{formulas.integer(vt::componentElement(3, n, 1, i, 1)),
+                                         formulas.integer(vt::componentElement(3, n, 2, i, 1)),
+                                         formulas.integer(vt::componentElement(3, n, 3, i, 1))};
     };
     Index w = 0;
     for (Index i = 1; i <= n && w == 0; ++i) {
@@ -132,7 +123,7 @@ void build(Bytes& in, Scene& scene) {
     const auto text = [&](Index i) {
       std::string s;
       for (Index c = 1; c <= 3; ++c) {
-        const std::int64_t v = formulas.integer(3 * (i - 1) + c);
+        const std::int64_t v = formulas.integer(vt::componentElement(3, n, c, i, 1));
         s.append(reinterpret_cast<const char*>(&v), 4);
       }
       return s;

@@ -67,29 +67,29 @@ void build(Bytes& in, Scene& scene) {
       const std::size_t call = static_cast<std::size_t>(s - 1);
       const std::int64_t sw = call < switches.size() ? switches[call] : thereafter;
       const bool alternative = sw != 0;
-      const auto c = [&](Index i) { return (s - 1) * n + i; };
+      const auto c = [&](Index i) { return vt::componentElement(1, n, 1, i, s); };
+      const auto r = [&](Index k, Index i) { return vt::componentElement(4, n, k, i, s); };
       for (Index i = 1; i <= n; ++i) {
         // Record cells 1 to 3: component i's own formula cells as reals, in every data set.
         for (Index k = 1; k <= 3; ++k) {
-          set(R, 4 * (c(i) - 1) + k, static_cast<double>(formulas.integer(3 * (i - 1) + k)));
+          set(R, r(k, i),
+              static_cast<double>(formulas.integer(vt::componentElement(3, n, k, i, 1))));
         }
-        R[static_cast<std::size_t>(4 * (c(i) - 1) + 3)] = C[static_cast<std::size_t>(c(i) - 1)];
+        R[static_cast<std::size_t>(r(4, i) - 1)] = C[static_cast<std::size_t>(c(i) - 1)];
         if (alternative && std::fabs(cell(C, c(i))) == marker &&
             std::fabs(cell(B, c(i))) != marker) {
-          R[static_cast<std::size_t>(4 * (c(i) - 1) + 3)] = B[static_cast<std::size_t>(c(i) - 1)];
+          R[static_cast<std::size_t>(r(4, i) - 1)] = B[static_cast<std::size_t>(c(i) - 1)];
         }
         if (cell(A, c(i)) == marker && cell(X, i) != marker && cell(Y, c(i)) != marker) {
           set(A, c(i), (numerator / cell(X, i) + 5.7) * cell(Y, c(i)));
         }
       }
-      const auto second = [&](Index i) {
-        return alternative ? cell(R, 4 * (c(i) - 1) + 4) : cell(B, c(i));
-      };
+      const auto second = [&](Index i) { return alternative ? cell(R, r(4, i)) : cell(B, c(i)); };
       const auto usable = [&](Index i) {
         return cell(A, c(i)) != marker &&
                (alternative ? std::fabs(second(i)) != marker : second(i) != marker);
       };
-      const auto m = [&](Index i, Index j) { return (s - 1) * n * n + (j - 1) * n + i; };
+      const auto m = [&](Index i, Index j) { return vt::pairIndex(n, i, j, s); };
       bool nonZero = false;
       for (Index i = 1; i <= n; ++i) {
         if (!usable(i)) continue;

@@ -27,9 +27,9 @@ bool alkyl(double R) {
 
 struct Layout {
   Index n, groups, nset;
-  Index component(Index j, Index s) const { return (s - 1) * n + j; }
-  Index group(Index k, Index j, Index s) const { return (component(j, s) - 1) * groups + k; }
-  Index parameter(Index k, Index s) const { return (s - 1) * groups + k; }
+  Index component(Index j, Index s) const { return vt::componentElement(1, n, 1, j, s); }
+  Index group(Index k, Index j, Index s) const { return vt::componentElement(groups, n, k, j, s); }
+  Index parameter(Index k, Index s) const { return vt::groupElement(groups, k, s); }
 };
 
 // What every group size set-up does before its own finish: counts, total, fractions and the

@@ -14,9 +14,8 @@ void buildCompletion(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals&
   const std::size_t first = scene.areas.size();
   fill(scene.place("ten-value pair parameter", 203, static_cast<std::size_t>(10 * n * n * ds.sized),
                    [=](Index k) {
-                     const Index p = (k - 1) / 10;
-                     const Index i = p % n + 1, j = (p / n) % n + 1, s = p / (n * n) + 1;
-                     return i != j && s <= nset;
+                     const vt::PairPosition at = vt::pairAt((k - 1) / 10 + 1, n);
+                     return at.i != at.j && at.s <= nset;
                    }),
        in, reals);
   scene.idempotent = true;
@@ -24,7 +23,7 @@ void buildCompletion(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals&
   scene.check = [=](const auto& before, const auto& after) {
     std::vector<std::int64_t> want = before[first];
     const auto e = [&](Index m, Index i, Index j, Index s) {
-      return static_cast<std::size_t>(10 * ((s - 1) * n * n + (j - 1) * n + i - 1) + m - 1);
+      return static_cast<std::size_t>(vt::pairElement(10, n, m, i, j, s) - 1);
     };
     const auto zero = [&](std::int64_t bits) { return std::bit_cast<double>(bits) == 0; };
     for (Index s = 1; s <= nset; ++s) {
@@ -73,11 +72,12 @@ void buildRecord(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
   scene.check = [=](const auto& before, const auto& after) {
     for (Index s = 1; s <= nset; ++s) {
       for (Index i = 1; i <= n; ++i) {
-        const Index c = (s - 1) * n + i;
+        const Index c = vt::componentElement(1, n, 1, i, s);
         expectCell(after[first + 6], c, 0, "work cell");
         for (Index b = 1; b <= 5; ++b) {
           for (Index m = 1; m <= 12; ++m) {
-            const Index from = 12 * (c - 1) + m, to = 60 * (c - 1) + 12 * (b - 1) + m;
+            const Index from = vt::componentElement(12, n, m, i, s);
+            const Index to = vt::componentElement(60, n, 12 * (b - 1) + m, i, s);
             const std::int64_t v =
                 before[first + static_cast<std::size_t>(b)][static_cast<std::size_t>(from - 1)];
             const bool missing = std::fabs(std::bit_cast<double>(v)) == marker;

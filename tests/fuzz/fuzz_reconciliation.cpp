@@ -13,7 +13,7 @@ namespace {
 
 // Element of value v of pair (i, j) of data set s in an array of V values per pair.
 Index element(Index V, Index n, Index v, Index i, Index j, Index s) {
-  return v + V * ((i - 1) + n * (j - 1) + n * n * (s - 1));
+  return vt::pairElement(V, n, v, i, j, s);
 }
 
 // Value v of some pair (i != j) of a data set that is processed.
@@ -22,8 +22,8 @@ std::function<bool(Index)> pairValues(Index V, Index n, Index nset,
   const std::vector<Index> values(vs);
   return [=](Index k) {
     const Index v = (k - 1) % V + 1;
-    const Index p = (k - 1) / V;
-    const Index i = p % n + 1, j = (p / n) % n + 1, s = p / (n * n) + 1;
+    const vt::PairPosition at = vt::pairAt((k - 1) / V + 1, n);
+    const Index i = at.i, j = at.j, s = at.s;
     bool listed = false;
     for (Index x : values) listed = listed || x == v;
     return listed && i != j && s <= nset;
@@ -178,7 +178,7 @@ void buildGmwipb(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
     for (Index s = 1; s <= nset; ++s) {
       Index x = 0;
       for (Index c = 1; c <= n; ++c) {
-        if (real(flags, (s - 1) * n + c) > 0) x = c;
+        if (real(flags, vt::componentElement(1, n, 1, c, s)) > 0) x = c;
       }
       for (Index m = 1; m <= 3; ++m) {
         for (Index j = 1; j <= n; ++j) {

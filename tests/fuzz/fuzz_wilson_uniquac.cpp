@@ -14,8 +14,8 @@ struct PairOf {
   Index i, j, s;
 };
 PairOf pairOf(Index p, Index n) {
-  const Index k = p - 1;
-  return {k % n + 1, (k / n) % n + 1, k / (n * n) + 1};
+  const vt::PairPosition at = vt::pairAt(p, n);
+  return {at.i, at.j, at.s};
 }
 
 // The number of temperature coefficients in use: 5 when e is not zero, else 4 when d is not,
@@ -51,14 +51,14 @@ bool checkOrdersAndFlags(const std::vector<std::int64_t>& params,
       if (other == c) continue;
       const Index i = first ? c : other;
       const Index j = first ? other : c;
-      const Index p = i + n * (j - 1) + n * n * (s - 1);
+      const Index p = vt::pairIndex(n, i, j, s);
       const auto v = [&](Index value) { return real(params, value + 7 * (p - 1)); };
       const double order = coefficientOrder(v(1), v(2), v(3), v(4), v(7));
       expectCell(orders, p, static_cast<std::int64_t>(bitsOf(order)), "coefficient order");
       if (order != 0) none = false;
     }
-    expectCell(flags, (s - 1) * n + c, static_cast<std::int64_t>(bitsOf(none ? 1.0 : 0.0)),
-               "no-interaction flag");
+    expectCell(flags, vt::componentElement(1, n, 1, c, s),
+               static_cast<std::int64_t>(bitsOf(none ? 1.0 : 0.0)), "no-interaction flag");
     if (!none) allZero = false;
   }
   return allZero;
@@ -120,7 +120,7 @@ void buildWilson(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& rea
       for (Index i = 1; i <= n; ++i) {
         for (Index j = 1; j <= n; ++j) {
           if (i == j) continue;
-          const Index p = i + n * (j - 1) + n * n * (s - 1);
+          const Index p = vt::pairIndex(n, i, j, s);
           double Tl = real(wilson, 5 + 7 * (p - 1)) - 10;
           if (Tl <= 0) Tl = 273.15;
           double Tu = real(wilson, 6 + 7 * (p - 1)) + 10;
@@ -176,7 +176,7 @@ void buildUniquac(Bytes& in, Scene& scene, Index n, DataSets ds, const Reals& re
     std::vector<ExpectedWarning> expected;
     for (Index s = 1; s <= nset; ++s) {
       for (Index i = 1; i <= n; ++i) {
-        const Index t = n * (s - 1) + i;
+        const Index t = vt::componentElement(1, n, 1, i, s);
         const double qp =
             real(before[first + 2], t) == marker ? real(q, t) : real(before[first + 2], t);
         expectCell(qPrime, t, static_cast<std::int64_t>(bitsOf(qp)), "q' completion");

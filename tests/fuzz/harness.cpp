@@ -364,10 +364,8 @@ namespace {
 void putText(const rh::Block& b, Index firstCell, const std::string& text, Index cells, Bytes& in) {
   for (Index c = 0; c < cells; ++c) {
     unsigned char cell[8];
-    std::memset(cell, ' ', sizeof cell);
-    for (std::size_t k = 0; k < 4 && 4 * static_cast<std::size_t>(c) + k < text.size(); ++k) {
-      cell[k] = static_cast<unsigned char>(text[4 * static_cast<std::size_t>(c) + k]);
-    }
+    const std::int64_t laid = rh::textCell(text, static_cast<std::size_t>(c));
+    std::memcpy(cell, &laid, sizeof cell);
     if (in.oneIn(8)) {
       for (int k = 4; k < 8; ++k) cell[k] = in.byte();
     }

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "support/layout.hpp"
 #include "vorax/refhost.hpp"
 
 namespace fz {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/layout.hpp"
 #include "vorax/refhost.hpp"
 
 namespace vt {
@@ -42,9 +43,7 @@ struct PairBlock {
             slot, static_cast<std::size_t>(valuesPerPair * components * components * datasets))),
         V(valuesPerPair),
         n(components) {}
-  Index element(Index v, Index i, Index j, Index s) const {
-    return v + V * ((i - 1) + n * (j - 1) + n * n * (s - 1));
-  }
+  Index element(Index v, Index i, Index j, Index s) const { return pairElement(V, n, v, i, j, s); }
   double operator()(Index v, Index i, Index j, Index s) const {
     return block.real(element(v, i, j, s));
   }
@@ -63,9 +62,10 @@ struct ComponentBlock {
   ComponentBlock(Index slot, Index components, Index datasets)
       : block(vorax::refhost::place(slot, static_cast<std::size_t>(components * datasets))),
         n(components) {}
-  double operator()(Index i, Index s) const { return block.real((s - 1) * n + i); }
-  void set(Index i, Index s, double x) const { block.setReal((s - 1) * n + i, x); }
-  std::int64_t raw(Index i, Index s) const { return block.integer((s - 1) * n + i); }
+  Index element(Index i, Index s) const { return componentElement(1, n, 1, i, s); }
+  double operator()(Index i, Index s) const { return block.real(element(i, s)); }
+  void set(Index i, Index s, double x) const { block.setReal(element(i, s), x); }
+  std::int64_t raw(Index i, Index s) const { return block.integer(element(i, s)); }
 };
 
 // Components named C1, C2, ... with blank formulas, unless given.

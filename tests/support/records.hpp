@@ -18,7 +18,7 @@ struct RecordBlock {
             slot, static_cast<std::size_t>(valuesPerRecord * components * datasets))),
         r(valuesPerRecord),
         n(components) {}
-  Index element(Index c, Index i, Index s) const { return r * ((s - 1) * n + i - 1) + c; }
+  Index element(Index c, Index i, Index s) const { return componentElement(r, n, c, i, s); }
   double operator()(Index c, Index i, Index s) const { return block.real(element(c, i, s)); }
   void set(Index c, Index i, Index s, double x) const { block.setReal(element(c, i, s), x); }
   std::int64_t raw(Index c, Index i, Index s) const { return block.integer(element(c, i, s)); }

@@ -21,18 +21,19 @@
 enum { kWorkCells = 4096 };
 
 int64_t HOST_WORK[kWorkCells];
-int64_t HOST_PLOC[1567];
-int64_t HOST_CLOC[2];
-int64_t HOST_NCOMP[13];
-double HOST_RCON[2];
-int64_t HOST_ICON[30];
-char HOST_MSGBUF[800];
-int64_t HOST_MSGCTL[20];
+int64_t HOST_PLOC[VORAX_PLOC_SLOTS];
+int64_t HOST_CLOC[VORAX_CLOC_SLOTS];
+int64_t HOST_NCOMP[VORAX_NCOMP_GROUPS_CELL];
+double HOST_RCON[VORAX_RCON_TOLERANCE_CELL];
+int64_t HOST_ICON[VORAX_ICON_SUPPRESSION_CELL];
+char HOST_MSGBUF[VORAX_MSGBUF_RECORDS * VORAX_MSGBUF_RECORD_LENGTH];
+int64_t HOST_MSGCTL[VORAX_MSGCTL_GATE_CELL];
 int64_t HOST_PRIV[9]; /* the trace unit is the int32_t at byte offset 64 */
 
 /* ---- Placing arrays ------------------------------------------------------------------------
  * Cells are numbered from 1 as the library numbers them: cell k is HOST_WORK[k - 1]. A slot
- * holds the cell just before its array. */
+ * holds the cell just before its array. Every array is known by its entry in vorax_layout.h
+ * (VORAX_ARRAY(GM03I_PARAMETERS): slot, cells per entry, shape), never by a number of its own. */
 
 static int64_t next_free_cell = 1;
 
@@ -66,24 +67,31 @@ static void set_text(int64_t cell, const char* text, size_t width) {
 
 /* Component identifiers: two cells per component, four characters in the first bytes of each. */
 static void set_identifiers(const char* const* ids, int64_t n) {
+  const int64_t first = reserve(VORAX_CLOC_IDENTIFIERS_CELLS * n);
   int64_t c;
-  HOST_CLOC[1] = reserve(2 * n);
+  HOST_CLOC[VORAX_CLOC_IDENTIFIERS_SLOT - 1] = first;
   for (c = 1; c <= n; ++c) {
     char id[9];
+    const int64_t cell = first + vorax_component_element(VORAX_CLOC_IDENTIFIERS_CELLS, n, 1, c, 1);
     memset(id, ' ', 8);
     id[8] = '\0';
     memcpy(id, ids[c - 1], strlen(ids[c - 1]) < 8 ? strlen(ids[c - 1]) : 8);
-    set_text(HOST_CLOC[1] + 2 * c - 1, id, 4);
-    set_text(HOST_CLOC[1] + 2 * c, id + 4, 4);
+    set_text(cell, id, VORAX_TEXT_CELL_CHARACTERS);
+    set_text(cell + 1, id + VORAX_TEXT_CELL_CHARACTERS, VORAX_TEXT_CELL_CHARACTERS);
   }
 }
 
-/* Cell of element k of the array of a slot. */
-static int64_t slot_cell(int64_t slot, int64_t k) { return HOST_PLOC[slot - 1] + k; }
+/* Reserves array `a` for n components (no groups) and nset data sets and points its slot at it. */
+static void place(vorax_array a, int64_t n, int64_t nset) {
+  HOST_PLOC[a.slot - 1] = reserve(vorax_array_cells(a.shape, a.cells, n, 0, nset));
+}
 
-/* Cell of value v of pair (i, j), data set 1, in a pair array of V values per pair. */
-static int64_t pair_cell(int64_t slot, int64_t V, int64_t n, int64_t v, int64_t i, int64_t j) {
-  return slot_cell(slot, v + V * ((i - 1) + n * (j - 1)));
+/* Cell of element k of array `a`. */
+static int64_t array_cell(vorax_array a, int64_t k) { return HOST_PLOC[a.slot - 1] + k; }
+
+/* Cell of value v of pair (i, j), data set 1, in pair array `a`. */
+static int64_t pair_cell(vorax_array a, int64_t n, int64_t v, int64_t i, int64_t j) {
+  return array_cell(a, vorax_pair_element(a.cells, n, v, i, j, 1));
 }
 
 /* ---- The host's services ------------------------------------------------------------------ */
@@ -168,42 +176,46 @@ int main(void) {
   static const char* const ids[] = {"WATER", "ETHANOL", "BENZENE"};
   const int64_t n = 3;
   const int64_t nset = 1;
+  const vorax_array wilson = VORAX_ARRAY(GM03I_PARAMETERS);
+  const vorax_array orders = VORAX_ARRAY(GM03I_ORDERS);
+  const vorax_array flags = VORAX_ARRAY(GM03I_FLAGS);
+  const vorax_array nrtl = VORAX_ARRAY(GM15_PARAMETERS);
   int64_t i, j;
 
   /* Counts, constants and message settings. */
-  HOST_NCOMP[0] = n;
-  HOST_RCON[0] = 1e35; /* missing-value marker */
-  HOST_RCON[1] = 1e-3; /* symmetry tolerance of the NRTL non-randomness factor */
-  HOST_ICON[10] = 1;   /* diagnostic level */
+  HOST_NCOMP[VORAX_NCOMP_COMPONENTS_CELL - 1] = n;
+  HOST_RCON[VORAX_RCON_MARKER_CELL - 1] = 1e35;
+  HOST_RCON[VORAX_RCON_TOLERANCE_CELL - 1] = 1e-3; /* of the NRTL non-randomness factor */
+  HOST_ICON[VORAX_ICON_LEVEL_CELL - 1] = 1;        /* diagnostic level */
   memset(HOST_MSGBUF, ' ', sizeof HOST_MSGBUF);
-  HOST_MSGCTL[15] = '"'; /* the quote character, in the first byte of cell 16 */
+  HOST_MSGCTL[VORAX_MSGCTL_QUOTE_CELL - 1] = '"'; /* the quote character, in the first byte */
   set_identifiers(ids, n);
 
   /* Wilson: 7 values per ordered pair (a, b, c, d, Tl, Tu, e), orders, flags. */
-  HOST_PLOC[480 - 1] = reserve(7 * n * n * nset);
-  HOST_PLOC[664 - 1] = reserve(n * n * nset);
-  HOST_PLOC[765 - 1] = reserve(n * nset);
+  place(wilson, n, nset);
+  place(orders, n, nset);
+  place(flags, n, nset);
   for (i = 1; i <= n; ++i)
     for (j = 1; j <= n; ++j) {
-      set_real(pair_cell(480, 7, n, 5, i, j), 300); /* Tl */
-      set_real(pair_cell(480, 7, n, 6, i, j), 400); /* Tu */
+      set_real(pair_cell(wilson, n, 5, i, j), 300); /* Tl */
+      set_real(pair_cell(wilson, n, 6, i, j), 400); /* Tu */
     }
-  set_real(pair_cell(480, 7, n, 1, 1, 2), -11); /* ln A = -11 over the whole range */
-  set_real(pair_cell(480, 7, n, 1, 2, 1), 0.5); /* a and b: order 2 */
-  set_real(pair_cell(480, 7, n, 2, 2, 1), -120);
+  set_real(pair_cell(wilson, n, 1, 1, 2), -11); /* ln A = -11 over the whole range */
+  set_real(pair_cell(wilson, n, 1, 2, 1), 0.5); /* a and b: order 2 */
+  set_real(pair_cell(wilson, n, 2, 2, 1), -120);
 
   /* NRTL: 8 values per ordered pair; value 3 is the non-randomness factor (0.3 = not given),
    * value 4 is not given when 0. */
-  HOST_PLOC[481 - 1] = reserve(8 * n * n * nset);
-  set_real(pair_cell(481, 8, n, 3, 1, 2), 0.3);
-  set_real(pair_cell(481, 8, n, 3, 2, 1), 0.5);
-  set_real(pair_cell(481, 8, n, 4, 1, 2), 2);
-  set_real(pair_cell(481, 8, n, 4, 2, 1), 3);
-  set_real(pair_cell(481, 8, n, 3, 1, 3), 0.2);
-  set_real(pair_cell(481, 8, n, 3, 3, 1), 0.47);
-  set_real(pair_cell(481, 8, n, 4, 3, 1), -1.5);
-  set_real(pair_cell(481, 8, n, 3, 2, 3), 0.3);
-  set_real(pair_cell(481, 8, n, 3, 3, 2), 0.3);
+  place(nrtl, n, nset);
+  set_real(pair_cell(nrtl, n, 3, 1, 2), 0.3);
+  set_real(pair_cell(nrtl, n, 3, 2, 1), 0.5);
+  set_real(pair_cell(nrtl, n, 4, 1, 2), 2);
+  set_real(pair_cell(nrtl, n, 4, 2, 1), 3);
+  set_real(pair_cell(nrtl, n, 3, 1, 3), 0.2);
+  set_real(pair_cell(nrtl, n, 3, 3, 1), 0.47);
+  set_real(pair_cell(nrtl, n, 4, 3, 1), -1.5);
+  set_real(pair_cell(nrtl, n, 3, 2, 3), 0.3);
+  set_real(pair_cell(nrtl, n, 3, 3, 2), 0.3);
 
   printf("Wilson set-up (VORAX_GM03I)\n");
   VORAX_GM03I(&nset);
@@ -211,24 +223,24 @@ int main(void) {
   VORAX_GM15(&nset);
 
   /* Wilson: orders 1 and 2 for the pairs given, 0 elsewhere; components 1 and 2 interact. */
-  expect_real("Wilson order (1,2)", real_at(pair_cell(664, 1, n, 1, 1, 2)), 1);
-  expect_real("Wilson order (2,1)", real_at(pair_cell(664, 1, n, 1, 2, 1)), 2);
-  expect_real("Wilson order (1,3)", real_at(pair_cell(664, 1, n, 1, 1, 3)), 0);
-  expect_real("Wilson flag 1", real_at(slot_cell(765, 1)), 0);
-  expect_real("Wilson flag 2", real_at(slot_cell(765, 2)), 0);
-  expect_real("Wilson flag 3", real_at(slot_cell(765, 3)), 1);
+  expect_real("Wilson order (1,2)", real_at(pair_cell(orders, n, 1, 1, 2)), 1);
+  expect_real("Wilson order (2,1)", real_at(pair_cell(orders, n, 1, 2, 1)), 2);
+  expect_real("Wilson order (1,3)", real_at(pair_cell(orders, n, 1, 1, 3)), 0);
+  expect_real("Wilson flag 1", real_at(array_cell(flags, 1)), 0);
+  expect_real("Wilson flag 2", real_at(array_cell(flags, 2)), 0);
+  expect_real("Wilson flag 3", real_at(array_cell(flags, 3)), 1);
 
   /* NRTL: both sides of every pair equal; the lower-numbered side wins a conflict. */
-  expect_real("NRTL (1,2) value 3", real_at(pair_cell(481, 8, n, 3, 1, 2)), 0.5);
-  expect_real("NRTL (2,1) value 3", real_at(pair_cell(481, 8, n, 3, 2, 1)), 0.5);
-  expect_real("NRTL (1,2) value 4", real_at(pair_cell(481, 8, n, 4, 1, 2)), 2);
-  expect_real("NRTL (2,1) value 4", real_at(pair_cell(481, 8, n, 4, 2, 1)), 2);
-  expect_real("NRTL (1,3) value 3", real_at(pair_cell(481, 8, n, 3, 1, 3)), 0.2);
-  expect_real("NRTL (3,1) value 3", real_at(pair_cell(481, 8, n, 3, 3, 1)), 0.2);
-  expect_real("NRTL (1,3) value 4", real_at(pair_cell(481, 8, n, 4, 1, 3)), -1.5);
-  expect_real("NRTL (3,1) value 4", real_at(pair_cell(481, 8, n, 4, 3, 1)), -1.5);
-  expect_real("NRTL (2,3) value 3", real_at(pair_cell(481, 8, n, 3, 2, 3)), 0.3);
-  expect_real("NRTL (3,2) value 4", real_at(pair_cell(481, 8, n, 4, 3, 2)), 0);
+  expect_real("NRTL (1,2) value 3", real_at(pair_cell(nrtl, n, 3, 1, 2)), 0.5);
+  expect_real("NRTL (2,1) value 3", real_at(pair_cell(nrtl, n, 3, 2, 1)), 0.5);
+  expect_real("NRTL (1,2) value 4", real_at(pair_cell(nrtl, n, 4, 1, 2)), 2);
+  expect_real("NRTL (2,1) value 4", real_at(pair_cell(nrtl, n, 4, 2, 1)), 2);
+  expect_real("NRTL (1,3) value 3", real_at(pair_cell(nrtl, n, 3, 1, 3)), 0.2);
+  expect_real("NRTL (3,1) value 3", real_at(pair_cell(nrtl, n, 3, 3, 1)), 0.2);
+  expect_real("NRTL (1,3) value 4", real_at(pair_cell(nrtl, n, 4, 1, 3)), -1.5);
+  expect_real("NRTL (3,1) value 4", real_at(pair_cell(nrtl, n, 4, 3, 1)), -1.5);
+  expect_real("NRTL (2,3) value 3", real_at(pair_cell(nrtl, n, 3, 2, 3)), 0.3);
+  expect_real("NRTL (3,2) value 4", real_at(pair_cell(nrtl, n, 4, 3, 2)), 0);
 
   /* The warnings, in the order issued: Wilson's two large ln A checks of pair (1,2), then all
    * NRTL/3 warnings, then all NRTL/4 warnings. */
