@@ -271,9 +271,12 @@ std::vector<std::string> unitLines(std::int32_t unit) {
   return out;
 }
 
-std::array<std::string, 10> messageBuffer() {
-  std::array<std::string, 10> records;
-  for (std::size_t r = 0; r < 10; ++r) records[r].assign(HOST_MSGBUF + 80 * r, 80);
+std::array<std::string, VORAX_MSGBUF_RECORDS> messageBuffer() {
+  std::array<std::string, VORAX_MSGBUF_RECORDS> records;
+  constexpr std::size_t kLength = VORAX_MSGBUF_RECORD_LENGTH;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    records[r].assign(HOST_MSGBUF + kLength * r, kLength);
+  }
   return records;
 }
 
@@ -316,7 +319,9 @@ extern "C" int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class,
 extern "C" void HOST_MSGPRINT(const int64_t* records) {
   auto& s = state();
   PrintCall call{*records, {}, messageBuffer()};
-  for (int64_t r = 0; r < *records && r < 10; ++r) call.issued.push_back(call.buffer[r]);
+  for (int64_t r = 0; r < *records && r < VORAX_MSGBUF_RECORDS; ++r) {
+    call.issued.push_back(call.buffer[static_cast<std::size_t>(r)]);
+  }
   s.prints.push_back(call);
   logService("HOST_MSGPRINT", s.prints.size() - 1);
   if (s.printSink) s.printSink(s.prints.back());

@@ -21,7 +21,11 @@ struct TemperatureCoefficients {
 
 inline TemperatureCoefficients temperatureCoefficients(const host::PairArray& p, host::Index i,
                                                        host::Index j, host::Index s) {
-  return {p(1, i, j, s), p(2, i, j, s), p(3, i, j, s), p(4, i, j, s), p(7, i, j, s)};
+  return {.a = p(1, i, j, s),
+          .b = p(2, i, j, s),
+          .c = p(3, i, j, s),
+          .d = p(4, i, j, s),
+          .e = p(7, i, j, s)};
 }
 
 inline int coefficientOrder(const TemperatureCoefficients& k) {
@@ -46,7 +50,9 @@ struct OrderArrays {
 // Records the orders of all ordered pairs (i, j), i != j, of data set s and the flag of every
 // component, walking the flagged component in the outer loop and its partners in the inner one.
 // After the order of a pair is stored, `perPair(i, j, coefficients)` runs (the Wilson model's
-// large-value checks). Returns true when every order of the data set is 0.
+// large-value checks): in the walk, not after it, so that every warning of the pair comes in
+// loop order between the stores, as the model does it. Returns true when every order of the
+// data set is 0.
 template <class PerPair>
 bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent flagged,
                           PerPair&& perPair) {

@@ -71,9 +71,10 @@ struct GateCall {
 };
 
 struct PrintCall {
-  std::int64_t records;                // m
-  std::vector<std::string> issued;     // records 1 to m, 80 characters each
-  std::array<std::string, 10> buffer;  // all ten records of HOST_MSGBUF at the call
+  std::int64_t records;             // m
+  std::vector<std::string> issued;  // records 1 to m, 80 characters each
+  std::array<std::string, VORAX_MSGBUF_RECORDS>
+      buffer;  // all ten records of HOST_MSGBUF at the call
 };
 
 struct OptGetCall {
@@ -194,7 +195,7 @@ const std::vector<ServiceCall>& serviceCalls();
 // The lines written to one unit.
 std::vector<std::string> unitLines(std::int32_t unit);
 // The message buffer as ten records of 80 characters.
-std::array<std::string, 10> messageBuffer();
+std::array<std::string, VORAX_MSGBUF_RECORDS> messageBuffer();
 void clearLogs();
 
 }  // namespace vorax::refhost
