@@ -1,5 +1,6 @@
 #include "host.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorax::cli {
@@ -104,7 +105,11 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
       if (!a.source.empty()) {
         auto given = problem.values.find(sourceKey(*r, a));
         if (given != problem.values.end()) {
-          for (const auto& [element, x] : given->second) b.setReal(element, x);
+          const GivenValues& g = given->second;
+          const std::size_t cellsGiven = std::min(g.x.size(), cells);
+          for (std::size_t k = 0; k < cellsGiven && g.count > 0; ++k) {
+            if (g.given[k]) b.setReal(static_cast<Index>(k) + 1, g.x[k]);
+          }
         }
       }
       arrays_.push_back({r, &a, b});

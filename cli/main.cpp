@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,52 @@ struct RunOptions {
   bool guarded = false;
 };
 
+// A size such as "1G", "500M", "64k" or "1048576" (bytes); the suffixes are powers of 1024.
+std::optional<std::uint64_t> parseSize(const std::string& text) {
+  std::size_t used = 0;
+  unsigned long long x = 0;
+  try {
+    if (text.empty() || text[0] == '-') return std::nullopt;
+    x = std::stoull(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::string unit = text.substr(used);
+  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int shift = 0;
+  if (unit.empty() || unit == "B") {
+    shift = 0;
+  } else if (unit == "K" || unit == "KIB") {
+    shift = 10;
+  } else if (unit == "M" || unit == "MIB") {
+    shift = 20;
+  } else if (unit == "G" || unit == "GIB") {
+    shift = 30;
+  } else if (unit == "T" || unit == "TIB") {
+    shift = 40;
+  } else {
+    return std::nullopt;
+  }
+  if (x == 0 || x > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+  return static_cast<std::uint64_t>(x) << shift;
+}
+
+void addMaxSize(CLI::App* cmd, ReadOptions& read) {
+  cmd->add_option_function<std::string>(
+         "--max-size",
+         [&read](const std::string& text) {
+           const auto bytes = parseSize(text);
+           if (!bytes) {
+             throw CLI::ValidationError(
+                 "--max-size", "expected a size such as 1G, 500M or 4096 (bytes), not " + text);
+           }
+           read.maxBytes = *bytes;
+         },
+         "The largest problem file (and CSV table) to read (default 1G; K, M, G, T are powers "
+         "of 1024)")
+      ->type_name("SIZE");
+}
+
 bool readable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
 
 // The bundled examples: in the source tree this vorax was built from, else beside the installed
@@ -68,9 +118,9 @@ std::string findExample(const std::string& name) {
   return "";
 }
 
-std::optional<Problem> load(const std::string& path) {
-  LoadResult r = loadProblemFile(path);
-  for (const std::string& e : r.errors) std::cerr << e << "\n";
+std::optional<Problem> load(const std::string& path, const ReadOptions& read) {
+  LoadResult r = loadProblemFile(path, read);
+  for (const std::string& e : r.errorLines()) std::cerr << e << "\n";
   if (!r.ok) return std::nullopt;
   return std::move(r.problem);
 }
@@ -170,6 +220,7 @@ int main(int argc, char** argv) {
 
   std::string problemFile;
   RunOptions options;
+  ReadOptions readOptions;
 
   CLI::App* run = app.add_subcommand(
       "run",
@@ -177,6 +228,7 @@ int main(int argc, char** argv) {
       "they do");
   run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required()->type_name("FILE");
   addRunOptions(run, options);
+  addMaxSize(run, readOptions);
   run->add_option("--routine", options.routines,
                   "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)")
       ->type_name("NAME");
@@ -185,6 +237,7 @@ int main(int argc, char** argv) {
   check->add_option("PROBLEM", problemFile, "The problem file (JSON)")
       ->required()
       ->type_name("FILE");
+  addMaxSize(check, readOptions);
 
   CLI::App* demo = app.add_subcommand(
       "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
@@ -199,9 +252,9 @@ int main(int argc, char** argv) {
 
   try {
     if (*check) {
-      const auto problem = load(problemFile);
+      const auto problem = load(problemFile, readOptions);
       if (!problem) return kBadInput;
-      std::cout << problemFile << ": valid: " << problem->components.size() << " component"
+      std::cout << problem->file << ": valid: " << problem->components.size() << " component"
                 << (problem->components.size() == 1 ? "" : "s") << ", " << problem->datasets
                 << " data set" << (problem->datasets == 1 ? "" : "s") << "; routines to run:";
       if (problem->routines.empty()) std::cout << " none";
@@ -210,7 +263,7 @@ int main(int argc, char** argv) {
       return kOk;
     }
     if (*run) {
-      auto problem = load(problemFile);
+      auto problem = load(problemFile, readOptions);
       if (!problem) return kBadInput;
       return runProblem(std::move(*problem), options);
     }
@@ -220,12 +273,18 @@ int main(int argc, char** argv) {
         std::cerr << "vorax: cannot find the bundled example " << kDemoExample << "\n";
         return kBadInput;
       }
-      auto problem = load(path);
+      auto problem = load(path, readOptions);
       if (!problem) return kBadInput;
       problem->file = std::string("examples/") + kDemoExample;
       if (!options.json) std::cout << "vorax demo: examples/" << kDemoExample << "\n\n";
       return runProblem(std::move(*problem), options);
     }
+  } catch (const std::bad_alloc&) {
+    // Out of memory anywhere (the host's arrays, the copies a report compares, the report):
+    // said plainly, never an abort.
+    std::cerr << "vorax: out of memory: this problem needs more memory than this process may "
+                 "use\n";
+    return kBadInput;
   } catch (const std::exception& e) {
     std::cerr << "vorax: " << e.what() << "\n";
     return kBadInput;

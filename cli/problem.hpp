@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "input_file.hpp"
 #include "layout.hpp"
+#include "problem_events.hpp"
 #include "routines.hpp"
 
 namespace vorax::cli {
@@ -32,6 +34,30 @@ struct HostControls {
   std::int64_t gateThereafter = 1;        // ...then this one
 };
 
+// A message about a problem file: an error, or a note on a rule of the library that may
+// surprise. It names the file, the place (a JSON pointer, when the message is about a value of
+// the JSON file) and the line and column where known.
+struct Diagnostic {
+  std::string file;
+  bool hasPointer = false;
+  std::string pointer;  // "" with hasPointer: the document as a whole
+  Position at;
+  std::string message;
+
+  // One line: "FILE: /nrtl/pairs/0/alpha: what", or "FILE:LINE:COLUMN: what" for a place
+  // named by position only. Control characters are escaped.
+  std::string text() const;
+};
+
+// The values a problem file gives for one array, by element of the array's own layout.
+struct GivenValues {
+  std::vector<double> x;    // element k at x[k - 1]
+  std::vector<bool> given;  // whether the file gives element k
+  std::size_t count = 0;    // how many it gives
+  bool has(Index element) const { return given[static_cast<std::size_t>(element - 1)]; }
+  double at(Index element) const { return x[static_cast<std::size_t>(element - 1)]; }
+};
+
 struct Problem {
   std::string file;  // as named on the command line
   std::string title;
@@ -41,9 +67,13 @@ struct Problem {
   std::vector<std::string> groups;  // functional groups, in group order
   std::vector<const RoutineSpec*> routines;
   std::vector<std::string> sections;  // model sections present
-  // The values the file gives, per source (sourceKey), by element of the array's own layout.
-  std::map<std::string, std::map<Index, double>> values;
+  // The values the file gives, per source (sourceKey).
+  std::map<std::string, GivenValues> values;
   std::vector<std::int64_t> alternativeFactorSwitch;  // per data set; empty: 0
+  // Where the library's rules will do what the file's author may not expect, in file order
+  // (at most kMaxNotesShown of each kind; notesNotShown counts the rest).
+  std::vector<Diagnostic> notes;
+  std::size_t notesNotShown = 0;
 
   Dims dims() const {
     return Dims{static_cast<Index>(components.size()), datasets, static_cast<Index>(groups.size())};
@@ -53,20 +83,30 @@ struct Problem {
 // The key under which the values of an array's source are kept.
 std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
 
+struct ReadOptions {
+  std::uint64_t maxBytes = kDefaultMaxInputBytes;  // of the problem file and each CSV table
+};
+
 struct LoadResult {
   bool ok = false;
   Problem problem;
-  std::vector<std::string> errors;  // one line each: "FILE: POINTER: what is wrong"
+  std::vector<Diagnostic> errors;  // at most kMaxErrorsShown
+  std::size_t errorsNotShown = 0;
+  // The errors as lines, then "... and N more" when some are not shown.
+  std::vector<std::string> errorLines() const;
 };
 
-// Reads and validates a problem file; `displayName` is how messages name it.
-LoadResult loadProblemFile(const std::string& path);
-LoadResult parseProblem(const std::string& text, const std::string& displayName);
+// Reads and validates a problem file ("-": standard input).
+LoadResult loadProblemFile(const std::string& path, const ReadOptions& options = {});
+// The same for text in memory; `displayName` is how messages name it.
+LoadResult parseProblem(const std::string& text, const std::string& displayName,
+                        const ReadOptions& options = {});
 
-// Limits that keep every problem within memory a workstation has.
-inline constexpr Index kMaxComponents = 100;
-inline constexpr Index kMaxDataSets = 1000;
-inline constexpr Index kMaxGroups = 100;
-inline constexpr Index kMaxPairBlocks = 250000;  // components^2 x data sets
+// How many errors a reading reports in full, and notes of each kind.
+inline constexpr std::size_t kMaxErrorsShown = 50;
+inline constexpr std::size_t kMaxNotesShown = 20;
+
+// Text for a message: control characters as \n, \t, \r or \xNN.
+std::string printable(std::string_view text);
 
 }  // namespace vorax::cli

@@ -5,6 +5,7 @@
 // them from the program's output (to be read line by line before they are committed).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,9 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-// Runs vorax with `args` in the source directory, capturing both output streams.
-Result vorax(const std::vector<std::string>& args) {
+// Runs vorax with `args` in the source directory, capturing both output streams; standard
+// input is `input` (a file), or empty.
+Result vorax(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
   char outName[] = "/tmp/vorax_cli_test_out_XXXXXX";
   char errName[] = "/tmp/vorax_cli_test_err_XXXXXX";
   const int outFd = mkstemp(outName);
@@ -49,6 +51,9 @@ Result vorax(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(kSource.c_str()) != 0) _exit(127);
+    const int inFd = open(input.c_str(), O_RDONLY);
+    if (inFd < 0) _exit(127);
+    dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
     std::vector<char*> argv;
@@ -384,7 +389,8 @@ TEST(BadProblems, EveryFaultIsNamedAndNothingRuns) {
 TEST(CommandLine, MissingProblemFile) {
   const Result r = vorax({"run", "no/such/problem.json"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "no/such/problem.json: cannot read the problem file\n");
+  EXPECT_EQ(r.err,
+            "no/such/problem.json: cannot read the problem file: No such file or directory\n");
 }
 
 TEST(CommandLine, MissingLibraryOrRoutine) {
@@ -528,3 +534,144 @@ TEST(CommandLine, GateAnswerZeroPrintsNothingButChangesTheSame) {
 }
 
 }  // namespace
+
+// ---- Input that is not a problem file, and inputs of any size -----------------------------
+
+// A scratch directory for files the tests make, removed with everything in it.
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/vorax_cli_input_XXXXXX";
+    dir_ = mkdtemp(name);
+  }
+  ~Scratch() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+
+ private:
+  std::string dir_;
+};
+
+TEST(Input, WhatIsNotARegularFileIsNamedInOneLine) {
+  const Scratch scratch;
+  const std::string fifo = scratch.path("pipe.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = scratch.path("loop.json");
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"cli/tests", "cli/tests: is a directory, not a regular file"},
+      {fifo, fifo + ": is a named pipe (FIFO), not a regular file; to read from a pipe, give - "
+                    "and redirect standard input"},
+      {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+      {"no/such.json", "no/such.json: cannot read the problem file: No such file or directory"},
+      {loop, loop + ": cannot read the problem file: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"check", "run"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.file);
+      const Result r = vorax({command, c.file});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.message + "\n");
+    }
+  }
+}
+
+TEST(Input, SizeLimitRefusesBeforeReadingAndCountsStandardInput) {
+  const std::string example = "examples/alcohols_water.json";
+  const Result file = vorax({"check", "--max-size", "1K", example});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err.rfind(example + ": is ", 0), 0U) << file.err;
+  EXPECT_NE(file.err.find(" KiB, more than the 1.0 KiB vorax reads (--max-size changes the "
+                          "limit)\n"),
+            std::string::npos)
+      << file.err;
+  const Result piped = vorax({"check", "--max-size", "1K", "-"}, kSource + "/" + example);
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err,
+            "(standard input): is more than the 1.0 KiB vorax reads (--max-size changes the "
+            "limit)\n");
+  // Within the limit standard input is read like a file.
+  const Result ok = vorax({"check", "-"}, kSource + "/" + example);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out.rfind("(standard input): valid: ", 0), 0U) << ok.out;
+  const Result zeros = vorax({"check", "-"}, "/dev/zero");
+  EXPECT_EQ(zeros.status, 2);
+  EXPECT_EQ(lines(zeros.err).size(), 1U) << zeros.err;
+  EXPECT_EQ(vorax({"check", "--max-size", "1X", example}).status, 2);
+}
+
+// A problem of `n` components named C1, C2, ... with the given section text.
+std::string problemText(int n, const std::string& sections) {
+  std::string text = "{\"components\": [";
+  for (int k = 1; k <= n; ++k) {
+    text += std::string(k > 1 ? ", " : "") + "{\"id\": \"C" + std::to_string(k) + "\"}";
+  }
+  return text + "]" + (sections.empty() ? "" : ", " + sections) + "}";
+}
+
+TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
+  const Scratch scratch;
+  // Every reference to a component the file does not have is its own fault: fifty are shown.
+  std::string pairs;
+  for (int k = 0; k < 70; ++k) {
+    pairs += std::string(k > 0 ? ", " : "") + "{\"pair\": [\"C1\", \"X" + std::to_string(k) +
+             "\"], \"v1\": 1}";
+  }
+  const Result many =
+      vorax({"check",
+             scratch.write("many.json", problemText(2, "\"nrtl\": {\"pairs\": [" + pairs + "]}"))});
+  EXPECT_EQ(many.status, 2);
+  const auto shown = lines(many.err);
+  ASSERT_EQ(shown.size(), 51U);
+  EXPECT_EQ(shown.back(), "... and 20 more");
+  // A component list that is refused is the one cause: its references are not reported.
+  const Result refused = vorax({"check", scratch.write("refused.json",
+                                                       "{\"components\": {\"id\": \"A\"}, "
+                                                       "\"nrtl\": {\"pairs\": [{\"pair\": "
+                                                       "[\"A\", \"B\"], \"v1\": 1}]}}")});
+  EXPECT_EQ(lines(refused.err),
+            std::vector<std::string>{scratch.path("refused.json") +
+                                     ": /components: expected the list of components (a JSON "
+                                     "array), found an object"});
+  // So is an identifier refused for its own fault.
+  const Result badId = vorax(
+      {"check", scratch.write("bad_id.json",
+                              "{\"components\": [{\"id\": \"TOO-LONG-ID\"}, {\"id\": \"B\"}], "
+                              "\"nrtl\": {\"pairs\": [{\"pair\": [\"TOO-LONG-ID\", \"B\"]}]}}")});
+  EXPECT_EQ(lines(badId.err).size(), 1U) << badId.err;
+  // Control characters of the input are escaped, so one message stays one line.
+  const Result control =
+      vorax({"check", scratch.write("control.json", "{\"components\": [], \"a\\u0007\\nb\": 1}")});
+  ASSERT_EQ(lines(control.err).size(), 1U) << control.err;
+  EXPECT_NE(control.err.find("unknown key \"a\\x07\\nb\""), std::string::npos) << control.err;
+}
+
+TEST(Input, LayoutAndOrderOfTheFileDoNotMatter) {
+  const Scratch scratch;
+  // The sections before the components, the data sets and the host: read the same.
+  const std::string inOrder =
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"datasets\": 2, \"host\": "
+      "{\"missing_value_marker\": 7}, \"uniquac\": {\"components\": [{\"component\": \"B\", "
+      "\"dataset\": 2, \"r\": null}], \"pairs\": [{\"pair\": [\"A\", \"B\"], \"a\": 1}]}}";
+  const std::string reordered =
+      "{\"uniquac\": {\"pairs\": [{\"pair\": [\"A\", \"B\"], \"a\": 1}],\n  \"components\": "
+      "[{\"component\": \"B\", \"dataset\": 2, \"r\": null}]},\n \"host\": "
+      "{\"missing_value_marker\": 7}, \"datasets\": 2,\n \"components\": [{\"id\": \"A\"},\n "
+      "{\"id\": \"B\"}]}";
+  const Result a = vorax({"run", "--json", scratch.write("a.json", inOrder)});
+  const Result b = vorax({"run", "--json", scratch.write("b.json", reordered)});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  Json ja = Json::parse(a.out);
+  Json jb = Json::parse(b.out);
+  ja.erase("problem");
+  jb.erase("problem");
+  EXPECT_EQ(ja, jb);
+}

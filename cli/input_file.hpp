@@ -1,0 +1,72 @@
+// What the user names as input, opened safely: a regular file, or standard input for "-".
+//
+// A name is looked at (stat) before it is opened, so that a directory, a named pipe or a device
+// is refused with one line saying what it is, without a read that could hang or never end. The
+// file is opened without blocking (a pipe put in its place after the look cannot hang the open)
+// and looked at again through its descriptor. A size limit is applied before anything is read,
+// and standard input is counted while it is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorax::cli {
+
+// What vorax reads at most from one input unless told otherwise (--max-size).
+inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{1} << 30;
+
+// A size in bytes for a message: "1.5 GiB", "270 MiB", "12 bytes".
+std::string sizeText(std::uint64_t bytes);
+
+// An opened input. `kind` names it in messages ("the problem file", "the CSV file").
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens `path` ("-": standard input). On failure returns false and sets `error` to one line
+  // without the file's name: "is a directory, not a regular file".
+  bool open(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
+            std::string& error);
+
+  int fd() const { return fd_; }
+  bool isStandardInput() const { return standardInput_; }
+  std::uint64_t maxBytes() const { return maxBytes_; }
+
+ private:
+  int fd_ = -1;
+  bool standardInput_ = false;
+  std::uint64_t maxBytes_ = kDefaultMaxInputBytes;
+};
+
+// Reads an opened input in blocks, counting what it reads against the limit.
+class BlockReader {
+ public:
+  explicit BlockReader(const InputFile& file) : file_(file) {}
+  // Up to `capacity` bytes into `buffer`; 0 at the end, or when reading failed or went past the
+  // limit (see failed()).
+  std::size_t read(char* buffer, std::size_t capacity);
+  bool tooLarge() const { return tooLarge_; }
+  int readErrno() const { return errno_; }
+  bool failed() const { return tooLarge_ || errno_ != 0; }
+  std::uint64_t bytesRead() const { return total_; }
+  // Why reading stopped early, as one line without the file's name.
+  std::string failure(std::string_view kind) const;
+
+ private:
+  const InputFile& file_;
+  std::uint64_t total_ = 0;
+  bool tooLarge_ = false;
+  int errno_ = 0;
+};
+
+// Reads a whole (small) input into `text`; false and `error` as for InputFile::open.
+bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
+                   std::string& text, std::string& error);
+
+}  // namespace vorax::cli
