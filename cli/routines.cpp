@@ -31,25 +31,49 @@ std::vector<int> upTo(int count) {
 // A one-value array (component, group or V = 1 pair array).
 ArraySpec single(Index slot, std::string_view title, Layout layout, Role role, Fill fill,
                  Source source, bool markerAware, Show show) {
-  return ArraySpec{slot, title,  layout,      1,    {title}, role,
-                   fill, source, markerAware, show, {1},     true};
+  return ArraySpec{.slot = slot,
+                   .title = title,
+                   .layout = layout,
+                   .width = 1,
+                   .names = {title},
+                   .role = role,
+                   .fill = fill,
+                   .source = source,
+                   .markerAware = markerAware,
+                   .show = show,
+                   .shownValues = {1}};
 }
 
-// A pair array a problem file gives as pair vectors of `width` values.
-ArraySpec pairVectors(Index slot, std::string_view title, int width,
-                      std::vector<std::string_view> names, Role role, Show show,
-                      std::vector<int> shownValues, bool diagonal,
-                      std::vector<ValueDefault> valueDefaults = {}) {
-  return ArraySpec{slot,          title, L::Pair, width,       names,    role,         F::Zero,
-                   {"pairs", ""}, false, show,    shownValues, diagonal, valueDefaults};
+// A component result the routine writes for every component (a flag).
+ArraySpec componentFlag(Index slot, std::string_view title) {
+  ArraySpec a = single(slot, title, L::Component, R::Result, F::Zero, {}, false, S::Always);
+  a.everyCell = true;
+  return a;
 }
 
-// A pair array the routine writes and the report always shows.
-ArraySpec pairResult(Index slot, std::string_view title, int width,
-                     std::vector<std::string_view> names, std::vector<int> shownValues,
-                     bool diagonal) {
-  return ArraySpec{slot,    title, L::Pair, width,     names,       R::Result,
-                   F::Zero, {},    false,   S::Always, shownValues, diagonal};
+// A pair array a problem file gives as pair vectors of `width` values, as the routine reads it.
+ArraySpec pairInput(Index slot, std::string_view title, int width,
+                    std::vector<std::string_view> names) {
+  return ArraySpec{.slot = slot,
+                   .title = title,
+                   .layout = L::Pair,
+                   .width = width,
+                   .names = std::move(names),
+                   .source = {"pairs", ""}};
+}
+
+// A pair array the routine writes for every pair of different components and the report always
+// shows (a coefficient order).
+ArraySpec coefficientOrder(Index slot) {
+  return ArraySpec{.slot = slot,
+                   .title = "coefficient order",
+                   .layout = L::Pair,
+                   .names = {"order"},
+                   .role = R::Result,
+                   .show = S::Always,
+                   .shownValues = {1},
+                   .diagonal = false,
+                   .everyCell = true};
 }
 
 // The group-contribution routines share one algorithm per family and differ in their slots.
@@ -79,206 +103,257 @@ std::vector<ArraySpec> chainArrays(const ChainSlots& s) {
 std::vector<RoutineSpec> makeTable() {
   std::vector<RoutineSpec> t;
 
-  t.push_back(
-      {"VORAX_GM15",
-       "GM15",
-       "NRTL set-up",
-       "nrtl",
-       Call::Nset,
-       false,
-       {pairVectors(481, "NRTL parameters", 8, kNrtlValues, R::Updated, S::Always, {3, 4}, false,
-                    // A non-randomness factor that was not given holds 0.3.
-                    {{3, 0.3}})}});
+  t.push_back({.name = "VORAX_GM15",
+               .code = "GM15",
+               .title = "NRTL set-up",
+               .section = "nrtl",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = {ArraySpec{.slot = 481,
+                                    .title = "NRTL parameters",
+                                    .layout = L::Pair,
+                                    .width = 8,
+                                    .names = kNrtlValues,
+                                    .role = R::Updated,
+                                    .source = {"pairs", ""},
+                                    .show = S::Always,
+                                    .shownValues = {3, 4},
+                                    .diagonal = false,
+                                    // A non-randomness factor that was not given holds 0.3.
+                                    .valueDefaults = {{3, 0.3}},
+                                    .rule = Rule::Symmetric}}});
+
+  t.push_back({.name = "VORAX_GM03I",
+               .code = "GM03I",
+               .title = "Wilson set-up",
+               .section = "wilson",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = {pairInput(480, "Wilson parameters", 7, kWilsonValues),
+                          coefficientOrder(664), componentFlag(765, "no-interaction flag")}});
 
   t.push_back(
-      {"VORAX_GM03I",
-       "GM03I",
-       "Wilson set-up",
-       "wilson",
-       Call::Nset,
-       false,
-       {pairVectors(480, "Wilson parameters", 7, kWilsonValues, R::Read, S::Never, {}, true),
-        pairResult(664, "coefficient order", 1, {"order"}, {1}, false),
-        single(765, "no-interaction flag", L::Component, R::Result, F::Zero, {}, false,
-               S::Always)}});
+      {.name = "VORAX_GM07",
+       .code = "GM07",
+       .title = "UNIQUAC set-up",
+       .section = "uniquac",
+       .call = Call::Nset,
+       .parFetch = false,
+       .arrays = {
+           single(232, "r", L::Component, R::Read, F::Marker, {"components", "r"}, true, S::Always),
+           single(230, "q", L::Component, R::Read, F::Marker, {"components", "q"}, true, S::Always),
+           ArraySpec{.slot = 231,
+                     .title = "q'",
+                     .layout = L::Component,
+                     .names = {"q'"},
+                     .role = R::Updated,
+                     .fill = F::Marker,
+                     .source = {"components", "q_prime"},
+                     .markerAware = true,
+                     .show = S::Always,
+                     .shownValues = {1},
+                     .rule = Rule::Fill},
+           single(229, "l", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(227, "UNIQUAC constant", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           componentFlag(766, "no-interaction flag"),
+           pairInput(482, "UNIQUAC parameters", 7, kUniquacValues), coefficientOrder(667)}});
 
-  t.push_back(
-      {"VORAX_GM07",
-       "GM07",
-       "UNIQUAC set-up",
-       "uniquac",
-       Call::Nset,
-       false,
-       {single(232, "r", L::Component, R::Read, F::Marker, {"components", "r"}, true, S::Always),
-        single(230, "q", L::Component, R::Read, F::Marker, {"components", "q"}, true, S::Always),
-        single(231, "q'", L::Component, R::Updated, F::Marker, {"components", "q_prime"}, true,
-               S::Always),
-        single(229, "l", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(227, "UNIQUAC constant", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(766, "no-interaction flag", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        pairVectors(482, "UNIQUAC parameters", 7, kUniquacValues, R::Read, S::Never, {}, true),
-        pairResult(667, "coefficient order", 1, {"order"}, {1}, false)}});
+  t.push_back({.name = "VORAX_GM041",
+               .code = "GM041",
+               .title = "Van Laar set-up",
+               .section = "van_laar",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = {ArraySpec{.slot = 483,
+                                    .title = "Van Laar parameters",
+                                    .layout = L::Pair,
+                                    .width = 6,
+                                    .names = numbered(6),
+                                    .role = R::Updated,
+                                    .source = {"pairs", ""},
+                                    .show = S::Always,
+                                    .shownValues = {3, 4},
+                                    .diagonal = false,
+                                    .rule = Rule::Symmetric}}});
 
-  t.push_back({"VORAX_GM041",
-               "GM041",
-               "Van Laar set-up",
-               "van_laar",
-               Call::Nset,
-               false,
-               {pairVectors(483, "Van Laar parameters", 6, numbered(6), R::Updated, S::Always,
-                            {3, 4}, false)}});
+  t.push_back({.name = "VORAX_GM23I",
+               .code = "GM23I",
+               .title = "GMWIPB working copy",
+               .section = "gmwipb",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = {pairInput(238, "GMWIPB source array", 3, numbered(3)),
+                          single(241, "component flag", L::Component, R::Read, F::Zero,
+                                 {"components", "component_flag"}, false, S::Always),
+                          ArraySpec{.slot = 242,
+                                    .title = "GMWIPB working array",
+                                    .layout = L::Pair,
+                                    .width = 3,
+                                    .names = numbered(3),
+                                    .role = R::Result,
+                                    .show = S::Always,
+                                    .shownValues = upTo(3),
+                                    .rule = Rule::WorkingCopy,
+                                    .sourceSlot = 238}}});
 
-  t.push_back(
-      {"VORAX_GM23I",
-       "GM23I",
-       "GMWIPB working copy",
-       "gmwipb",
-       Call::Nset,
-       false,
-       {pairVectors(238, "GMWIPB source array", 3, numbered(3), R::Read, S::Never, {}, true),
-        single(241, "component flag", L::Component, R::Read, F::Zero,
-               {"components", "component_flag"}, false, S::Always),
-        pairResult(242, "GMWIPB working array", 3, numbered(3), upTo(3), true)}});
+  ArraySpec firstFactor = single(211, "first factor", L::Component, R::Updated, F::Marker,
+                                 {"components", "first_factor"}, true, S::Always);
+  firstFactor.rule = Rule::Fill;
+  t.push_back({.name = "VORAX_GM02",
+               .code = "GM02",
+               .title = "pair product matrix set-up",
+               .section = "gmshxl",
+               .call = Call::Nset,
+               .parFetch = true,
+               .arrays = {firstFactor,
+                          single(51, "second factor", L::Component, R::Read, F::Marker,
+                                 {"components", "second_factor"}, true, S::Always),
+                          single(710, "alternative second factor", L::Component, R::Read, F::Marker,
+                                 {"components", "alternative_second_factor"}, true, S::Always),
+                          single(452, "fill multiplier", L::Component, R::Read, F::Marker,
+                                 {"components", "fill_multiplier"}, true, S::Always),
+                          single(416, "fill divisor", L::ComponentOnce, R::Read, F::Marker,
+                                 {"fill_divisor", ""}, true, S::Always),
+                          pairInput(212, "GMSHXL", 1, {"k"}),
+                          ArraySpec{.slot = 819,
+                                    .title = "component record",
+                                    .layout = L::Record,
+                                    .width = 4,
+                                    .names = {"formula cell 1", "formula cell 2", "formula cell 3",
+                                              "cell 4"},
+                                    .role = R::Result,
+                                    .show = S::Always},
+                          ArraySpec{.slot = 209,
+                                    .title = "pair product matrix",
+                                    .layout = L::Pair,
+                                    .names = {"M"},
+                                    .role = R::Result,
+                                    .show = S::Always,
+                                    .shownValues = {1}}}});
 
-  t.push_back({"VORAX_GM02",
-               "GM02",
-               "pair product matrix set-up",
-               "gmshxl",
-               Call::Nset,
-               true,
-               {single(211, "first factor", L::Component, R::Updated, F::Marker,
-                       {"components", "first_factor"}, true, S::Always),
-                single(51, "second factor", L::Component, R::Read, F::Marker,
-                       {"components", "second_factor"}, true, S::Always),
-                single(710, "alternative second factor", L::Component, R::Read, F::Marker,
-                       {"components", "alternative_second_factor"}, true, S::Always),
-                single(452, "fill multiplier", L::Component, R::Read, F::Marker,
-                       {"components", "fill_multiplier"}, true, S::Always),
-                single(416, "fill divisor", L::ComponentOnce, R::Read, F::Marker,
-                       {"fill_divisor", ""}, true, S::Always),
-                pairVectors(212, "GMSHXL", 1, {"k"}, R::Read, S::Never, {}, true),
-                ArraySpec{819,
-                          "component record",
-                          L::Record,
-                          4,
-                          {"formula cell 1", "formula cell 2", "formula cell 3", "cell 4"},
-                          R::Result,
-                          F::Zero,
-                          {},
-                          false,
-                          S::Always,
-                          {}},
-                pairResult(209, "pair product matrix", 1, {"M"}, {1}, true)}});
+  t.push_back({.name = "VORAX_AGTAUIJ",
+               .code = "AGTAUIJ",
+               .title = "water pair defaults and tau trace",
+               .section = "water_pairs",
+               .call = Call::Tau,
+               .parFetch = false,
+               .arrays = {ArraySpec{.slot = 0,
+                                    .title = "tau array",
+                                    .layout = L::TauPair,
+                                    .width = 8,
+                                    .names = numbered(8),
+                                    .role = R::Updated,
+                                    .source = {"tau", ""},
+                                    .show = S::WhenChanged,
+                                    .shownValues = upTo(8),
+                                    .rule = Rule::Defaults},
+                          single(1508, "selector value", L::ComponentOnce, R::Read, F::Zero,
+                                 {"selector", ""}, false, S::Never)}});
 
-  t.push_back({"VORAX_AGTAUIJ",
-               "AGTAUIJ",
-               "water pair defaults and tau trace",
-               "water_pairs",
-               Call::Tau,
-               false,
-               {ArraySpec{0,
-                          "tau array",
-                          L::TauPair,
-                          8,
-                          numbered(8),
-                          R::Updated,
-                          F::Zero,
-                          {"tau", ""},
-                          false,
-                          S::WhenChanged,
-                          upTo(8),
-                          true},
-                single(1508, "selector value", L::ComponentOnce, R::Read, F::Zero, {"selector", ""},
-                       false, S::Never)}});
-
-  t.push_back({"VORAX_GM20I",
-               "GM20I",
-               "ten-value pair vector completion",
-               "ten_value_pairs",
-               Call::Nset,
-               false,
-               {pairVectors(203, "ten-value pair parameter", 10, numbered(10), R::Updated,
-                            S::WhenChanged, upTo(10), false)}});
+  t.push_back({.name = "VORAX_GM20I",
+               .code = "GM20I",
+               .title = "ten-value pair vector completion",
+               .section = "ten_value_pairs",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = {ArraySpec{.slot = 203,
+                                    .title = "ten-value pair parameter",
+                                    .layout = L::Pair,
+                                    .width = 10,
+                                    .names = numbered(10),
+                                    .role = R::Updated,
+                                    .source = {"pairs", ""},
+                                    .show = S::WhenChanged,
+                                    .shownValues = upTo(10),
+                                    .diagonal = false,
+                                    .rule = Rule::SignedFill}}});
 
   {
-    RoutineSpec r{
-        "VORAX_CSMOSI", "CSMOSI", "combined component record set-up", "combined_record", Call::Nset,
-        false,          {}};
-    r.arrays.push_back(ArraySpec{1351,
-                                 "combined record",
-                                 L::Record,
-                                 60,
-                                 {},
-                                 R::Updated,
-                                 F::Zero,
-                                 {"components", "combined_record"},
-                                 false,
-                                 S::Always,
-                                 {},
-                                 true,
-                                 {},
-                                 12});
+    RoutineSpec r{.name = "VORAX_CSMOSI",
+                  .code = "CSMOSI",
+                  .title = "combined component record set-up",
+                  .section = "combined_record",
+                  .call = Call::Nset,
+                  .parFetch = false,
+                  .arrays = {}};
+    r.arrays.push_back(ArraySpec{.slot = 1351,
+                                 .title = "combined record",
+                                 .layout = L::Record,
+                                 .width = 60,
+                                 .role = R::Updated,
+                                 .source = {"components", "combined_record"},
+                                 .show = S::Always,
+                                 .rowChunk = 12});
     static const std::string_view kBlocks[] = {"block1", "block2", "block3", "block4", "block5"};
     static const std::string_view kTitles[] = {"source block 1", "source block 2", "source block 3",
                                                "source block 4", "source block 5"};
     for (int b = 0; b < 5; ++b) {
-      r.arrays.push_back(ArraySpec{1352 + b,
-                                   kTitles[b],
-                                   L::Record,
-                                   12,
-                                   {},
-                                   R::Read,
-                                   F::Marker,
-                                   {"components", kBlocks[b]},
-                                   true,
-                                   S::Never,
-                                   {}});
+      r.arrays.push_back(ArraySpec{.slot = 1352 + b,
+                                   .title = kTitles[b],
+                                   .layout = L::Record,
+                                   .width = 12,
+                                   .fill = F::Marker,
+                                   .source = {"components", kBlocks[b]},
+                                   .markerAware = true});
     }
     r.arrays.push_back(single(1360, "work cell", L::Component, R::Updated, F::Zero,
                               {"components", "work_cell"}, false, S::Always));
     t.push_back(r);
   }
 
-  t.push_back({"VORAX_GM11PS", "GM11PS", "group sizes with alkyl-chain correction", "unifac",
-               Call::Nset, false, chainArrays({528, 529, 530, 531, 532, 533, 534, 535, 536})});
-  t.push_back({"VORAX_GM11VT", "GM11VT", "group sizes with alkyl-chain correction", "unifac",
-               Call::Nset, false,
-               chainArrays({1559, 1560, 1561, 1562, 1563, 1564, 1565, 1566, 1567})});
+  t.push_back({.name = "VORAX_GM11PS",
+               .code = "GM11PS",
+               .title = "group sizes with alkyl-chain correction",
+               .section = "unifac",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = chainArrays({528, 529, 530, 531, 532, 533, 534, 535, 536})});
+  t.push_back({.name = "VORAX_GM11VT",
+               .code = "GM11VT",
+               .title = "group sizes with alkyl-chain correction",
+               .section = "unifac",
+               .call = Call::Nset,
+               .parFetch = false,
+               .arrays = chainArrays({1559, 1560, 1561, 1562, 1563, 1564, 1565, 1566, 1567})});
 
   t.push_back(
-      {"VORAX_GM13G",
-       "GM13G",
-       "group sizes with volume exponent 0.75",
-       "unifac",
-       Call::Nset,
-       false,
-       {single(495, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
-        single(496, "Q", L::Group, R::Read, F::Marker, {"groups", "Q"}, true, S::Never),
-        single(497, "r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(498, "r^0.75", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(499, "q", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(501, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(504, "ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(505, "0.75 ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(506, "ln q", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(500, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false, S::Always),
-        single(502, "group count", L::ComponentGroup, R::Updated, F::Zero, {"components", "groups"},
-               true, S::WhenChanged)}});
+      {.name = "VORAX_GM13G",
+       .code = "GM13G",
+       .title = "group sizes with volume exponent 0.75",
+       .section = "unifac",
+       .call = Call::Nset,
+       .parFetch = false,
+       .arrays = {
+           single(495, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
+           single(496, "Q", L::Group, R::Read, F::Marker, {"groups", "Q"}, true, S::Never),
+           single(497, "r", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(498, "r^0.75", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(499, "q", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(501, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(504, "ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(505, "0.75 ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(506, "ln q", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(500, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false,
+                  S::Always),
+           single(502, "group count", L::ComponentGroup, R::Updated, F::Zero,
+                  {"components", "groups"}, true, S::WhenChanged)}});
 
   t.push_back(
-      {"VORAX_GM13L",
-       "GM13L",
-       "group sizes with volume exponent 2/3",
-       "unifac",
-       Call::Nset,
-       false,
-       {single(484, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
-        single(486, "r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(489, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(492, "ln r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
-        single(488, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false, S::Always),
-        single(490, "group count", L::ComponentGroup, R::Updated, F::Zero, {"components", "groups"},
-               true, S::WhenChanged)}});
+      {.name = "VORAX_GM13L",
+       .code = "GM13L",
+       .title = "group sizes with volume exponent 2/3",
+       .section = "unifac",
+       .call = Call::Nset,
+       .parFetch = false,
+       .arrays = {
+           single(484, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
+           single(486, "r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(489, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(492, "ln r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(488, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false,
+                  S::Always),
+           single(490, "group count", L::ComponentGroup, R::Updated, F::Zero,
+                  {"components", "groups"}, true, S::WhenChanged)}});
 
   return t;
 }

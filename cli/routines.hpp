@@ -59,21 +59,35 @@ struct ValueDefault {
   double x;
 };
 
+// How a routine changes the cells of an array, for telling the reader what set-up did to each:
+// reconciling the two sides of a pair, filling one side from the other, applying defaults.
+enum class Rule {
+  Plain,        // written or left as the routine's definition says
+  Symmetric,    // both sides made equal: a side not given takes the other, else the first wins
+  SignedFill,   // a zero side takes the other side's value (negated for some values)
+  Defaults,     // the routine lays in default values where none were given
+  WorkingCopy,  // a symmetric copy of the pair array at `sourceSlot` (rule of Symmetric)
+  Fill,         // a missing component value completed from other values
+};
+
 struct ArraySpec {
-  Index slot;              // HOST_PLOC slot; 0 for the tau array argument
-  std::string_view title;  // the array's name in the model's terms
-  Layout layout;
-  int width;                            // values per pair vector or record; 1 otherwise
-  std::vector<std::string_view> names;  // one name per value (pair and record arrays)
-  Role role;
-  Fill fill;
-  Source source;     // empty: not given by a problem file
-  bool markerAware;  // the routine compares these values with the missing-value marker
-  Show show;
-  std::vector<int> shownValues;  // pair arrays: the values shown (the routine's written ones)
-  bool diagonal = true;          // pair arrays: the diagonal pairs belong to what the routine does
+  Index slot = 0;               // HOST_PLOC slot; 0 for the tau array argument
+  std::string_view title = {};  // the array's name in the model's terms
+  Layout layout = Layout::Pair;
+  int width = 1;                             // values per pair vector or record; 1 otherwise
+  std::vector<std::string_view> names = {};  // one name per value (pair and record arrays)
+  Role role = Role::Read;
+  Fill fill = Fill::Zero;
+  Source source = {};        // empty: not given by a problem file
+  bool markerAware = false;  // the routine compares these values with the missing-value marker
+  Show show = Show::Never;
+  std::vector<int> shownValues = {};  // pair arrays: the values shown (the routine's written ones)
+  bool diagonal = true;  // pair arrays: the diagonal pairs belong to what the routine does
   std::vector<ValueDefault> valueDefaults = {};
   int rowChunk = 0;  // record arrays: values per table row (0: the whole record)
+  Rule rule = Rule::Plain;
+  Index sourceSlot = 0;    // Rule::WorkingCopy: the slot of the array copied
+  bool everyCell = false;  // results: the routine writes every cell it owns (orders, flags)
 };
 
 enum class Call { Nset, Tau };
