@@ -49,6 +49,9 @@ struct RunOptions {
   bool json = false;
   bool strict = false;
   bool guarded = false;
+  int digits = 6;
+  bool exact = false;
+  bool full = false;
 };
 
 // A size such as "1G", "500M", "64k" or "1048576" (bytes); the suffixes are powers of 1024.
@@ -157,18 +160,23 @@ int runProblem(Problem problem, const RunOptions& options) {
     }
   }
 
+  Progress progress;
+  progress.step("filling the host");
   const Host host(problem,
                   options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
   // One routine after another on the same host, as a host prepares a problem. The copies of
   // the host taken around a routine are dropped once its report is made.
+  const Display display{options.exact ? 0 : options.digits, problem.host.marker};
   std::deque<RoutineRun> runs;
   std::vector<RoutineReport> reports;
   std::size_t printed = 0;
   std::size_t unexpected = 0;
   for (std::size_t k = 0; k < problem.routines.size(); ++k) {
+    progress.step("running " + std::string(problem.routines[k]->name) + " (" +
+                  std::to_string(k + 1) + " of " + std::to_string(problem.routines.size()) + ")");
     RoutineRun& run =
         runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
-    reports.push_back(buildReport(problem, host, run));
+    reports.push_back(buildReport(problem, host, run, display));
     run.before = {};
     run.after = {};
     printed += reports.back().printed;
@@ -177,18 +185,25 @@ int runProblem(Problem problem, const RunOptions& options) {
       if (trace) trace << line.text << "\n";
     }
   }
-  const ReportOptions report{options.traceFile, library.path()};
+  progress.step("writing the report");
+  markRepeatedTables(reports);
+  const ReportOptions report{options.traceFile, library.path(), display, options.full, {}};
   if (options.json) {
     std::cout << toJson(problem, reports, report).dump(2) << "\n";
   } else {
     writeText(std::cout, problem, reports, report);
   }
   std::cout.flush();
+  progress.done();
   if (!std::cout || (trace.is_open() && !trace.flush())) {
     std::cerr << "vorax: could not write the output\n";
     return kBadInput;
   }
-  return options.strict && (printed > 0 || unexpected > 0) ? kStrictFailure : kOk;
+  if (options.strict && (printed > 0 || unexpected > 0)) {
+    std::cerr << strictReason(reports) << "\n";
+    return kStrictFailure;
+  }
+  return kOk;
 }
 
 void addRunOptions(CLI::App* cmd, RunOptions& options) {
@@ -203,6 +218,15 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
   cmd->add_flag("--strict", options.strict,
                 "Exit with status 1 when a warning was printed or a routine changed a cell it "
                 "does not write");
+  cmd->add_option("--digits", options.digits,
+                  "Significant digits of the numbers in the text report (default 6)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 17));
+  cmd->add_flag("--exact", options.exact,
+                "Numbers in the text report in the shortest form that reads back to the same "
+                "64-bit value (JSON always has them so)");
+  cmd->add_flag("--full", options.full,
+                "Show every table as a matrix and every list whole, however many components");
   cmd->add_flag("--guarded", options.guarded,
                 "Put every array between inaccessible pages, so a routine that reads or writes "
                 "outside its arrays crashes instead of passing");

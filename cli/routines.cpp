@@ -174,7 +174,8 @@ std::vector<RoutineSpec> makeTable() {
                                     .show = S::Always,
                                     .shownValues = {3, 4},
                                     .diagonal = false,
-                                    .rule = Rule::Symmetric}}});
+                                    .rule = Rule::Symmetric}},
+               .warnsPairByPair = true});
 
   t.push_back({.name = "VORAX_GM23I",
                .code = "GM23I",

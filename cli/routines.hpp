@@ -100,6 +100,9 @@ struct RoutineSpec {
   Call call;
   bool parFetch;  // calls HOST_PARFETCH once per data set (alternative-factor switch)
   std::vector<ArraySpec> arrays;
+  // Conflict warnings come pair by pair, every value of a pair together (else value by value,
+  // every pair of a value together).
+  bool warnsPairByPair = false;
 };
 
 // Every routine, in the order vorax runs them when a problem names none.
