@@ -106,7 +106,9 @@ bool Classifier::givenInFile(const ArraySpec& a, Index element) const {
     const auto values = p_.values.find(sourceKey(*run_.routine, a));
     cached = given_.emplace(&a, values == p_.values.end() ? nullptr : &values->second).first;
   }
-  return cached->second != nullptr && cached->second->count(element) != 0;
+  const GivenValues* given = cached->second;
+  return given != nullptr && element >= 1 &&
+         static_cast<std::size_t>(element) <= given->given.size() && given->has(element);
 }
 
 std::string Classifier::id(Index i) const {

@@ -72,7 +72,7 @@ class Classifier {
   Dims d_;
   // Looked up once per array: where it is in the host's snapshots, what the file gave for it.
   mutable std::map<const ArraySpec*, std::size_t> index_;
-  mutable std::map<const ArraySpec*, const std::map<Index, double>*> given_;
+  mutable std::map<const ArraySpec*, const GivenValues*> given_;
 };
 
 }  // namespace vorax::cli

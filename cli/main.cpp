@@ -187,7 +187,17 @@ int runProblem(Problem problem, const RunOptions& options) {
   }
   progress.step("writing the report");
   markRepeatedTables(reports);
-  const ReportOptions report{options.traceFile, library.path(), display, options.full, {}};
+  ReportOptions report{options.traceFile, library.path(), display, options.full, {}};
+  // The report names its problem file once; each note gives only where in it.
+  for (const Diagnostic& note : problem.notes) {
+    std::string text = note.text();
+    if (text.rfind(note.file + ":", 0) == 0) text.erase(0, note.file.size() + 1);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    report.notes.push_back(text);
+  }
+  if (problem.notesNotShown > 0) {
+    report.notes.push_back("... and " + std::to_string(problem.notesNotShown) + " more notes");
+  }
   if (options.json) {
     std::cout << toJson(problem, reports, report).dump(2) << "\n";
   } else {

@@ -510,8 +510,7 @@ class Builder {
   std::string allZeroText(const std::string& section, Index s) const {
     return "vorax: no pair of data set " + std::to_string(s) +
            " has a non-zero coefficient (a, b, c, d or e) in the problem's \"" + section +
-           "\" section" + (p_.values.empty() ? "" : "") +
-           ": every coefficient order is 0 and every no-interaction flag 1";
+           "\" section" + ": every coefficient order is 0 and every no-interaction flag 1";
   }
 
   void uniquac(const RoutineReport& report, std::vector<Occurrence>& out) const {
@@ -1091,7 +1090,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
       << gateAnswers(h) << "\n";
   if (!options.notes.empty()) {
     out << "\nnotes (where the library's rules may surprise):\n";
-    for (const std::string& note : options.notes) out << "  " << note << "\n";
+    for (const std::string& note : options.notes) out << wrapped("  " + note, 4);
   }
   if (reports.empty()) {
     out << "no routine to run: the problem has no model section and names no routine\n";
