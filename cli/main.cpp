@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "check.hpp"
 #include "host.hpp"
 #include "loader.hpp"
 #include "problem.hpp"
@@ -134,7 +136,8 @@ int runProblem(Problem problem, const RunOptions& options) {
     for (const std::string& name : options.routines) {
       const RoutineSpec* r = findRoutine(name);
       if (!r) {
-        std::cerr << "vorax: --routine " << name << ": no such routine\n";
+        std::cerr << "vorax: --routine " << name << ": no such routine; the routines are "
+                  << knownRoutines() << "\n";
         return kBadInput;
       }
       problem.routines.push_back(r);
@@ -220,7 +223,15 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
   cmd->add_option("--library", options.library,
                   "The libvorax.so to load (default: the one built with this vorax, else "
                   "libvorax.so.1 from the loader's search path)")
-      ->type_name("PATH");
+      ->type_name("PATH")
+      ->check(
+          [](const std::string& path) {
+            return path.empty() ? std::string(
+                                      "the path is empty; name the libvorax.so to "
+                                      "load, or leave the option out")
+                                : std::string();
+          },
+          "PATH");
   cmd->add_flag("--json", options.json, "Print the results as one JSON document");
   cmd->add_option("--trace", options.traceFile,
                   "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
@@ -272,13 +283,50 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   addMaxSize(check, readOptions);
+  bool checkJson = false;
+  check->add_flag("--json", checkJson,
+                  "Print the result as one JSON document: errors and notes with their pointer, "
+                  "line and column");
 
   CLI::App* demo = app.add_subcommand(
       "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
   addRunOptions(demo, options);
 
+  // A first word that is no subcommand is named as such, with the ones there are.
+  const std::vector<std::string> subcommands = {"run", "check", "demo"};
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::find(subcommands.begin(), subcommands.end(), argv[1]) == subcommands.end()) {
+    std::cerr << "vorax: unknown subcommand \"" << printable(argv[1])
+              << "\"; the subcommands are run, check and demo (vorax --help tells more)\n";
+    return kBadInput;
+  }
+  // What a subcommand does not take is gathered, then said with the options it takes.
+  for (CLI::App* sub : {run, check, demo}) sub->allow_extras();
   try {
     app.parse(argc, argv);
+    for (CLI::App* sub : {run, check, demo}) {
+      if (!*sub || sub->remaining().empty()) continue;
+      std::string known;
+      for (const CLI::Option* o : sub->get_options()) {
+        for (const std::string& name : o->get_lnames()) {
+          known += (known.empty() ? "--" : ", --") + name;
+        }
+      }
+      for (const std::string& extra : sub->remaining()) {
+        std::cerr << "vorax " << sub->get_name() << ": "
+                  << (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ")
+                  << printable(extra) << "; the options are " << known << "\n";
+      }
+      return kBadInput;
+    }
+  } catch (const CLI::RequiredError& e) {
+    if (app.get_subcommands().empty()) {
+      std::cerr << "vorax: a subcommand is required: run, check or demo (vorax --help tells "
+                   "more)\n";
+      return kBadInput;
+    }
+    const int status = app.exit(e);
+    return status == 0 ? kOk : kBadInput;
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e);
     return status == 0 ? kOk : kBadInput;
@@ -286,15 +334,9 @@ int main(int argc, char** argv) {
 
   try {
     if (*check) {
-      const auto problem = load(problemFile, readOptions);
-      if (!problem) return kBadInput;
-      std::cout << problem->file << ": valid: " << problem->components.size() << " component"
-                << (problem->components.size() == 1 ? "" : "s") << ", " << problem->datasets
-                << " data set" << (problem->datasets == 1 ? "" : "s") << "; routines to run:";
-      if (problem->routines.empty()) std::cout << " none";
-      for (const RoutineSpec* r : problem->routines) std::cout << " " << r->name;
-      std::cout << "\n";
-      return kOk;
+      const int status = checkProblem(problemFile, readOptions, checkJson, std::cout, std::cerr);
+      std::cout.flush();
+      return std::cout ? status : kBadInput;
     }
     if (*run) {
       auto problem = load(problemFile, readOptions);

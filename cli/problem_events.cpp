@@ -315,12 +315,13 @@ struct EventReader::Handler {
   }
 
   void finishBuild() {
-    building = false;
+    // Still building while the consumer looks at the value, so that locate() finds its places.
     if (buildTooLarge) {
       consumer.tooLarge(*buildPlace);
     } else {
       consumer.built(*buildPlace, built);
     }
+    building = false;
     built = Json();
     buildPositions.clear();
     buildPositions.shrink_to_fit();

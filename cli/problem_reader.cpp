@@ -399,10 +399,8 @@ void ProblemReader::readRoutines(const Json& list, const Place& at) {
     if (const RoutineSpec* r = findRoutine(*name)) {
       p_.routines.push_back(r);
     } else {
-      std::vector<std::string> names;
-      for (const RoutineSpec& r2 : routineTable()) names.emplace_back(r2.name);
-      c_.error(at / k, "unknown routine " + inQuotes(*name) + "; the routines are " +
-                           joined(names) + " (with or without the VORAX_ prefix)");
+      c_.error(at / k,
+               "unknown routine " + inQuotes(*name) + "; the routines are " + knownRoutines());
     }
   }
 }

@@ -99,6 +99,14 @@ std::string keyOf(std::string_view section, const Source& source, int part) {
          "#" + std::to_string(part);
 }
 
+std::string knownRoutines() {
+  std::string names;
+  for (const RoutineSpec& r : routineTable()) {
+    names += (names.empty() ? "" : ", ") + std::string(r.name);
+  }
+  return names + " (with or without the VORAX_ prefix)";
+}
+
 int atomicNumber(std::string_view symbol) {
   for (std::size_t a = 0; a < std::size(kElements); ++a) {
     if (symbol == kElements[a]) return static_cast<int>(a) + 1;

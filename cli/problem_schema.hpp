@@ -46,6 +46,10 @@ std::string csvKey(const ListSchema& list);
 // The key under which the given values of a source are kept.
 std::string keyOf(std::string_view section, const Source& source, int part);
 
+// The routines vorax knows, for a message: "VORAX_GM15, VORAX_GM03I, ... (with or without the
+// VORAX_ prefix)".
+std::string knownRoutines();
+
 // The chemical elements by atomic number (1 to 118), for element lists written with symbols.
 int atomicNumber(std::string_view symbol);
 

@@ -455,7 +455,9 @@ TEST(CommandLine, BadUsageIsStatus2) {
   EXPECT_EQ(vorax({"run", "--no-such-option", "examples/alcohols_water.json"}).status, 2);
   const Result r = vorax({"run", "--routine", "GM99", "examples/alcohols_water.json"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "vorax: --routine GM99: no such routine\n");
+  EXPECT_EQ(r.err.rfind("vorax: --routine GM99: no such routine; the routines are VORAX_GM15, ", 0),
+            0U)
+      << r.err;
 }
 
 TEST(CommandLine, StrictMakesPrintedWarningsStatus1) {
@@ -873,3 +875,92 @@ TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
 }
 
 }  // namespace
+
+// ---- Command-line words, check --json and notes ---------------------------------------------
+
+TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"frobnicate"},
+       "vorax: unknown subcommand \"frobnicate\"; the subcommands are run, check and demo (vorax "
+       "--help tells more)\n"},
+      {{}, "vorax: a subcommand is required: run, check or demo (vorax --help tells more)\n"},
+      {{"check", "--frob", "examples/alcohols_water.json"},
+       "vorax check: unknown option --frob; the options are --help, --max-size, --json\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = vorax(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const Result emptyLibrary = vorax({"run", "--library", "", "examples/alcohols_water.json"});
+  EXPECT_EQ(emptyLibrary.status, 2);
+  EXPECT_EQ(emptyLibrary.out, "");
+  EXPECT_EQ(emptyLibrary.err.rfind("--library: the path is empty; name the libvorax.so to load, "
+                                   "or leave the option out\n",
+                                   0),
+            0U)
+      << emptyLibrary.err;
+}
+
+TEST(Check, JsonGivesEachErrorWithPointerLineAndColumn) {
+  const Result r = vorax({"check", "--json", "cli/tests/bad/misplaced.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["valid"], false);
+  ASSERT_GE(doc["errors"].size(), 2U);
+  // "routines": ["GM15", "GM99"] on line 4: the second name's quote is in column 24.
+  EXPECT_EQ(doc["errors"][0]["pointer"], "/routines/1");
+  EXPECT_EQ(doc["errors"][0]["line"], 4);
+  EXPECT_EQ(doc["errors"][0]["column"], 24);
+  // {"pair": ["A", "B"], "dataset": 3, ...} on line 7, indented six: the 3 is in column 39.
+  EXPECT_EQ(doc["errors"][1]["pointer"], "/nrtl/pairs/0/dataset");
+  EXPECT_EQ(doc["errors"][1]["line"], 7);
+  EXPECT_EQ(doc["errors"][1]["column"], 39);
+  // A syntax error has a place by position only.
+  const Json syntax =
+      Json::parse(vorax({"check", "--json", "cli/tests/bad/syntax_error.json"}).out);
+  EXPECT_EQ(syntax["errors"][0]["pointer"], nullptr);
+  EXPECT_EQ(syntax["errors"][0]["line"], 4);
+  EXPECT_EQ(syntax["errors"][0]["column"], 3);
+  const Json valid =
+      Json::parse(vorax({"check", "--json", "examples/wilson_ethanol_water.json"}).out);
+  EXPECT_EQ(valid["valid"], true);
+  EXPECT_EQ(valid["components"], 2);
+  EXPECT_EQ(valid["errors"], Json::array());
+}
+
+TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
+  const Scratch scratch;
+  const std::string file = scratch.write(
+      "notes.json",
+      problemText(3,
+                  "\"nrtl\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"alpha\": 0.3}, "
+                  "{\"pair\": [\"C2\", \"C1\"], \"alpha\": 0.45}, {\"pair\": [\"C1\", \"C3\"], "
+                  "\"alpha\": 0.2}, {\"pair\": [\"C3\", \"C1\"], \"alpha\": 0.47}]}, "
+                  "\"wilson\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"a\": 1, \"tlower\": "
+                  "300}]}, \"uniquac\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"a\": 0}]}"));
+  const Result r = vorax({"check", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out),
+            (std::vector<std::string>{
+                file + ": valid: 3 components, 1 data set; routines to run: VORAX_GM15 "
+                       "VORAX_GM03I VORAX_GM07",
+                "note: " + file +
+                    ": /wilson/pairs/0/tlower: tlower is given without tupper: VORAX_GM03I takes "
+                    "tupper as 0 and makes the upper check of ln A at 10 K (tupper + 10)",
+                "note: " + file +
+                    ": /nrtl/pairs/0/alpha: alpha 0.3 of pair (C1, C2) is within the symmetry "
+                    "tolerance of 0.3, which VORAX_GM15 counts as not given: it replaces it with "
+                    "0.45, the value of pair (C2, C1)",
+                "note: " + file +
+                    ": /nrtl/pairs/3/alpha: pair (C1, C3) gives alpha 0.2 and pair (C3, C1) "
+                    "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
+                    "component comes first in the list) and warns",
+                "note: " + file +
+                    ": /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
+                    "VORAX_GM07 will warn that all binary parameters are zero"}));
+}
