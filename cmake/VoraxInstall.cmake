@@ -4,8 +4,9 @@
 #
 #   component runtime      LIBDIR/libvorax.so.<version>, LIBDIR/libvorax.so.1 (the SONAME)
 #   component development  LIBDIR/libvorax.so (the link name), INCLUDEDIR/vorax.h, vorax_layout.h,
-#                          INCLUDEDIR/vorax.f90 (the Fortran module `vorax`, as source: a .mod
-#                          file belongs to one compiler), LIBDIR/cmake/vorax/ (the CMake
+#                          INCLUDEDIR/vorax.f90 and vorax_layout.f90 (the Fortran modules
+#                          `vorax` and `vorax_layout`, as source: a .mod file belongs to one
+#                          compiler), LIBDIR/cmake/vorax/ (the CMake
 #                          package: vorax::vorax, vorax::fortran), LIBDIR/pkgconfig/vorax.pc,
 #                          DATADIR/vorax/host-names.dynlist (see below)
 #   component refhost      LIBDIR/libvorax_refhost.so*, INCLUDEDIR/vorax/refhost.hpp and
@@ -23,6 +24,8 @@
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/VoraxFortranLayout.cmake)
+vorax_write_fortran_layout(${PROJECT_BINARY_DIR}/fortran/vorax_layout.f90)
 
 set(VORAX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/vorax"
   CACHE STRING "Where the CMake package of vorax is installed, relative to the prefix")
@@ -42,6 +45,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/include/vorax.h
     ${PROJECT_SOURCE_DIR}/include/vorax_layout.h
     ${PROJECT_SOURCE_DIR}/fortran/vorax.f90
+    ${PROJECT_BINARY_DIR}/fortran/vorax_layout.f90
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/host-names.dynlist

@@ -48,6 +48,7 @@ endfunction()
 set(library ${LIBDIR}/libvorax.so.${LIBRARY_VERSION})
 set(development_files
   ${LIBDIR}/libvorax.so ${INCLUDEDIR}/vorax.h ${INCLUDEDIR}/vorax_layout.h ${INCLUDEDIR}/vorax.f90
+  ${INCLUDEDIR}/vorax_layout.f90
   ${DATADIR}/vorax/host-names.dynlist ${LIBDIR}/pkgconfig/vorax.pc
   ${CMAKEDIR}/voraxConfig.cmake ${CMAKEDIR}/voraxConfigVersion.cmake
   ${CMAKEDIR}/voraxTargets.cmake)

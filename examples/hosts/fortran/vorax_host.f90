@@ -2,8 +2,9 @@
 !>
 !> Its data areas are common blocks bound to the C names (host_areas.f90), its services are
 !> Fortran procedures bound to the C names (host_services.f90), and the routines are called
-!> through the interfaces of the module vorax. On a small three-component problem (water,
-!> ethanol, carbon dioxide) it runs
+!> through the interfaces of the module vorax; every array is placed at the slot the module
+!> vorax_layout names. On a small three-component problem (water, ethanol, carbon dioxide) it
+!> runs
 !>
 !>   VORAX_GM15     NRTL: values 3 and 4 of every pair made symmetric, NRTL/3 and NRTL/4 warnings
 !>   VORAX_GM07     UNIQUAC: q', l, the component constant, orders, flags, all-zero warning
@@ -17,6 +18,7 @@ program vorax_host
   use, intrinsic :: iso_c_binding, only: c_double, c_int64_t
   use, intrinsic :: iso_fortran_env, only: output_unit
   use vorax
+  use vorax_layout
   use host_areas
   use host_services
   implicit none
@@ -27,6 +29,29 @@ program vorax_host
   integer(c_int64_t), parameter :: host_setting = 5
   integer(c_int64_t), parameter :: level = 8  !< diagnostic level: above 7, so the trace runs
   integer :: failures = 0
+
+  ! The slots of the arrays this host places, by their names in the module vorax_layout.
+  integer, parameter :: slot_nrtl           = VORAX_GM15_PARAMETERS_SLOT
+  integer, parameter :: slot_r              = VORAX_GM07_VOLUME_SLOT
+  integer, parameter :: slot_q              = VORAX_GM07_SURFACE_SLOT
+  integer, parameter :: slot_q_prime        = VORAX_GM07_INTERACTION_SURFACE_SLOT
+  integer, parameter :: slot_l              = VORAX_GM07_L_SLOT
+  integer, parameter :: slot_constant       = VORAX_GM07_CONSTANT_SLOT
+  integer, parameter :: slot_uniquac        = VORAX_GM07_PARAMETERS_SLOT
+  integer, parameter :: slot_orders         = VORAX_GM07_ORDERS_SLOT
+  integer, parameter :: slot_flags          = VORAX_GM07_FLAGS_SLOT
+  integer, parameter :: slot_group_surface  = VORAX_GM11PS_GROUP_SURFACE_SLOT
+  integer, parameter :: slot_surface        = VORAX_GM11PS_SURFACE_SLOT
+  integer, parameter :: slot_group_volume   = VORAX_GM11PS_GROUP_VOLUME_SLOT
+  integer, parameter :: slot_volume         = VORAX_GM11PS_VOLUME_SLOT
+  integer, parameter :: slot_total          = VORAX_GM11PS_TOTAL_COUNT_SLOT
+  integer, parameter :: slot_fractions      = VORAX_GM11PS_FRACTIONS_SLOT
+  integer, parameter :: slot_counts         = VORAX_GM11PS_COUNTS_SLOT
+  integer, parameter :: slot_k              = VORAX_GM11PS_CONSTANT_SLOT
+  integer, parameter :: slot_gm11_l         = VORAX_GM11PS_L_SLOT
+  integer, parameter :: slot_atomic_numbers = VORAX_GM11PS_ATOMIC_NUMBERS_SLOT
+  integer, parameter :: slot_atom_counts    = VORAX_GM11PS_ATOM_COUNTS_SLOT
+  integer, parameter :: slot_selector       = VORAX_AGTAUIJ_SELECTOR_SLOT
 
   call check_service_interfaces()
   call set_up_host()
@@ -112,7 +137,7 @@ contains
   subroutine run_nrtl()
     integer(c_int64_t), parameter :: nset = 1
     integer :: first_record, first_gate
-    call place(481, 8 * n * n * nset, 0.0_c_double)
+    call place(slot_nrtl, 8 * n * n * nset, 0.0_c_double)
     ! Value 3: 0.3 is "not given"; value 4: 0 is "not given".
     call set_nrtl(3, 1, 2, 0.3_c_double, 0.5_c_double)
     call set_nrtl(4, 1, 2, 2.0_c_double, 3.0_c_double)
@@ -178,7 +203,7 @@ contains
   function nrtl_cell(v, i, j) result(cell)
     integer, intent(in) :: v, i, j
     integer(c_int64_t) :: cell
-    cell = pair_cell(481, 8_c_int64_t, int(v, c_int64_t), int(i, c_int64_t), &
+    cell = pair_cell(slot_nrtl, 8_c_int64_t, int(v, c_int64_t), int(i, c_int64_t), &
                      int(j, c_int64_t), 1_c_int64_t)
   end function nrtl_cell
 
@@ -192,23 +217,26 @@ contains
     real(c_double) :: orders(n, n)
     ! Per component: r, q, q' (data set 2 all zero), and l and the component constant, which
     ! must stay as they are where r or q is not usable.
-    call place(232, n * nset, 0.0_c_double)
-    call place(230, n * nset, 0.0_c_double)
-    call place(231, n * nset, 0.0_c_double)
-    call place(229, n * nset, canary)
-    call place(227, n * nset, canary)
+    call place(slot_r, n * nset, 0.0_c_double)
+    call place(slot_q, n * nset, 0.0_c_double)
+    call place(slot_q_prime, n * nset, 0.0_c_double)
+    call place(slot_l, n * nset, canary)
+    call place(slot_constant, n * nset, canary)
     call set_component(1, 2.0_c_double, 1.0_c_double, marker)  ! q' missing: takes q
     call set_component(2, 1.0_c_double, 1.0_c_double, 0.8_c_double)
     call set_component(3, marker, 2.5_c_double, marker)  ! r missing: l, constant untouched
     ! Pair vectors a, b, c, d, Tl, Tu, e; data set 2 all zero.
-    call place(482, 7 * n * n * nset, 0.0_c_double)
-    call place(667, n * n * nset, canary)
-    call place(766, n * nset, canary)
-    call set_real(pair_cell(482, 7_c_int64_t, 1_c_int64_t, one, two, one), 100.0_c_double)
-    call set_real(pair_cell(482, 7_c_int64_t, 7_c_int64_t, two, one, one), 1.0e-3_c_double)
-    call set_real(pair_cell(482, 7_c_int64_t, 1_c_int64_t, 3_c_int64_t, one, one), 0.5_c_double)
-    call set_real(pair_cell(482, 7_c_int64_t, 3_c_int64_t, 3_c_int64_t, one, one), 0.1_c_double)
-    call set_real(pair_cell(482, 7_c_int64_t, 4_c_int64_t, 3_c_int64_t, two, one), 1.0e-4_c_double)
+    call place(slot_uniquac, 7 * n * n * nset, 0.0_c_double)
+    call place(slot_orders, n * n * nset, canary)
+    call place(slot_flags, n * nset, canary)
+    call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 1_c_int64_t, one, two, one), 100.0_c_double)
+    call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 7_c_int64_t, two, one, one), 1.0e-3_c_double)
+    call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 1_c_int64_t, 3_c_int64_t, one, one), &
+        0.5_c_double)
+    call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 3_c_int64_t, 3_c_int64_t, one, one), &
+        0.1_c_double)
+    call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 4_c_int64_t, 3_c_int64_t, two, one), &
+        1.0e-4_c_double)
     first_record = printed_count
     first_gate = gate_count
 
@@ -216,20 +244,23 @@ contains
     call vorax_gm07(nset)
 
     ! q' completed from q; l = (1 - r) + (r - q)*5; constant = ((l + q') + ln r) + 5q(ln q - ln r).
-    call expect_exact("UNIQUAC q' 1", real_at(item_cell(231, n, one, one)), 1.0_c_double)
-    call expect_exact("UNIQUAC q' 2", real_at(item_cell(231, n, two, one)), 0.8_c_double)
-    call expect_exact("UNIQUAC q' 3", real_at(item_cell(231, n, 3_c_int64_t, one)), 2.5_c_double)
-    call expect_exact("UNIQUAC l 1", real_at(item_cell(229, n, one, one)), 4.0_c_double)
+    call expect_exact("UNIQUAC q' 1", real_at(item_cell(slot_q_prime, n, one, one)), 1.0_c_double)
+    call expect_exact("UNIQUAC q' 2", real_at(item_cell(slot_q_prime, n, two, one)), 0.8_c_double)
+    call expect_exact("UNIQUAC q' 3", real_at(item_cell(slot_q_prime, n, 3_c_int64_t, one)), &
+        2.5_c_double)
+    call expect_exact("UNIQUAC l 1", real_at(item_cell(slot_l, n, one, one)), 4.0_c_double)
     ! 5 - 4 ln 2
-    call expect_near("UNIQUAC constant 1", real_at(item_cell(227, n, one, one)), &
+    call expect_near("UNIQUAC constant 1", real_at(item_cell(slot_constant, n, one, one)), &
                      2.227411277760219_c_double)
-    call expect_exact("UNIQUAC l 2", real_at(item_cell(229, n, two, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC constant 2", real_at(item_cell(227, n, two, one)), 0.8_c_double)
+    call expect_exact("UNIQUAC l 2", real_at(item_cell(slot_l, n, two, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC constant 2", real_at(item_cell(slot_constant, n, two, one)), &
+        0.8_c_double)
     do s = 1, nset
       do i = 1, n
         if (s == 1 .and. i /= 3) cycle
-        call expect_exact("UNIQUAC l left alone", real_at(item_cell(229, n, i, s)), canary)
-        call expect_exact("UNIQUAC constant left alone", real_at(item_cell(227, n, i, s)), canary)
+        call expect_exact("UNIQUAC l left alone", real_at(item_cell(slot_l, n, i, s)), canary)
+        call expect_exact("UNIQUAC constant left alone", real_at(item_cell(slot_constant, n, i, &
+            s)), canary)
       end do
     end do
 
@@ -241,17 +272,18 @@ contains
     do j = 1, n
       do i = 1, n
         call expect_exact("UNIQUAC order, data set 1", &
-                          real_at(pair_cell(667, one, one, i, j, one)), orders(i, j))
+                          real_at(pair_cell(slot_orders, one, one, i, j, one)), orders(i, j))
         call expect_exact("UNIQUAC order, data set 2", &
-                          real_at(pair_cell(667, one, one, i, j, two)), &
+                          real_at(pair_cell(slot_orders, one, one, i, j, two)), &
                           merge(canary, 0.0_c_double, i == j))
       end do
     end do
-    call expect_exact("UNIQUAC flag 1", real_at(item_cell(766, n, one, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC flag 2", real_at(item_cell(766, n, two, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC flag 3", real_at(item_cell(766, n, 3_c_int64_t, one)), 1.0_c_double)
+    call expect_exact("UNIQUAC flag 1", real_at(item_cell(slot_flags, n, one, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC flag 2", real_at(item_cell(slot_flags, n, two, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC flag 3", real_at(item_cell(slot_flags, n, 3_c_int64_t, one)), &
+        1.0_c_double)
     do i = 1, n
-      call expect_exact("UNIQUAC flag, data set 2", real_at(item_cell(766, n, i, two)), &
+      call expect_exact("UNIQUAC flag, data set 2", real_at(item_cell(slot_flags, n, i, two)), &
                         1.0_c_double)
     end do
 
@@ -271,9 +303,9 @@ contains
     real(c_double), intent(in) :: r, q, q_prime
     integer(c_int64_t) :: component
     component = int(i, c_int64_t)
-    call set_real(item_cell(232, n, component, 1_c_int64_t), r)
-    call set_real(item_cell(230, n, component, 1_c_int64_t), q)
-    call set_real(item_cell(231, n, component, 1_c_int64_t), q_prime)
+    call set_real(item_cell(slot_r, n, component, 1_c_int64_t), r)
+    call set_real(item_cell(slot_q, n, component, 1_c_int64_t), q)
+    call set_real(item_cell(slot_q_prime, n, component, 1_c_int64_t), q_prime)
   end subroutine set_component
 
   ! ---- UNIFAC-type group sizes -------------------------------------------------------------------
@@ -301,28 +333,28 @@ contains
                       1.0_c_double, 1.0_c_double, 1.0_c_double, 0.0_c_double, 0.0_c_double, &
                       marker, 0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double], [groups, n])
     ncomp(13) = groups
-    call place(528, groups * nset, 0.0_c_double)
-    call place(530, groups * nset, 0.0_c_double)
-    call place(529, n * nset, canary)
-    call place(531, n * nset, canary)
-    call place(532, n * nset, canary)
-    call place(533, n * groups * nset, canary)
-    call place(534, n * groups * nset, 0.0_c_double)
-    call place(535, n * nset, canary)
-    call place(536, n * nset, canary)
-    call place(3, 10 * n * nset, 0.0_c_double)
-    call place(308, 10 * n * nset, 0.0_c_double)
+    call place(slot_group_surface, groups * nset, 0.0_c_double)
+    call place(slot_group_volume, groups * nset, 0.0_c_double)
+    call place(slot_surface, n * nset, canary)
+    call place(slot_volume, n * nset, canary)
+    call place(slot_total, n * nset, canary)
+    call place(slot_fractions, n * groups * nset, canary)
+    call place(slot_counts, n * groups * nset, 0.0_c_double)
+    call place(slot_k, n * nset, canary)
+    call place(slot_gm11_l, n * nset, canary)
+    call place(slot_atomic_numbers, 10 * n * nset, 0.0_c_double)
+    call place(slot_atom_counts, 10 * n * nset, 0.0_c_double)
     do k = 1, groups
-      call set_real(ploc(528) + k, Q(k))
-      call set_real(ploc(530) + k, R(k))
+      call set_real(ploc(slot_group_surface) + k, Q(k))
+      call set_real(ploc(slot_group_volume) + k, R(k))
     end do
     do p = 1, n
       do k = 1, groups
-        call set_real(ploc(534) + (p - 1) * groups + k, counts(k, p))
+        call set_real(ploc(slot_counts) + (p - 1) * groups + k, counts(k, p))
       end do
       do e = 1, 3
-        call set_real(ploc(3) + (p - 1) * 10 + e, Z(e, p))
-        call set_real(ploc(308) + (p - 1) * 10 + e, A(e, p))
+        call set_real(ploc(slot_atomic_numbers) + (p - 1) * 10 + e, Z(e, p))
+        call set_real(ploc(slot_atom_counts) + (p - 1) * 10 + e, A(e, p))
       end do
     end do
 
@@ -334,30 +366,31 @@ contains
     ! Ethanol's two alkyl groups and its element list give a saturated chain of 2 carbons, so
     ! its CH3 and CH2 volumes and surfaces enter multiplied by the chain factor of a chain of
     ! two, 1.0011505911238001.
-    call expect_exact("water q", real_at(ploc(529) + 1), 1.4_c_double)
-    call expect_exact("water r", real_at(ploc(531) + 1), 0.92_c_double)
-    call expect_exact("water l", real_at(ploc(536) + 1), -2.3199999999999994_c_double)
-    call expect_near("water K", real_at(ploc(535) + 1), 0.535595309982797_c_double)
-    call expect_near("ethanol q", real_at(ploc(529) + 2), 2.589597020479834_c_double)
-    call expect_near("ethanol r", real_at(ploc(531) + 2), 2.577312756315547_c_double)
-    call expect_near("ethanol l", real_at(ploc(536) + 2), -1.6387340771369825_c_double)
-    call expect_near("ethanol K", real_at(ploc(535) + 2), -0.6304193230758236_c_double)
-    call expect_exact("carbon dioxide CH3 count", real_at(ploc(534) + 2 * groups + 1), &
+    call expect_exact("water q", real_at(ploc(slot_surface) + 1), 1.4_c_double)
+    call expect_exact("water r", real_at(ploc(slot_volume) + 1), 0.92_c_double)
+    call expect_exact("water l", real_at(ploc(slot_gm11_l) + 1), -2.3199999999999994_c_double)
+    call expect_near("water K", real_at(ploc(slot_k) + 1), 0.535595309982797_c_double)
+    call expect_near("ethanol q", real_at(ploc(slot_surface) + 2), 2.589597020479834_c_double)
+    call expect_near("ethanol r", real_at(ploc(slot_volume) + 2), 2.577312756315547_c_double)
+    call expect_near("ethanol l", real_at(ploc(slot_gm11_l) + 2), -1.6387340771369825_c_double)
+    call expect_near("ethanol K", real_at(ploc(slot_k) + 2), -0.6304193230758236_c_double)
+    call expect_exact("carbon dioxide CH3 count", real_at(ploc(slot_counts) + 2 * groups + 1), &
                       0.0_c_double)
-    call expect_exact("carbon dioxide q", real_at(ploc(529) + 3), 0.982_c_double)
-    call expect_exact("carbon dioxide r", real_at(ploc(531) + 3), 1.3_c_double)
-    call expect_exact("carbon dioxide l", real_at(ploc(536) + 3), 1.2900000000000003_c_double)
-    call expect_near("carbon dioxide K", real_at(ploc(535) + 3), 0.1749706301502445_c_double)
-    call expect_exact("water total count", real_at(ploc(532) + 1), 1.0_c_double)
-    call expect_exact("ethanol total count", real_at(ploc(532) + 2), 3.0_c_double)
-    call expect_exact("carbon dioxide total count", real_at(ploc(532) + 3), 1.0_c_double)
+    call expect_exact("carbon dioxide q", real_at(ploc(slot_surface) + 3), 0.982_c_double)
+    call expect_exact("carbon dioxide r", real_at(ploc(slot_volume) + 3), 1.3_c_double)
+    call expect_exact("carbon dioxide l", real_at(ploc(slot_gm11_l) + 3), &
+        1.2900000000000003_c_double)
+    call expect_near("carbon dioxide K", real_at(ploc(slot_k) + 3), 0.1749706301502445_c_double)
+    call expect_exact("water total count", real_at(ploc(slot_total) + 1), 1.0_c_double)
+    call expect_exact("ethanol total count", real_at(ploc(slot_total) + 2), 3.0_c_double)
+    call expect_exact("carbon dioxide total count", real_at(ploc(slot_total) + 3), 1.0_c_double)
     fractions = reshape([0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double, 0.0_c_double, &
                          third, third, third, 0.0_c_double, 0.0_c_double, &
                          0.0_c_double, 0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double], &
                         [groups, n])
     do p = 1, n
       do k = 1, groups
-        call expect_exact("group fraction", real_at(ploc(533) + (p - 1) * groups + k), &
+        call expect_exact("group fraction", real_at(ploc(slot_fractions) + (p - 1) * groups + k), &
                           fractions(k, p))
       end do
     end do
@@ -385,10 +418,10 @@ contains
                    '  0.0000  0.0000  0.3000  0.0000  0.0000  0.0000')
 
     ! Selector values: ethanol and carbon dioxide in [200, 300), water not.
-    call place(1508, n, 0.0_c_double)
-    call set_real(ploc(1508) + 1, 100.0_c_double)
-    call set_real(ploc(1508) + 2, 250.0_c_double)
-    call set_real(ploc(1508) + 3, 250.0_c_double)
+    call place(slot_selector, n, 0.0_c_double)
+    call set_real(ploc(slot_selector) + 1, 100.0_c_double)
+    call set_real(ploc(slot_selector) + 2, 250.0_c_double)
+    call set_real(ploc(slot_selector) + 3, 250.0_c_double)
     ! Water-ethanol: values 1 and 2 zero both ways, so the defaults replace values 1 to 6;
     ! values 7 and 8 stay. Carbon dioxide is a light gas: its pairs with water stay.
     tau = 0
