@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "numbers.hpp"
+#include "vorax_layout.h"
 
 namespace vorax::cli {
 namespace {
@@ -445,8 +446,8 @@ class Builder {
   // The pair product set-up warns where GMSHXL is given differently for the two sides; the
   // array itself is left as it was, and the first side's k is used for both matrix cells.
   void gmshxlConflicts(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* k = arrayAt(212);
-    const ArraySpec* m = arrayAt(209);
+    const ArraySpec* k = arrayAt(VORAX_GM02_GMSHXL_SLOT);
+    const ArraySpec* m = arrayAt(VORAX_GM02_MATRIX_SLOT);
     if (k == nullptr || m == nullptr) return;
     for (Index s = 1; s <= d_.nset; ++s) {
       for (Index i = 1; i <= d_.n; ++i) {
@@ -469,8 +470,8 @@ class Builder {
   // The Wilson set-up warns where |ln A| exceeds 10 at either check temperature, and when a
   // data set has no non-zero coefficient at all.
   void wilson(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* w = arrayAt(480);
-    const ArraySpec* order = arrayAt(664);
+    const ArraySpec* w = arrayAt(VORAX_GM03I_PARAMETERS_SLOT);
+    const ArraySpec* order = arrayAt(VORAX_GM03I_ORDERS_SLOT);
     if (w == nullptr || order == nullptr) return;
     for (Index s = 1; s <= d_.nset; ++s) {
       bool allZero = true;
@@ -514,7 +515,7 @@ class Builder {
   }
 
   void uniquac(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* order = arrayAt(667);
+    const ArraySpec* order = arrayAt(VORAX_GM07_ORDERS_SLOT);
     if (order == nullptr || p_.host.suppressionSwitch == 100) return;
     for (Index s = 1; s <= d_.nset; ++s) {
       bool allZero = true;

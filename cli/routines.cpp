@@ -1,6 +1,9 @@
-// The routine table. Slots, layouts and value names are those of the routines' own definitions;
+// The routine table. Slots come from the public layout header (vorax_layout.h), the same numbers
+// a host places its arrays by; layouts and value names are those of the routines' own definitions;
 // a value the definition does not name is called by its number ("v4"), never given a meaning.
 #include "routines.hpp"
+
+#include "vorax_layout.h"
 
 namespace vorax::cli {
 namespace {
@@ -78,7 +81,7 @@ ArraySpec coefficientOrder(Index slot) {
 
 // The group-contribution routines share one algorithm per family and differ in their slots.
 struct ChainSlots {
-  Index Q, q, R, r, T, X, N, K, l;
+  Index Q, q, R, r, T, X, N, K, l, atomicNumbers, atomCounts;
 };
 
 std::vector<ArraySpec> chainArrays(const ChainSlots& s) {
@@ -93,9 +96,9 @@ std::vector<ArraySpec> chainArrays(const ChainSlots& s) {
       single(s.X, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false, S::Always),
       single(s.N, "group count", L::ComponentGroup, R::Updated, F::Zero, {"components", "groups"},
              true, S::WhenChanged),
-      single(3, "atomic number", L::ElementList, R::Read, F::Zero, {"components", "elements", 0},
-             false, S::Never),
-      single(308, "number of atoms", L::ElementList, R::Read, F::Zero,
+      single(s.atomicNumbers, "atomic number", L::ElementList, R::Read, F::Zero,
+             {"components", "elements", 0}, false, S::Never),
+      single(s.atomCounts, "number of atoms", L::ElementList, R::Read, F::Zero,
              {"components", "elements", 1}, false, S::Never),
   };
 }
@@ -109,7 +112,7 @@ std::vector<RoutineSpec> makeTable() {
                .section = "nrtl",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = {ArraySpec{.slot = 481,
+               .arrays = {ArraySpec{.slot = VORAX_GM15_PARAMETERS_SLOT,
                                     .title = "NRTL parameters",
                                     .layout = L::Pair,
                                     .width = 8,
@@ -123,14 +126,16 @@ std::vector<RoutineSpec> makeTable() {
                                     .valueDefaults = {{3, 0.3}},
                                     .rule = Rule::Symmetric}}});
 
-  t.push_back({.name = "VORAX_GM03I",
-               .code = "GM03I",
-               .title = "Wilson set-up",
-               .section = "wilson",
-               .call = Call::Nset,
-               .parFetch = false,
-               .arrays = {pairInput(480, "Wilson parameters", 7, kWilsonValues),
-                          coefficientOrder(664), componentFlag(765, "no-interaction flag")}});
+  t.push_back(
+      {.name = "VORAX_GM03I",
+       .code = "GM03I",
+       .title = "Wilson set-up",
+       .section = "wilson",
+       .call = Call::Nset,
+       .parFetch = false,
+       .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7, kWilsonValues),
+                  coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
+                  componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")}});
 
   t.push_back(
       {.name = "VORAX_GM07",
@@ -140,9 +145,11 @@ std::vector<RoutineSpec> makeTable() {
        .call = Call::Nset,
        .parFetch = false,
        .arrays = {
-           single(232, "r", L::Component, R::Read, F::Marker, {"components", "r"}, true, S::Always),
-           single(230, "q", L::Component, R::Read, F::Marker, {"components", "q"}, true, S::Always),
-           ArraySpec{.slot = 231,
+           single(VORAX_GM07_VOLUME_SLOT, "r", L::Component, R::Read, F::Marker,
+                  {"components", "r"}, true, S::Always),
+           single(VORAX_GM07_SURFACE_SLOT, "q", L::Component, R::Read, F::Marker,
+                  {"components", "q"}, true, S::Always),
+           ArraySpec{.slot = VORAX_GM07_INTERACTION_SURFACE_SLOT,
                      .title = "q'",
                      .layout = L::Component,
                      .names = {"q'"},
@@ -153,10 +160,12 @@ std::vector<RoutineSpec> makeTable() {
                      .show = S::Always,
                      .shownValues = {1},
                      .rule = Rule::Fill},
-           single(229, "l", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(227, "UNIQUAC constant", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           componentFlag(766, "no-interaction flag"),
-           pairInput(482, "UNIQUAC parameters", 7, kUniquacValues), coefficientOrder(667)}});
+           single(VORAX_GM07_L_SLOT, "l", L::Component, R::Result, F::Zero, {}, false, S::Always),
+           single(VORAX_GM07_CONSTANT_SLOT, "UNIQUAC constant", L::Component, R::Result, F::Zero,
+                  {}, false, S::Always),
+           componentFlag(VORAX_GM07_FLAGS_SLOT, "no-interaction flag"),
+           pairInput(VORAX_GM07_PARAMETERS_SLOT, "UNIQUAC parameters", 7, kUniquacValues),
+           coefficientOrder(VORAX_GM07_ORDERS_SLOT)}});
 
   t.push_back({.name = "VORAX_GM041",
                .code = "GM041",
@@ -164,7 +173,7 @@ std::vector<RoutineSpec> makeTable() {
                .section = "van_laar",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = {ArraySpec{.slot = 483,
+               .arrays = {ArraySpec{.slot = VORAX_GM041_PARAMETERS_SLOT,
                                     .title = "Van Laar parameters",
                                     .layout = L::Pair,
                                     .width = 6,
@@ -183,10 +192,10 @@ std::vector<RoutineSpec> makeTable() {
                .section = "gmwipb",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = {pairInput(238, "GMWIPB source array", 3, numbered(3)),
-                          single(241, "component flag", L::Component, R::Read, F::Zero,
-                                 {"components", "component_flag"}, false, S::Always),
-                          ArraySpec{.slot = 242,
+               .arrays = {pairInput(VORAX_GM23I_SOURCE_SLOT, "GMWIPB source array", 3, numbered(3)),
+                          single(VORAX_GM23I_FLAGS_SLOT, "component flag", L::Component, R::Read,
+                                 F::Zero, {"components", "component_flag"}, false, S::Always),
+                          ArraySpec{.slot = VORAX_GM23I_WORKING_SLOT,
                                     .title = "GMWIPB working array",
                                     .layout = L::Pair,
                                     .width = 3,
@@ -195,42 +204,44 @@ std::vector<RoutineSpec> makeTable() {
                                     .show = S::Always,
                                     .shownValues = upTo(3),
                                     .rule = Rule::WorkingCopy,
-                                    .sourceSlot = 238}}});
+                                    .sourceSlot = VORAX_GM23I_SOURCE_SLOT}}});
 
-  ArraySpec firstFactor = single(211, "first factor", L::Component, R::Updated, F::Marker,
-                                 {"components", "first_factor"}, true, S::Always);
+  ArraySpec firstFactor =
+      single(VORAX_GM02_FIRST_FACTOR_SLOT, "first factor", L::Component, R::Updated, F::Marker,
+             {"components", "first_factor"}, true, S::Always);
   firstFactor.rule = Rule::Fill;
-  t.push_back({.name = "VORAX_GM02",
-               .code = "GM02",
-               .title = "pair product matrix set-up",
-               .section = "gmshxl",
-               .call = Call::Nset,
-               .parFetch = true,
-               .arrays = {firstFactor,
-                          single(51, "second factor", L::Component, R::Read, F::Marker,
-                                 {"components", "second_factor"}, true, S::Always),
-                          single(710, "alternative second factor", L::Component, R::Read, F::Marker,
-                                 {"components", "alternative_second_factor"}, true, S::Always),
-                          single(452, "fill multiplier", L::Component, R::Read, F::Marker,
-                                 {"components", "fill_multiplier"}, true, S::Always),
-                          single(416, "fill divisor", L::ComponentOnce, R::Read, F::Marker,
-                                 {"fill_divisor", ""}, true, S::Always),
-                          pairInput(212, "GMSHXL", 1, {"k"}),
-                          ArraySpec{.slot = 819,
-                                    .title = "component record",
-                                    .layout = L::Record,
-                                    .width = 4,
-                                    .names = {"formula cell 1", "formula cell 2", "formula cell 3",
-                                              "cell 4"},
-                                    .role = R::Result,
-                                    .show = S::Always},
-                          ArraySpec{.slot = 209,
-                                    .title = "pair product matrix",
-                                    .layout = L::Pair,
-                                    .names = {"M"},
-                                    .role = R::Result,
-                                    .show = S::Always,
-                                    .shownValues = {1}}}});
+  t.push_back(
+      {.name = "VORAX_GM02",
+       .code = "GM02",
+       .title = "pair product matrix set-up",
+       .section = "gmshxl",
+       .call = Call::Nset,
+       .parFetch = true,
+       .arrays = {
+           firstFactor,
+           single(VORAX_GM02_SECOND_FACTOR_SLOT, "second factor", L::Component, R::Read, F::Marker,
+                  {"components", "second_factor"}, true, S::Always),
+           single(VORAX_GM02_ALTERNATIVE_FACTOR_SLOT, "alternative second factor", L::Component,
+                  R::Read, F::Marker, {"components", "alternative_second_factor"}, true, S::Always),
+           single(VORAX_GM02_FILL_MULTIPLIER_SLOT, "fill multiplier", L::Component, R::Read,
+                  F::Marker, {"components", "fill_multiplier"}, true, S::Always),
+           single(VORAX_GM02_FILL_DIVISOR_SLOT, "fill divisor", L::ComponentOnce, R::Read,
+                  F::Marker, {"fill_divisor", ""}, true, S::Always),
+           pairInput(VORAX_GM02_GMSHXL_SLOT, "GMSHXL", 1, {"k"}),
+           ArraySpec{.slot = VORAX_GM02_RECORD_SLOT,
+                     .title = "component record",
+                     .layout = L::Record,
+                     .width = 4,
+                     .names = {"formula cell 1", "formula cell 2", "formula cell 3", "cell 4"},
+                     .role = R::Result,
+                     .show = S::Always},
+           ArraySpec{.slot = VORAX_GM02_MATRIX_SLOT,
+                     .title = "pair product matrix",
+                     .layout = L::Pair,
+                     .names = {"M"},
+                     .role = R::Result,
+                     .show = S::Always,
+                     .shownValues = {1}}}});
 
   t.push_back({.name = "VORAX_AGTAUIJ",
                .code = "AGTAUIJ",
@@ -248,8 +259,8 @@ std::vector<RoutineSpec> makeTable() {
                                     .show = S::WhenChanged,
                                     .shownValues = upTo(8),
                                     .rule = Rule::Defaults},
-                          single(1508, "selector value", L::ComponentOnce, R::Read, F::Zero,
-                                 {"selector", ""}, false, S::Never)}});
+                          single(VORAX_AGTAUIJ_SELECTOR_SLOT, "selector value", L::ComponentOnce,
+                                 R::Read, F::Zero, {"selector", ""}, false, S::Never)}});
 
   t.push_back({.name = "VORAX_GM20I",
                .code = "GM20I",
@@ -257,7 +268,7 @@ std::vector<RoutineSpec> makeTable() {
                .section = "ten_value_pairs",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = {ArraySpec{.slot = 203,
+               .arrays = {ArraySpec{.slot = VORAX_GM20I_PARAMETERS_SLOT,
                                     .title = "ten-value pair parameter",
                                     .layout = L::Pair,
                                     .width = 10,
@@ -277,7 +288,7 @@ std::vector<RoutineSpec> makeTable() {
                   .call = Call::Nset,
                   .parFetch = false,
                   .arrays = {}};
-    r.arrays.push_back(ArraySpec{.slot = 1351,
+    r.arrays.push_back(ArraySpec{.slot = VORAX_CSMOSI_COMBINED_SLOT,
                                  .title = "combined record",
                                  .layout = L::Record,
                                  .width = 60,
@@ -286,10 +297,13 @@ std::vector<RoutineSpec> makeTable() {
                                  .show = S::Always,
                                  .rowChunk = 12});
     static const std::string_view kBlocks[] = {"block1", "block2", "block3", "block4", "block5"};
+    static const Index kBlockSlots[] = {VORAX_CSMOSI_BLOCK1_SLOT, VORAX_CSMOSI_BLOCK2_SLOT,
+                                        VORAX_CSMOSI_BLOCK3_SLOT, VORAX_CSMOSI_BLOCK4_SLOT,
+                                        VORAX_CSMOSI_BLOCK5_SLOT};
     static const std::string_view kTitles[] = {"source block 1", "source block 2", "source block 3",
                                                "source block 4", "source block 5"};
     for (int b = 0; b < 5; ++b) {
-      r.arrays.push_back(ArraySpec{.slot = 1352 + b,
+      r.arrays.push_back(ArraySpec{.slot = kBlockSlots[b],
                                    .title = kTitles[b],
                                    .layout = L::Record,
                                    .width = 12,
@@ -297,8 +311,8 @@ std::vector<RoutineSpec> makeTable() {
                                    .source = {"components", kBlocks[b]},
                                    .markerAware = true});
     }
-    r.arrays.push_back(single(1360, "work cell", L::Component, R::Updated, F::Zero,
-                              {"components", "work_cell"}, false, S::Always));
+    r.arrays.push_back(single(VORAX_CSMOSI_WORK_CELL_SLOT, "work cell", L::Component, R::Updated,
+                              F::Zero, {"components", "work_cell"}, false, S::Always));
     t.push_back(r);
   }
 
@@ -308,14 +322,34 @@ std::vector<RoutineSpec> makeTable() {
                .section = "unifac",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = chainArrays({528, 529, 530, 531, 532, 533, 534, 535, 536})});
+               .arrays = chainArrays({.Q = VORAX_GM11PS_GROUP_SURFACE_SLOT,
+                                      .q = VORAX_GM11PS_SURFACE_SLOT,
+                                      .R = VORAX_GM11PS_GROUP_VOLUME_SLOT,
+                                      .r = VORAX_GM11PS_VOLUME_SLOT,
+                                      .T = VORAX_GM11PS_TOTAL_COUNT_SLOT,
+                                      .X = VORAX_GM11PS_FRACTIONS_SLOT,
+                                      .N = VORAX_GM11PS_COUNTS_SLOT,
+                                      .K = VORAX_GM11PS_CONSTANT_SLOT,
+                                      .l = VORAX_GM11PS_L_SLOT,
+                                      .atomicNumbers = VORAX_GM11PS_ATOMIC_NUMBERS_SLOT,
+                                      .atomCounts = VORAX_GM11PS_ATOM_COUNTS_SLOT})});
   t.push_back({.name = "VORAX_GM11VT",
                .code = "GM11VT",
                .title = "group sizes with alkyl-chain correction",
                .section = "unifac",
                .call = Call::Nset,
                .parFetch = false,
-               .arrays = chainArrays({1559, 1560, 1561, 1562, 1563, 1564, 1565, 1566, 1567})});
+               .arrays = chainArrays({.Q = VORAX_GM11VT_GROUP_SURFACE_SLOT,
+                                      .q = VORAX_GM11VT_SURFACE_SLOT,
+                                      .R = VORAX_GM11VT_GROUP_VOLUME_SLOT,
+                                      .r = VORAX_GM11VT_VOLUME_SLOT,
+                                      .T = VORAX_GM11VT_TOTAL_COUNT_SLOT,
+                                      .X = VORAX_GM11VT_FRACTIONS_SLOT,
+                                      .N = VORAX_GM11VT_COUNTS_SLOT,
+                                      .K = VORAX_GM11VT_CONSTANT_SLOT,
+                                      .l = VORAX_GM11VT_L_SLOT,
+                                      .atomicNumbers = VORAX_GM11VT_ATOMIC_NUMBERS_SLOT,
+                                      .atomCounts = VORAX_GM11VT_ATOM_COUNTS_SLOT})});
 
   t.push_back(
       {.name = "VORAX_GM13G",
@@ -324,20 +358,28 @@ std::vector<RoutineSpec> makeTable() {
        .section = "unifac",
        .call = Call::Nset,
        .parFetch = false,
-       .arrays = {
-           single(495, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
-           single(496, "Q", L::Group, R::Read, F::Marker, {"groups", "Q"}, true, S::Never),
-           single(497, "r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(498, "r^0.75", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(499, "q", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(501, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(504, "ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(505, "0.75 ln r", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(506, "ln q", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(500, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false,
-                  S::Always),
-           single(502, "group count", L::ComponentGroup, R::Updated, F::Zero,
-                  {"components", "groups"}, true, S::WhenChanged)}});
+       .arrays = {single(VORAX_GM13G_GROUP_VOLUME_SLOT, "R", L::Group, R::Read, F::Marker,
+                         {"groups", "R"}, true, S::Never),
+                  single(VORAX_GM13G_GROUP_SURFACE_SLOT, "Q", L::Group, R::Read, F::Marker,
+                         {"groups", "Q"}, true, S::Never),
+                  single(VORAX_GM13G_VOLUME_SLOT, "r", L::Component, R::Result, F::Zero, {}, false,
+                         S::Always),
+                  single(VORAX_GM13G_VOLUME_POWER_SLOT, "r^0.75", L::Component, R::Result, F::Zero,
+                         {}, false, S::Always),
+                  single(VORAX_GM13G_SURFACE_SLOT, "q", L::Component, R::Result, F::Zero, {}, false,
+                         S::Always),
+                  single(VORAX_GM13G_TOTAL_COUNT_SLOT, "total group count", L::Component, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13G_LN_VOLUME_SLOT, "ln r", L::Component, R::Result, F::Zero, {},
+                         false, S::Always),
+                  single(VORAX_GM13G_EXPONENT_LN_VOLUME_SLOT, "0.75 ln r", L::Component, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13G_LN_SURFACE_SLOT, "ln q", L::Component, R::Result, F::Zero, {},
+                         false, S::Always),
+                  single(VORAX_GM13G_FRACTIONS_SLOT, "group fraction", L::ComponentGroup, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13G_COUNTS_SLOT, "group count", L::ComponentGroup, R::Updated,
+                         F::Zero, {"components", "groups"}, true, S::WhenChanged)}});
 
   t.push_back(
       {.name = "VORAX_GM13L",
@@ -346,15 +388,18 @@ std::vector<RoutineSpec> makeTable() {
        .section = "unifac",
        .call = Call::Nset,
        .parFetch = false,
-       .arrays = {
-           single(484, "R", L::Group, R::Read, F::Marker, {"groups", "R"}, true, S::Never),
-           single(486, "r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(489, "total group count", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(492, "ln r^(2/3)", L::Component, R::Result, F::Zero, {}, false, S::Always),
-           single(488, "group fraction", L::ComponentGroup, R::Result, F::Zero, {}, false,
-                  S::Always),
-           single(490, "group count", L::ComponentGroup, R::Updated, F::Zero,
-                  {"components", "groups"}, true, S::WhenChanged)}});
+       .arrays = {single(VORAX_GM13L_GROUP_VOLUME_SLOT, "R", L::Group, R::Read, F::Marker,
+                         {"groups", "R"}, true, S::Never),
+                  single(VORAX_GM13L_VOLUME_POWER_SLOT, "r^(2/3)", L::Component, R::Result, F::Zero,
+                         {}, false, S::Always),
+                  single(VORAX_GM13L_TOTAL_COUNT_SLOT, "total group count", L::Component, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13L_LN_VOLUME_POWER_SLOT, "ln r^(2/3)", L::Component, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13L_FRACTIONS_SLOT, "group fraction", L::ComponentGroup, R::Result,
+                         F::Zero, {}, false, S::Always),
+                  single(VORAX_GM13L_COUNTS_SLOT, "group count", L::ComponentGroup, R::Updated,
+                         F::Zero, {"components", "groups"}, true, S::WhenChanged)}});
 
   return t;
 }
