@@ -194,7 +194,9 @@ int runProblem(Problem problem, const RunOptions& options) {
   // The report names its problem file once; each note gives only where in it.
   for (const Diagnostic& note : problem.notes) {
     std::string text = note.text();
-    if (text.rfind(note.file + ":", 0) == 0) text.erase(0, note.file.size() + 1);
+    if (note.file == problem.file && text.rfind(note.file + ":", 0) == 0) {
+      text.erase(0, note.file.size() + 1);
+    }
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     report.notes.push_back(text);
   }
@@ -351,7 +353,12 @@ int main(int argc, char** argv) {
       }
       auto problem = load(path, readOptions);
       if (!problem) return kBadInput;
+      // Named as in the source tree, wherever it was found; so are its notes.
+      const std::string found = problem->file;
       problem->file = std::string("examples/") + kDemoExample;
+      for (Diagnostic& note : problem->notes) {
+        if (note.file == found) note.file = problem->file;
+      }
       if (!options.json) std::cout << "vorax demo: examples/" << kDemoExample << "\n\n";
       return runProblem(std::move(*problem), options);
     }

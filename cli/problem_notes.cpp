@@ -11,8 +11,6 @@ namespace vorax::cli {
 
 namespace {
 
-enum NoteKind { kNotGiven, kBothSides, kOneBound, kAllZero };
-
 bool runs(const Problem& p, std::string_view code) {
   for (const RoutineSpec* r : p.routines) {
     if (r->code == code) return true;
@@ -43,7 +41,7 @@ constexpr int kCoefficients[] = {1, 2, 3, 4, 7};
 
 void ProblemReader::noteBounds(const SectionSchema& s,
                                const std::vector<std::pair<int, double>>& given,
-                               const std::function<Place(int)>& placeOf) {
+                               const std::function<void(int, const std::string&)>& note) {
   if (s.name != "wilson" || !runs(p_, "GM03I")) return;
   bool lower = false;
   bool upper = false;
@@ -53,13 +51,13 @@ void ProblemReader::noteBounds(const SectionSchema& s,
   }
   if (lower == upper) return;
   if (lower) {
-    c_.note(placeOf(5), kOneBound,
-            "tlower is given without tupper: VORAX_GM03I takes tupper as 0 and makes the upper "
-            "check of ln A at 10 K (tupper + 10)");
+    note(5,
+         "tlower is given without tupper: VORAX_GM03I takes tupper as 0 and makes the upper "
+         "check of ln A at 10 K (tupper + 10)");
   } else {
-    c_.note(placeOf(6), kOneBound,
-            "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower "
-            "check of ln A at 273.15 K (the fall-back when tlower - 10 is not above 0)");
+    note(6,
+         "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower "
+         "check of ln A at 273.15 K (the fall-back when tlower - 10 is not above 0)");
   }
 }
 
@@ -121,7 +119,7 @@ void ProblemReader::noteSurprises() {
                          inSet(ds) + " is " + mark + ", which " + routine +
                          " counts as not given: it replaces it with " + formatReal(xOff ? y : x) +
                          ", the value of " + pairName(rj, ri);
-            c_.noteAt(std::move(at), kNotGiven);
+            c_.noteAt(std::move(at), kNoteNotGiven);
           } else if (!xOff && !(x == y)) {
             Diagnostic at = entryPlace(lc, first(j, i), name);
             at.message = pairName(i, j) + " gives " + name + " " + formatReal(x) + " and " +
@@ -129,7 +127,7 @@ void ProblemReader::noteSurprises() {
                          " keeps " + formatReal(x) +
                          " on both sides (the side whose first component comes first in the "
                          "list) and warns";
-            c_.noteAt(std::move(at), kBothSides);
+            c_.noteAt(std::move(at), kNoteBothSides);
           }
         }
       }
@@ -162,7 +160,7 @@ void ProblemReader::noteSurprises() {
         }
       }
       if (nonZero) continue;
-      c_.note(Place() / std::string_view(s->name), kAllZero,
+      c_.note(Place() / std::string_view(s->name), kNoteAllZero,
               "every pair coefficient (a, b, c, d, e)" + inSet(ds) +
                   " is zero or not given: VORAX_" + std::string(routine) +
                   " will warn that all binary parameters are zero");

@@ -721,7 +721,9 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
     if (auto y = value(a, *x, ep / name)) given.emplace_back(v, *y);
   }
   if (!i || !j || !sets) return;
-  noteBounds(s, given, [&](int v) { return ep / lc.valueNames[static_cast<std::size_t>(v - 1)]; });
+  noteBounds(s, given, [&](int v, const std::string& what) {
+    c_.note(ep / lc.valueNames[static_cast<std::size_t>(v - 1)], kNoteOneBound, what);
+  });
   storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
             [&](const std::string& what) { c_.error(ep, what); });
 }
@@ -897,7 +899,5 @@ void ProblemReader::readSwitch(const Json& v, const Place& at) {
     p_.alternativeFactorSwitch.assign(static_cast<std::size_t>(p_.datasets), *x);
   }
 }
-
-void ProblemReader::readCsv(const SectionSchema&, const ListSchema&, const Json&, const Place&) {}
 
 }  // namespace vorax::cli

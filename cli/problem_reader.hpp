@@ -35,6 +35,9 @@ struct Origin {
   std::uint32_t code = 0;  // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line
 };
 
+// The kinds of notes, each shown at most kMaxNotesShown times.
+enum NoteKind { kNoteNotGiven, kNoteBothSides, kNoteOneBound, kNoteAllZero };
+
 class ProblemReader : public Consumer {
  public:
   enum class Pass { Frame, Sections };
@@ -94,7 +97,7 @@ class ProblemReader : public Consumer {
                   bool group);
   // Notes on one pair entry's values, and on the whole problem once read.
   void noteBounds(const SectionSchema& s, const std::vector<std::pair<int, double>>& given,
-                  const std::function<Place(int)>& placeOf);
+                  const std::function<void(int, const std::string&)>& note);
   std::vector<std::pair<int, double>> pairValues_;
 
   void readFrameMember(const Place& at, const Json& v);

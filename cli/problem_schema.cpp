@@ -76,6 +76,9 @@ const ListSchema* SectionSchema::list(std::string_view listName) const {
 std::vector<std::string> SectionSchema::keys() const {
   std::vector<std::string> out;
   for (const ListSchema& l : lists) out.push_back(l.name);
+  for (const ListSchema& l : lists) {
+    if (l.kind == ListKind::Pairs) out.push_back(csvKey(l));
+  }
   if (parFetch) out.push_back("alternative_factor_switch");
   return out;
 }

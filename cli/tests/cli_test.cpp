@@ -964,3 +964,82 @@ TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
                     ": /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
                     "VORAX_GM07 will warn that all binary parameters are zero"}));
 }
+
+// ---- Pair entries from CSV tables --------------------------------------------------------------
+
+// The report of a run without what names the problem file.
+Json runReport(const std::string& file) {
+  const Result r = vorax({"run", "--json", file});
+  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+  Json doc = Json::parse(r.out);
+  doc.erase("problem");
+  doc.erase("notes");
+  return doc;
+}
+
+TEST(Csv, ATableGivesTheSameRunAsTheJsonEntries) {
+  // The bundled example in the data-bank layout, one row per unordered pair.
+  EXPECT_EQ(runReport("examples/nrtl_alcohols_water_csv.json"),
+            runReport("examples/nrtl_alcohols_water.json"));
+  // The entry layout, one row per ordered pair with the keys of a pair entry, two data sets.
+  const Scratch scratch;
+  scratch.write("entries.csv",
+                "i,j,dataset,v1,alpha\r\nA,B,,1.5,0.2\r\nB,A,2,-0.25,\"0.47\"\r\n\r\n");
+  const std::string head =
+      "{\"datasets\": 2, \"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"nrtl\": {";
+  const Json fromCsv =
+      runReport(scratch.write("csv.json", head + "\"pairs_csv\": \"entries.csv\"}}"));
+  const Json fromJson = runReport(scratch.write(
+      "json.json", head + "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v1\": 1.5, \"alpha\": 0.2}, "
+                          "{\"pair\": [\"B\", \"A\"], \"dataset\": 2, \"v1\": -0.25, \"alpha\": "
+                          "0.47}]}}"));
+  EXPECT_EQ(fromCsv, fromJson);
+}
+
+TEST(Csv, BadTablesGetLocatedErrors) {
+  const Scratch scratch;
+  const std::string head = "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"nrtl\": {";
+  const struct {
+    std::string table;
+    std::string extra;  // more of the nrtl section
+    std::string message;
+  } cases[] = {
+      {"i;j;alpha\nA;B;0,2\n", "",
+       ":1:1: the columns are separated by semicolons; vorax reads "
+       "comma-separated tables (RFC 4180): separate them with commas "
+       "and write decimal points, not commas"},
+      {"i,j,alpha\nA,B,0,2\n", "",
+       ":2:7: the row has 4 fields and the header 3; is a decimal comma splitting a number? "
+       "write 0.3, not 0,3 (or quote text that holds a comma)"},
+      {"i,j,alpha\nA,B,\"0,2\"\n", "",
+       ":2:5: \"0,2\" is not a number; write the decimal point as '.', not ','"},
+      {"i,j,alfa\n", "",
+       ":1:5: unknown column \"alfa\"; the columns are i, j, dataset, v1, v2, "
+       "alpha, v4, v5, v6, v7, v8, source, notes (or, one row per unordered "
+       "pair, each value name with _ij and _ji)"},
+      {"i,j,v1\nA,C,1\n", "", ":2:3: unknown component \"C\"; the components are \"A\", \"B\""},
+      {"i,j,v1\nA,B,\"1\n", "", ":2:5: a quoted field is not closed (a double quote is missing)"},
+      {"i,j,v1\nA,B,1e999\n", "", ":2:5: \"1e999\" is beyond the range of a 64-bit real"},
+      {"i,j,v1\nA,B,1\n", "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v2\": 1}], ",
+       ":2:1: pair (A, B) of the NRTL parameters is given twice for data set 1 (also at "
+       "/nrtl/pairs/0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    scratch.write("t.csv", c.table);
+    const Result r =
+        vorax({"check", scratch.write("p.json", head + c.extra + "\"pairs_csv\": \"t.csv\"}}")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, scratch.path("t.csv") + c.message + "\n");
+  }
+  // The table is opened as the problem file is: a directory is refused, a missing one named.
+  const Result dir = vorax({"check", scratch.write("d.json",
+                                                   "{\"components\": [], \"nrtl\": "
+                                                   "{\"pairs_csv\": \".\"}}")});
+  EXPECT_EQ(dir.err, scratch.path(".") + ": is a directory, not a regular file\n");
+  const Result missing = vorax({"check", scratch.write("m.json",
+                                                       "{\"components\": [], \"nrtl\": "
+                                                       "{\"pairs_csv\": \"no.csv\"}}")});
+  EXPECT_EQ(missing.err,
+            scratch.path("no.csv") + ": cannot read the CSV table: No such file or directory\n");
+}

@@ -1,0 +1,44 @@
+// A reader of comma-separated tables as RFC 4180 defines them: fields separated by commas,
+// records by CRLF or LF, a field in double quotes may hold commas, line breaks and doubled
+// quotes. Each field keeps the line and column where it starts, so that a message can point at
+// it. Kept small and our own: the one library packaged for this (libcsv) gives no positions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorax::cli {
+
+struct CsvField {
+  std::string text;
+  bool quoted = false;
+  std::int64_t line = 0;
+  std::int64_t column = 0;  // in bytes, from 1
+};
+
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text) : text_(text) {}
+  // The next record into `row`; false at the end of the text, or on a malformed field (then
+  // error() says what is wrong and where).
+  bool next(std::vector<CsvField>& row);
+  const std::string& error() const { return error_; }
+  std::int64_t errorLine() const { return errorLine_; }
+  std::int64_t errorColumn() const { return errorColumn_; }
+  // The line the last record read started on.
+  std::int64_t recordLine() const { return recordLine_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::int64_t line_ = 1;
+  std::size_t lineStart_ = 0;
+  std::int64_t recordLine_ = 0;
+  std::string error_;
+  std::int64_t errorLine_ = 0;
+  std::int64_t errorColumn_ = 0;
+};
+
+}  // namespace vorax::cli
