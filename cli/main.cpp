@@ -21,6 +21,7 @@
 
 #include "check.hpp"
 #include "host.hpp"
+#include "html.hpp"
 #include "loader.hpp"
 #include "problem.hpp"
 #include "report.hpp"
@@ -51,6 +52,7 @@ struct RunOptions {
   bool json = false;
   bool strict = false;
   bool guarded = false;
+  std::string htmlFile;
   int digits = 6;
   bool exact = false;
   bool full = false;
@@ -209,6 +211,16 @@ int runProblem(Problem problem, const RunOptions& options) {
     writeText(std::cout, problem, reports, report);
   }
   std::cout.flush();
+  if (!options.htmlFile.empty()) {
+    progress.step("writing " + options.htmlFile);
+    std::ofstream html(options.htmlFile, std::ios::trunc | std::ios::binary);
+    if (html) writeHtml(html, problem, reports, report);
+    if (!html || !html.flush()) {
+      progress.done();
+      std::cerr << "vorax: cannot write the HTML page " << options.htmlFile << "\n";
+      return kBadInput;
+    }
+  }
   progress.done();
   if (!std::cout || (trace.is_open() && !trace.flush())) {
     std::cerr << "vorax: could not write the output\n";
@@ -241,6 +253,10 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
   cmd->add_flag("--strict", options.strict,
                 "Exit with status 1 when a warning was printed or a routine changed a cell it "
                 "does not write");
+  cmd->add_option("--html", options.htmlFile,
+                  "Also write the report as one self-contained HTML page (grids of every pair "
+                  "parameter, coloured by what set-up did in each cell)")
+      ->type_name("FILE");
   cmd->add_option("--digits", options.digits,
                   "Significant digits of the numbers in the text report (default 6)")
       ->type_name("N")

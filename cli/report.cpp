@@ -504,7 +504,7 @@ class Builder {
         }
       }
       if (allZero && p_.host.suppressionSwitch != 100)
-        out.push_back({allZeroText("wilson", s), table, 0, 0});
+        out.push_back({allZeroText("wilson", s), table, -1, -1});
     }
   }
 
@@ -527,7 +527,7 @@ class Builder {
       }
       if (allZero)
         out.push_back({allZeroText("uniquac", s),
-                       findTable(report, *order, s, std::string(order->title)), 0, 0});
+                       findTable(report, *order, s, std::string(order->title)), -1, -1});
     }
   }
 

@@ -62,7 +62,7 @@ struct Change {
 struct WarningNote {
   std::string explanation;  // empty: nothing to add
   int table = -1;           // index into the routine's tables; -1: none
-  Index row = 0;            // 0-based row and column of that table
+  Index row = 0;            // 0-based row and column of that table; -1: the table as a whole
   Index column = 0;
 };
 

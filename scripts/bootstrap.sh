@@ -20,6 +20,9 @@ packages=(
   "clang:/usr/bin/clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "locales:/usr/share/i18n/locales/de_DE"
+  # The HTML report's tests open its pages in headless Chromium, with a font to draw text in.
+  "chromium:/usr/bin/chromium"
+  "fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 )
 
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.
