@@ -85,6 +85,7 @@ std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
 
 struct ReadOptions {
   std::uint64_t maxBytes = kDefaultMaxInputBytes;  // of the problem file and each CSV table
+  std::uint64_t maxHostBytes = 0;  // the host arrays a problem may need; 0: this machine's memory
 };
 
 struct LoadResult {

@@ -429,8 +429,13 @@ bool ProblemReader::finishFrame() {
   // when the memory runs out.
   const Dims d = p_.dims();
   double bytes = 0;
-  std::vector<const ArraySpec*> seen;
-  for (const RoutineSpec* r : p_.routines) {
+  // Every routine that runs, and the arrays of every section given (whose values are kept
+  // until the host takes them), each once.
+  for (const RoutineSpec& r0 : routineTable()) {
+    const RoutineSpec* r = &r0;
+    const bool used = std::find(p_.routines.begin(), p_.routines.end(), r) != p_.routines.end() ||
+                      sectionsSeen_.count(std::string(r->section)) != 0;
+    if (!used) continue;
     for (const ArraySpec& a : r->arrays) {
       double cells = static_cast<double>(a.width);
       switch (a.layout) {
@@ -461,8 +466,10 @@ bool ProblemReader::finishFrame() {
       bytes += 8 * cells;
     }
   }
-  const double memory =
-      static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  const bool limited = options_.maxHostBytes > 0;
+  const double memory = limited ? static_cast<double>(options_.maxHostBytes)
+                                : static_cast<double>(sysconf(_SC_PHYS_PAGES)) *
+                                      static_cast<double>(sysconf(_SC_PAGESIZE));
   if (memory > 0 && bytes > memory) {
     const auto shown = [](double b) {
       return b >= 1.8e19 ? std::string("more than 16 EiB")
@@ -472,10 +479,9 @@ bool ProblemReader::finishFrame() {
              std::to_string(d.n) + " components, " + std::to_string(d.nset) + " data set" +
                  (d.nset == 1 ? "" : "s") +
                  (d.groups > 0 ? " and " + std::to_string(d.groups) + " groups" : "") + " need " +
-                 shown(bytes) +
-                 " of host arrays for the routines to run; this "
-                 "machine has " +
-                 shown(memory) + " of memory");
+                 shown(bytes) + " of host arrays for the routines to run; " +
+                 (limited ? "vorax may use " + shown(memory) + " for them"
+                          : "this machine has " + shown(memory) + " of memory"));
     return false;
   }
   return true;
