@@ -12,10 +12,19 @@ namespace vorax::cli {
 using NsetRoutine = void (*)(const std::int64_t* nset);
 using TauRoutine = void (*)(const std::int64_t* n, double* tau);
 
+// Where this vorax runs from. A vorax that runs from the build tree it was built in uses that
+// tree's library and the source tree's examples; any other (an installed one, wherever it is
+// installed or moved to) uses those installed beside it: ../<libdir>/libvorax.so.1 and
+// ../<datadir>/vorax/examples relative to its own directory.
+bool runsFromBuildTree();
+// The library to load when none is named.
+std::string defaultLibrary();
+// A bundled example's path, or "" when it cannot be found.
+std::string findExample(const std::string& name);
+
 class Library {
  public:
-  // Loads `path`, or with an empty path the build tree's libvorax (when it exists) and else
-  // libvorax.so.1 from the loader's search path. On failure `error()` says why.
+  // Loads `path`, or with an empty path defaultLibrary(). On failure `error()` says why.
   explicit Library(const std::string& path);
   ~Library();
   Library(const Library&) = delete;

@@ -35,13 +35,6 @@ constexpr int kOk = 0;
 constexpr int kStrictFailure = 1;
 constexpr int kBadInput = 2;
 
-#ifndef VORAX_CLI_EXAMPLES_DIR
-#define VORAX_CLI_EXAMPLES_DIR ""
-#endif
-#ifndef VORAX_CLI_INSTALLED_EXAMPLES
-#define VORAX_CLI_INSTALLED_EXAMPLES ""
-#endif
-
 // The richest bundled example: what `vorax demo` runs.
 constexpr const char* kDemoExample = "alcohols_water.json";
 
@@ -102,27 +95,6 @@ void addMaxSize(CLI::App* cmd, ReadOptions& read) {
          "The largest problem file (and CSV table) to read (default 1G; K, M, G, T are powers "
          "of 1024)")
       ->type_name("SIZE");
-}
-
-bool readable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
-
-// The bundled examples: in the source tree this vorax was built from, else beside the installed
-// program (../share/vorax/examples), else where the install rules put them.
-std::string findExample(const std::string& name) {
-  std::vector<std::string> dirs = {VORAX_CLI_EXAMPLES_DIR};
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len > 0) {
-    std::string exe(self, static_cast<std::size_t>(len));
-    const auto slash = exe.rfind('/');
-    if (slash != std::string::npos)
-      dirs.push_back(exe.substr(0, slash) + "/../share/vorax/examples");
-  }
-  dirs.emplace_back(VORAX_CLI_INSTALLED_EXAMPLES);
-  for (const std::string& dir : dirs) {
-    if (!dir.empty() && readable(dir + "/" + name)) return dir + "/" + name;
-  }
-  return "";
 }
 
 std::optional<Problem> load(const std::string& path, const ReadOptions& read) {

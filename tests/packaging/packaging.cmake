@@ -29,9 +29,14 @@ foreach(dir IN ITEMS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL
   endif()
 endforeach()
 
+if(TARGET vorax_cli)
+  set(vorax_pkg_cli ON)
+else()
+  set(vorax_pkg_cli OFF)
+endif()
 add_test(NAME packaging.install
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DDIR=${vorax_pkg_dir}
-          -P ${vorax_pkg_scripts}/install_prefixes.cmake)
+          -DCLI=${vorax_pkg_cli} -P ${vorax_pkg_scripts}/install_prefixes.cmake)
 set_tests_properties(packaging.install PROPERTIES FIXTURES_SETUP vorax_installed)
 set(vorax_pkg_tests packaging.install)
 
@@ -120,6 +125,16 @@ if(CMAKE_Fortran_COMPILER)
   list(APPEND vorax_pkg_tests packaging.host_fortran)
 else()
   message(STATUS "no Fortran compiler: the Fortran host is not tested")
+endif()
+
+# The installed vorax command, with the build tree it came from still present: it loads the
+# library and finds the examples under its own prefix.
+if(vorax_pkg_cli)
+  add_test(NAME packaging.cli
+    COMMAND ${CMAKE_COMMAND} -DPREFIX=${vorax_pkg_dir}/cli -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+            -DDATADIR=${CMAKE_INSTALL_DATADIR} -DBUILD_PROGRAM=$<TARGET_FILE:vorax_cli>
+            -DREADELF=${CMAKE_READELF} -P ${vorax_pkg_scripts}/check_cli.cmake)
+  list(APPEND vorax_pkg_tests packaging.cli)
 endif()
 
 list(REMOVE_ITEM vorax_pkg_tests packaging.install)
