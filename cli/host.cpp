@@ -7,25 +7,15 @@ namespace vorax::cli {
 
 namespace {
 
-// Text laid into cells of four characters each, the rest of every cell blank, as the host keeps
-// component identifiers and formulas.
-std::int64_t textCell(const std::string& text, std::size_t cell) {
-  char bytes[8];
-  std::memset(bytes, ' ', sizeof bytes);
-  for (std::size_t k = 0; k < 4 && 4 * cell + k < text.size(); ++k) bytes[k] = text[4 * cell + k];
-  std::int64_t v;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-
-// Extents of the fixed areas that the routines rely on.
-constexpr std::size_t kPlocSlots = 1567;
-constexpr std::size_t kClocSlots = 2;
-constexpr std::size_t kNcompCells = 13;
-constexpr std::size_t kRconCells = 2;
-constexpr std::size_t kIconCells = 30;
-constexpr std::size_t kMsgctlCells = 20;
-constexpr std::size_t kPrivCells = 9;  // the trace unit is in the low half of cell 9
+// Extents of the fixed areas the routines rely on, each up to its last cell a routine uses.
+constexpr std::size_t kPlocSlots = VORAX_PLOC_SLOTS;
+constexpr std::size_t kClocSlots = VORAX_CLOC_SLOTS;
+constexpr std::size_t kNcompCells = VORAX_NCOMP_GROUPS_CELL;
+constexpr std::size_t kRconCells = VORAX_RCON_TOLERANCE_CELL;
+constexpr std::size_t kIconCells = VORAX_ICON_SUPPRESSION_CELL;
+constexpr std::size_t kMsgctlCells = VORAX_MSGCTL_GATE_CELL;
+// The trace unit is a 32-bit word at a byte offset: the cells up to the one that holds it.
+constexpr std::size_t kPrivCells = VORAX_PRIV_TRACE_UNIT_BYTE / VORAX_CELL_BYTES + 1;
 
 std::vector<std::int64_t> copyCells(const void* first, std::size_t cells) {
   std::vector<std::int64_t> out(cells);
@@ -40,35 +30,27 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
   const Dims d = problem.dims();
   const HostControls& h = problem.host;
 
-  // Identifiers in two cells and formulas in three, four characters to a cell, blank-filled.
-  // The formula array holds one copy of the formulas per data set, so that a routine that takes
-  // per-data-set component records from it (the pair product set-up) reads each component's own
-  // formula and stays inside the array.
+  // Identifiers in two cells and formulas in three, four characters to a cell, blank-filled;
+  // one of each per component, as the routines read them.
   const std::size_t n = problem.components.size();
-  const std::size_t copies = static_cast<std::size_t>(d.nset);
-  ids_ = refhost::placeComponentData(2, 2 * n);
-  formulas_ = refhost::placeComponentData(1, 3 * n * copies);
+  ids_ = refhost::placeComponentData(VORAX_CLOC_IDENTIFIERS_SLOT, VORAX_CLOC_IDENTIFIERS_CELLS * n);
+  formulas_ = refhost::placeComponentData(VORAX_CLOC_FORMULAS_SLOT, VORAX_CLOC_FORMULAS_CELLS * n);
   for (std::size_t i = 0; i < n; ++i) {
     const Component& c = problem.components[i];
-    for (std::size_t cell = 0; cell < 2; ++cell) {
-      ids_.setInteger(static_cast<Index>(2 * i + cell + 1), textCell(c.id, cell));
-    }
-    for (std::size_t s = 0; s < copies; ++s) {
-      for (std::size_t cell = 0; cell < 3; ++cell) {
-        formulas_.setInteger(static_cast<Index>(3 * (s * n + i) + cell + 1),
-                             textCell(c.formula, cell));
-      }
-    }
+    refhost::putText(ids_, static_cast<Index>(VORAX_CLOC_IDENTIFIERS_CELLS * i + 1), c.id,
+                     VORAX_CLOC_IDENTIFIERS_CELLS);
+    refhost::putText(formulas_, static_cast<Index>(VORAX_CLOC_FORMULAS_CELLS * i + 1), c.formula,
+                     VORAX_CLOC_FORMULAS_CELLS);
   }
   refhost::setComponentCount(static_cast<Index>(n));
 
   refhost::setGroupCount(d.groups);
   refhost::setMarker(h.marker);
   refhost::setTolerance(h.tolerance);
-  refhost::setControl(8, h.hostSetting);
-  refhost::setControl(11, h.diagnosticLevel);
-  refhost::setControl(30, h.suppressionSwitch);
-  refhost::setMessageControl(20, h.messageControl20);
+  refhost::setControl(VORAX_ICON_SETTING_CELL, h.hostSetting);
+  refhost::setControl(VORAX_ICON_LEVEL_CELL, h.diagnosticLevel);
+  refhost::setControl(VORAX_ICON_SUPPRESSION_CELL, h.suppressionSwitch);
+  refhost::setMessageControl(VORAX_MSGCTL_GATE_CELL, h.messageControl20);
   refhost::setQuote(h.quote);
   refhost::setTraceUnit(h.traceUnit);
   refhost::setGateAnswers(h.gateAnswers, h.gateThereafter);
@@ -136,15 +118,16 @@ double* Host::tau() const {
 }
 
 const std::vector<std::string>& Host::fixedAreaNames() {
-  static const std::vector<std::string> names = {"HOST_PLOC",
-                                                 "HOST_CLOC",
-                                                 "HOST_NCOMP",
-                                                 "HOST_RCON",
-                                                 "HOST_ICON",
-                                                 "HOST_MSGCTL",
-                                                 "HOST_PRIV",
-                                                 "component identifiers (HOST_CLOC slot 2)",
-                                                 "component formulas (HOST_CLOC slot 1)"};
+  static const std::vector<std::string> names = {
+      "HOST_PLOC",
+      "HOST_CLOC",
+      "HOST_NCOMP",
+      "HOST_RCON",
+      "HOST_ICON",
+      "HOST_MSGCTL",
+      "HOST_PRIV",
+      "component identifiers (HOST_CLOC slot " + std::to_string(VORAX_CLOC_IDENTIFIERS_SLOT) + ")",
+      "component formulas (HOST_CLOC slot " + std::to_string(VORAX_CLOC_FORMULAS_SLOT) + ")"};
   return names;
 }
 

@@ -1,5 +1,7 @@
 #include "layout.hpp"
 
+#include "vorax/refhost.hpp"
+
 namespace vorax::cli {
 
 namespace {
@@ -35,18 +37,18 @@ Index cellCount(const ArraySpec& a, const Dims& d) {
 
 Index elementOf(const ArraySpec& a, const Dims& d, const CellAddress& at) {
   const Index V = a.width;
-  const Index p = (at.s - 1) * d.n + at.i;  // position of component i of data set s
+  const Index p = refhost::componentElement(1, d.n, 1, at.i, at.s);  // component i of data set s
   switch (a.layout) {
     case Layout::Pair:
-      return at.v + V * ((at.i - 1) + d.n * (at.j - 1) + d.n * d.n * (at.s - 1));
+      return refhost::pairElement(V, d.n, at.v, at.i, at.j, at.s);
     case Layout::TauPair:
-      return at.v + V * ((at.i - 1) + d.n * (at.j - 1));
+      return refhost::pairElement(V, d.n, at.v, at.i, at.j, 1);
     case Layout::Component:
       return p;
     case Layout::ComponentOnce:
       return at.i;
     case Layout::Record:
-      return V * (p - 1) + at.v;
+      return refhost::componentElement(V, d.n, at.v, at.i, at.s);
     case Layout::Group:
       return (at.s - 1) * d.groups + at.k;
     case Layout::ComponentGroup:
