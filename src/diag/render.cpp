@@ -1,15 +1,22 @@
 // Number fields (Iw, Fw.d, Gw.d) written the way the host's formatted output writes them.
 //
-// A real is first expanded into its exact decimal digits. A double is m * 2^e with an integer m,
-// so its magnitude is either the integer m * 2^e (e >= 0) or m * 5^k / 10^k (e = -k < 0); both
-// numerators are integers that a small big-integer on the stack holds exactly, and their decimal
-// digits are the value's own. Rounding then works on decimal digits, where an exact tie can be
-// seen, so every field is correctly rounded with ties to even, subnormals and the largest doubles
-// included. Nothing is estimated from logarithms and nothing depends on the C library's locale.
+// Every real field is correctly rounded, with ties to even, from the value's exact binary
+// magnitude, subnormals and the largest doubles included. A double is m * 2^e with an integer m
+// below 2^53, and a field rounds it at one decimal position p: to N = |value| * 10^p rounded to
+// an integer (p = d for Fw.d, p = d - k for d significant digits). Two ways find N exactly:
+//   - the short way, for the magnitudes fields usually hold: m * 10^p * 2^e (or m * 2^e / 10^-p)
+//     as a quotient of 128-bit integers whose integer part fits in 64 bits. The quotient's floor
+//     and where its remainder lies (zero, below half a unit, exactly half, above) are all that
+//     rounding at position p needs;
+//   - the long way, for every other value: its exact decimal digits, from a small big-integer on
+//     the stack (m * 2^e with e >= 0, or m * 5^k / 10^k with e = -k < 0), rounded where an exact
+//     tie can be seen.
+// Both hand the same kind of digits to the same writers, so the fields do not depend on the way
+// taken; nothing is estimated from logarithms and nothing depends on the C library's locale.
 //
 // Gw.d is a rewrite: it picks Fw.d (in w - 4 positions, then four blanks) or the exponent form
-// and hands the exact value to the same writers Fw.d uses; every field that does not fit goes
-// through one asterisk writer.
+// and hands the value to the same writers Fw.d uses; every field that does not fit goes through
+// one asterisk writer.
 //
 // Special cases: NaN is written "NaN" with no sign; an infinity is written "Infinity" when the
 // word and its sign fit, else "Inf", else asterisks; a minus sign is written whenever the sign bit
@@ -124,25 +131,38 @@ int digitOfWeight(const Decimal& x, int power) {
   return index >= 0 && index < x.count ? x.digits[index] : 0;
 }
 
-Kind decompose(double value, Decimal& x) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  x.negative = (bits >> 63) != 0;
-  x.count = 0;
-  x.exponent = 0;
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) return mantissa != 0 ? Kind::kNaN : Kind::kInfinity;
-  int binaryExponent = -1074;
-  if (biased != 0) {
-    mantissa |= std::uint64_t{1} << 52;
-    binaryExponent = biased - 1075;
-  }
-  if (mantissa == 0) return Kind::kFinite;
+// A double's magnitude as m * 2^e, m an integer below 2^53 (0 for a zero), and its kind.
+struct Binary {
+  Kind kind = Kind::kFinite;
+  bool negative = false;
+  std::uint64_t m = 0;
+  int e = 0;
+};
 
+Binary decompose(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  Binary b;
+  b.negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  b.m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    b.kind = b.m != 0 ? Kind::kNaN : Kind::kInfinity;
+    return b;
+  }
+  b.e = -1074;
+  if (biased != 0) {
+    b.m |= std::uint64_t{1} << 52;
+    b.e = biased - 1075;
+  }
+  return b;
+}
+
+// The long way: every exact decimal digit of m * 2^e (m nonzero).
+void exactDigits(const Binary& b, Decimal& x) {
   // Dropping the mantissa's trailing zero bits keeps the powers of five as small as they can be.
-  const int trailingZeros = std::countr_zero(mantissa);
-  mantissa >>= trailingZeros;
-  binaryExponent += trailingZeros;
+  const int trailingZeros = std::countr_zero(b.m);
+  const std::uint64_t mantissa = b.m >> trailingZeros;
+  const int binaryExponent = b.e + trailingZeros;
 
   BigInteger numerator(mantissa);
   int scale = 0;  // |value| = numerator / 10^scale
@@ -166,7 +186,125 @@ Kind decompose(double value, Decimal& x) {
   x.count = static_cast<int>(end - first);
   std::memmove(x.digits, first, static_cast<std::size_t>(x.count));
   x.exponent = x.count - scale;
-  return Kind::kFinite;
+}
+
+// ---- The short way ---------------------------------------------------------------------------
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kMaxScale = 19;  // 10^19 is the largest power of ten below 2^64
+constexpr std::uint64_t kPowersOfTen[kMaxScale + 1] = {1U,
+                                                       10U,
+                                                       100U,
+                                                       1000U,
+                                                       10000U,
+                                                       100000U,
+                                                       1000000U,
+                                                       10000000U,
+                                                       100000000U,
+                                                       1000000000U,
+                                                       10000000000U,
+                                                       100000000000U,
+                                                       1000000000000U,
+                                                       10000000000000U,
+                                                       100000000000000U,
+                                                       1000000000000000U,
+                                                       10000000000000000U,
+                                                       100000000000000000U,
+                                                       1000000000000000000U,
+                                                       10000000000000000000U};
+
+int bitLength(Wide v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  if (high != 0) return 128 - std::countl_zero(high);
+  return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// |value| * 10^p (|p| <= 19) for m nonzero, as the digits of its floor N followed by one digit
+// that stands for the rest: none when the rest is zero, 1 below half a unit of N, 5 at exactly
+// half, 6 above. Rounded at position p (to x.exponent + p digits, that is to N's own digits), the
+// result is the value itself rounded there. False, with x untouched, when N needs more than
+// 64 bits or the product does not fit 128 bits.
+bool roundedAt(const Binary& b, int p, Decimal& x) {
+  // The value as numerator / denominator: m 10^p 2^e (p >= 0) or m 2^e / 10^-p (p < 0); the power
+  // of two goes to the numerator (e >= 0) or the denominator (e < 0).
+  Wide numerator = b.m;
+  Wide denominator = 1;
+  if (p >= 0) {
+    numerator *= kPowersOfTen[p];  // below 2^53 * 10^19 < 2^117
+  } else {
+    denominator = kPowersOfTen[-p];
+  }
+  bool farBelowHalf = false;  // the value is below half of 1 without its exact remainder
+  if (b.e >= 0) {
+    if (bitLength(numerator) + b.e > 127) return false;
+    numerator <<= b.e;
+  } else if (bitLength(denominator) - b.e > 127) {
+    // The denominator reaches 2^127 while the numerator stays below 2^117: N = 0 and the rest is
+    // far below half.
+    farBelowHalf = true;
+  } else {
+    denominator <<= -b.e;
+  }
+  Wide floor = 0;
+  Wide rest = numerator;
+  if (!farBelowHalf) {
+    if ((denominator & (denominator - 1)) == 0) {
+      // A power of two: the quotient is a shift.
+      const int shift = bitLength(denominator) - 1;
+      floor = numerator >> shift;
+      rest = numerator & (denominator - 1);
+    } else {
+      floor = numerator / denominator;
+      rest = numerator % denominator;
+    }
+  }
+  if ((floor >> 64) != 0) return false;
+
+  // N's digits, most significant first, then the digit for the rest.
+  auto n = static_cast<std::uint64_t>(floor);
+  char reversed[20];
+  int count = 0;
+  for (; n != 0; n /= 10) reversed[count++] = static_cast<char>(n % 10);
+  x.exponent = count - p;
+  for (int i = 0; i < count; ++i) x.digits[i] = reversed[count - 1 - i];
+  if (rest != 0) {
+    // Twice the rest against the denominator (below 2^128: the denominator is at most 2^127).
+    const Wide twice = rest << 1;
+    const char restDigit = farBelowHalf || twice < denominator ? 1 : twice == denominator ? 5 : 6;
+    x.digits[count++] = restDigit;
+  }
+  x.count = count;
+  return true;
+}
+
+// The power of ten p at which |value| * 10^p has exactly `digits` integer digits, for a nonzero
+// value, with x rounded there as roundedAt leaves it. False when that position lies outside the
+// short way's reach.
+bool roundedToSignificant(const Binary& b, int digits, Decimal& x) {
+  // 2^top <= |value| < 2^(top + 1), so the decimal exponent of |value| is floor(top log10 2) or
+  // one more; 78913 / 2^18 lies just below log10 2, close enough for |top| <= 1100.
+  const int top = b.e + (63 - std::countl_zero(b.m));
+  int p = digits - 1 - ((top * 78913) >> 18);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (p < -kMaxScale || p > kMaxScale || !roundedAt(b, p, x)) return false;
+    const int integerDigits = x.exponent + p;  // digits of N
+    if (integerDigits == digits) return true;
+    p += digits - integerDigits;
+  }
+  return false;
+}
+
+// The digits of a finite value for a field that rounds it at position p (p = decimals for Fw.d),
+// or at `digits` significant digits when significant is true.
+void digitsFor(const Binary& b, bool significant, int position, Decimal& x) {
+  x.negative = b.negative;
+  x.count = 0;
+  x.exponent = 0;
+  if (b.m == 0) return;
+  const bool shortWay =
+      significant ? roundedToSignificant(b, position, x) : roundedAt(b, position, x);
+  if (!shortWay) exactDigits(b, x);
 }
 
 // Keeps the first `kept` digits of x, rounded to nearest with ties to even. `kept` counts from
@@ -305,18 +443,21 @@ namespace {
 
 // What the real fields share before their own rule: a field outside the supported range is all
 // asterisks, and NaN and the infinities are written the same way by every descriptor. Returns
-// true, with the exact digits in x, when a finite value is left for the field's own rule.
-bool startRealField(char* out, int width, bool supported, double value, Decimal& x) {
+// true, with the value's digits for the field's rounding in x, when a finite value is left for
+// the field's own rule.
+bool startRealField(char* out, int width, bool supported, double value, bool significant,
+                    int position, Decimal& x) {
   if (out == nullptr || width < 1) return false;
   if (width > kMaxWidth || !supported) {
     writeAsterisks(out, width);
     return false;
   }
-  const Kind kind = decompose(value, x);
-  if (kind != Kind::kFinite) {
-    writeNonFinite(out, width, kind, x.negative);
+  const Binary b = decompose(value);
+  if (b.kind != Kind::kFinite) {
+    writeNonFinite(out, width, b.kind, b.negative);
     return false;
   }
+  digitsFor(b, significant, position, x);
   return true;
 }
 
@@ -325,14 +466,14 @@ bool startRealField(char* out, int width, bool supported, double value, Decimal&
 void renderFixed(char* out, int width, int decimals, double value) {
   Decimal x;
   const bool supported = decimals >= 0 && decimals <= kMaxDecimals;
-  if (!startRealField(out, width, supported, value, x)) return;
+  if (!startRealField(out, width, supported, value, false, decimals, x)) return;
   if (!writeFixed(out, width, decimals, x)) writeAsterisks(out, width);
 }
 
 void renderGeneral(char* out, int width, int digits, double value) {
   Decimal x;
   const bool supported = digits >= 1 && digits <= kMaxDigits;
-  if (!startRealField(out, width, supported, value, x)) return;
+  if (!startRealField(out, width, supported, value, true, digits, x)) return;
   // 1. Zero: the fixed form with digits - 1 decimals.
   bool fixed = x.count == 0;
   int decimals = digits - 1;
