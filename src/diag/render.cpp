@@ -117,18 +117,24 @@ class BigInteger {
 enum class Kind { kFinite, kNaN, kInfinity };
 
 // A finite magnitude as |value| = 0.d1 d2 ... d(count) x 10^exponent with d1 nonzero; count 0
-// is zero. Digits are held as numbers 0..9.
+// is zero. Digits are numbers 0..9 in a buffer of the field's writer; rounding never writes
+// there (a rounded-up last digit reads one higher), so a rounded copy of a Decimal shares the
+// digits of the value it came from.
 struct Decimal {
   bool negative = false;
   int count = 0;
   int exponent = 0;
-  char digits[kDigitCapacity];
+  const char* digits = nullptr;  // the digits, in a buffer of the field's writer
+  bool lastRaised = false;       // rounding up raised the last kept digit by one
 };
+
+// Digit i (from 0) of x.
+int digitAt(const Decimal& x, int i) { return x.digits[i] + (x.lastRaised && i == x.count - 1); }
 
 // The digit of weight 10^power; digits outside the held ones are zeros.
 int digitOfWeight(const Decimal& x, int power) {
   const int index = x.exponent - 1 - power;
-  return index >= 0 && index < x.count ? x.digits[index] : 0;
+  return index >= 0 && index < x.count ? digitAt(x, index) : 0;
 }
 
 // A double's magnitude as m * 2^e, m an integer below 2^53 (0 for a zero), and its kind.
@@ -158,7 +164,7 @@ Binary decompose(double value) {
 }
 
 // The long way: every exact decimal digit of m * 2^e (m nonzero).
-void exactDigits(const Binary& b, Decimal& x) {
+void exactDigits(const Binary& b, char* buffer, Decimal& x) {
   // Dropping the mantissa's trailing zero bits keeps the powers of five as small as they can be.
   const int trailingZeros = std::countr_zero(b.m);
   const std::uint64_t mantissa = b.m >> trailingZeros;
@@ -173,7 +179,7 @@ void exactDigits(const Binary& b, Decimal& x) {
     numerator.multiplyByPowerOfFive(scale);
   }
 
-  char* const end = x.digits + kDigitCapacity;
+  char* const end = buffer + kDigitCapacity;
   char* first = end;
   while (!numerator.isZero()) {
     std::uint32_t chunk = numerator.divide(kChunk);
@@ -184,7 +190,8 @@ void exactDigits(const Binary& b, Decimal& x) {
   }
   while (*first == 0) ++first;  // the top chunk's leading zeros
   x.count = static_cast<int>(end - first);
-  std::memmove(x.digits, first, static_cast<std::size_t>(x.count));
+  std::memmove(buffer, first, static_cast<std::size_t>(x.count));
+  x.digits = buffer;
   x.exponent = x.count - scale;
 }
 
@@ -214,20 +221,64 @@ constexpr std::uint64_t kPowersOfTen[kMaxScale + 1] = {1U,
                                                        1000000000000000000U,
                                                        10000000000000000000U};
 
+// 5^4 * 2^53 < 2^63: up to four decimals the scaled mantissa fits 64 bits.
+constexpr int kMaxNarrowScale = 4;
+constexpr std::uint64_t kPowersOfFive[kMaxNarrowScale + 1] = {1U, 5U, 25U, 125U, 625U};
+
 int bitLength(Wide v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
   if (high != 0) return 128 - std::countl_zero(high);
   return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
-// |value| * 10^p (|p| <= 19) for m nonzero, as the digits of its floor N followed by one digit
-// that stands for the rest: none when the rest is zero, 1 below half a unit of N, 5 at exactly
-// half, 6 above. Rounded at position p (to x.exponent + p digits, that is to N's own digits), the
-// result is the value itself rounded there. False, with x untouched, when N needs more than
-// 64 bits or the product does not fit 128 bits.
-bool roundedAt(const Binary& b, int p, Decimal& x) {
+// |value| * 10^p for a nonzero m and |p| <= 19: its floor, and where the rest lies.
+enum class Rest { kZero, kBelowHalf, kHalf, kAboveHalf };
+struct Scaled {
+  std::uint64_t floor;
+  Rest rest;
+};
+
+// Where a rest lies against half a unit: counted from three comparisons, with no branch.
+template <class Unsigned>
+Rest restAgainstHalf(Unsigned rest, Unsigned half) {
+  return static_cast<Rest>(static_cast<int>(rest != 0) + static_cast<int>(rest >= half) +
+                           static_cast<int>(rest > half));
+}
+
+// False when the floor needs 64 bits or more or the product does not fit 128 bits.
+bool scaledByPowerOfTen(const Binary& b, int p, Scaled& out) {
+  if (p >= 0 && p <= kMaxNarrowScale && b.e + p < 0) {
+    // Few decimals and a fractional part: |value| 10^p = m 5^p 2^(e + p) with m 5^p below 2^63,
+    // so 64 bits and a shift suffice.
+    const std::uint64_t product = b.m * kPowersOfFive[p];
+    const int shift = -(b.e + p);
+    if (shift > 63) {
+      out = {0, Rest::kBelowHalf};  // half a unit is 2^(shift - 1) >= 2^63 > product
+      return true;
+    }
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    out.floor = product >> shift;
+    out.rest = restAgainstHalf(product & (half + (half - 1)), half);
+    return true;
+  }
   // The value as numerator / denominator: m 10^p 2^e (p >= 0) or m 2^e / 10^-p (p < 0); the power
   // of two goes to the numerator (e >= 0) or the denominator (e < 0).
+  if (p >= 0 && b.e < 0) {
+    // The usual case, a value with a fractional part scaled up: m 10^p / 2^-e, a shift.
+    const Wide product = Wide{b.m} * kPowersOfTen[p];  // below 2^53 * 10^19 < 2^117
+    const int shift = -b.e;
+    if (shift > 117) {
+      out = {0, Rest::kBelowHalf};
+      return true;
+    }
+    const Wide floor = product >> shift;
+    if ((floor >> 63) != 0) return false;
+    const Wide rest = product & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    out.floor = static_cast<std::uint64_t>(floor);
+    out.rest = restAgainstHalf(rest, half);
+    return true;
+  }
   Wide numerator = b.m;
   Wide denominator = 1;
   if (p >= 0) {
@@ -235,76 +286,94 @@ bool roundedAt(const Binary& b, int p, Decimal& x) {
   } else {
     denominator = kPowersOfTen[-p];
   }
-  bool farBelowHalf = false;  // the value is below half of 1 without its exact remainder
   if (b.e >= 0) {
     if (bitLength(numerator) + b.e > 127) return false;
     numerator <<= b.e;
   } else if (bitLength(denominator) - b.e > 127) {
-    // The denominator reaches 2^127 while the numerator stays below 2^117: N = 0 and the rest is
-    // far below half.
-    farBelowHalf = true;
+    // The denominator would reach 2^127 while the numerator stays below 2^117: the floor is 0 and
+    // the rest far below half.
+    out = {0, Rest::kBelowHalf};
+    return true;
   } else {
     denominator <<= -b.e;
   }
-  Wide floor = 0;
-  Wide rest = numerator;
-  if (!farBelowHalf) {
-    if ((denominator & (denominator - 1)) == 0) {
-      // A power of two: the quotient is a shift.
-      const int shift = bitLength(denominator) - 1;
-      floor = numerator >> shift;
-      rest = numerator & (denominator - 1);
-    } else {
-      floor = numerator / denominator;
-      rest = numerator % denominator;
-    }
+  Wide floor;
+  Wide rest;
+  if ((denominator & (denominator - 1)) == 0) {
+    // A power of two: the quotient is a shift.
+    const int shift = bitLength(denominator) - 1;
+    floor = numerator >> shift;
+    rest = numerator & (denominator - 1);
+  } else {
+    floor = numerator / denominator;
+    rest = numerator % denominator;
   }
-  if ((floor >> 64) != 0) return false;
-
-  // N's digits, most significant first, then the digit for the rest.
-  auto n = static_cast<std::uint64_t>(floor);
-  char reversed[20];
-  int count = 0;
-  for (; n != 0; n /= 10) reversed[count++] = static_cast<char>(n % 10);
-  x.exponent = count - p;
-  for (int i = 0; i < count; ++i) x.digits[i] = reversed[count - 1 - i];
-  if (rest != 0) {
-    // Twice the rest against the denominator (below 2^128: the denominator is at most 2^127).
-    const Wide twice = rest << 1;
-    const char restDigit = farBelowHalf || twice < denominator ? 1 : twice == denominator ? 5 : 6;
-    x.digits[count++] = restDigit;
-  }
-  x.count = count;
+  // Below 2^63, so that rounding up cannot leave 64 bits.
+  if ((floor >> 63) != 0) return false;
+  // Twice the rest against the denominator (below 2^128: the denominator is at most 2^127).
+  const Wide twice = rest << 1;
+  out.floor = static_cast<std::uint64_t>(floor);
+  out.rest = restAgainstHalf(twice, denominator);
   return true;
 }
 
-// The power of ten p at which |value| * 10^p has exactly `digits` integer digits, for a nonzero
-// value, with x rounded there as roundedAt leaves it. False when that position lies outside the
-// short way's reach.
-bool roundedToSignificant(const Binary& b, int digits, Decimal& x) {
+// The number of decimal digits of v (0 for 0).
+int decimalDigits(std::uint64_t v) {
+  // From the bit length: 1233 / 4096 lies just above log10 2, so the guess is the count or one
+  // less, settled by one comparison (v < 2^63 < 10^19 keeps the table index in range).
+  const int guess = ((64 - std::countl_zero(v)) * 1233) >> 12;
+  return guess + static_cast<int>(v >= kPowersOfTen[guess]);
+}
+
+// x := |value| rounded at position p (ties to even) from its scaled floor and rest: the digits of
+// that integer N, with x.exponent = digits of N - p. Any later rounding of x at position p or
+// coarser, as the writers do, then gives what rounding the value itself there gives: at p it
+// keeps N, and coarser only where N rounded up to a power of ten, which stays that power.
+std::uint64_t roundedHalfEven(const Scaled& v) {
+  // Counted rather than branched on: the rests of a field's values fall either way at random.
+  return v.floor + (static_cast<std::uint64_t>(v.rest == Rest::kAboveHalf) |
+                    (static_cast<std::uint64_t>(v.rest == Rest::kHalf) & v.floor));
+}
+
+void roundedAt(const Scaled& v, int p, char* buffer, Decimal& x) {
+  std::uint64_t n = roundedHalfEven(v);
+  int count = decimalDigits(n);
+  x.count = count;
+  x.exponent = count - p;
+  x.digits = buffer;
+  x.lastRaised = false;
+  for (; count > 0; n /= 10) buffer[--count] = static_cast<char>(n % 10);
+}
+
+// The digits for d significant digits by the short way: rounded at the position p where the
+// floor of |value| * 10^p has exactly d digits. False when p lies outside the short way's reach.
+bool shortSignificant(const Binary& b, int digits, char* buffer, Decimal& x) {
   // 2^top <= |value| < 2^(top + 1), so the decimal exponent of |value| is floor(top log10 2) or
-  // one more; 78913 / 2^18 lies just below log10 2, close enough for |top| <= 1100.
+  // one more; 78913 / 2^18 lies just below log10 2, close enough for |top| <= 1100. The floor's
+  // digit count then corrects the first guess of p.
   const int top = b.e + (63 - std::countl_zero(b.m));
   int p = digits - 1 - ((top * 78913) >> 18);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (p < -kMaxScale || p > kMaxScale || !roundedAt(b, p, x)) return false;
-    const int integerDigits = x.exponent + p;  // digits of N
-    if (integerDigits == digits) return true;
-    p += digits - integerDigits;
+    Scaled v;
+    if (p < -kMaxScale || p > kMaxScale || !scaledByPowerOfTen(b, p, v)) return false;
+    const int floorDigits = decimalDigits(v.floor);
+    if (floorDigits == digits) {
+      roundedAt(v, p, buffer, x);
+      return true;
+    }
+    p += digits - floorDigits;
   }
   return false;
 }
 
-// The digits of a finite value for a field that rounds it at position p (p = decimals for Fw.d),
-// or at `digits` significant digits when significant is true.
-void digitsFor(const Binary& b, bool significant, int position, Decimal& x) {
+// The digits of a finite value for a field that rounds it at `digits` significant digits, or
+// all its exact digits where the short way cannot reach it.
+void significantDigits(const Binary& b, int digits, char* buffer, Decimal& x) {
   x.negative = b.negative;
   x.count = 0;
   x.exponent = 0;
   if (b.m == 0) return;
-  const bool shortWay =
-      significant ? roundedToSignificant(b, position, x) : roundedAt(b, position, x);
-  if (!shortWay) exactDigits(b, x);
+  if (!shortSignificant(b, digits, buffer, x)) exactDigits(b, buffer, x);
 }
 
 // Keeps the first `kept` digits of x, rounded to nearest with ties to even. `kept` counts from
@@ -316,25 +385,32 @@ void roundToDigits(Decimal& x, int kept) {
     x.count = 0;
     return;
   }
-  bool up = x.digits[kept] > 5;
-  if (x.digits[kept] == 5) {
+  const int next = digitAt(x, kept);
+  bool up = next > 5;
+  if (next == 5) {
     bool aboveHalf = false;
-    for (int i = kept + 1; i < x.count && !aboveHalf; ++i) aboveHalf = x.digits[i] != 0;
+    for (int i = kept + 1; i < x.count && !aboveHalf; ++i) aboveHalf = digitAt(x, i) != 0;
     // At an exact tie the kept part is even already when it is zero (kept == 0).
-    up = aboveHalf || (kept > 0 && x.digits[kept - 1] % 2 != 0);
+    up = aboveHalf || (kept > 0 && digitAt(x, kept - 1) % 2 != 0);
   }
-  x.count = kept;
-  if (!up) return;
+  if (!up) {
+    x.count = kept;
+    x.lastRaised = false;
+    return;
+  }
   int last = kept - 1;
-  while (last >= 0 && x.digits[last] == 9) --last;
+  while (last >= 0 && digitAt(x, last) == 9) --last;
   if (last < 0) {
     // Carried through every digit (or rounded up from nothing): the next power of ten.
-    x.digits[0] = 1;
+    static constexpr char kOne[1] = {1};
+    x.digits = kOne;
     x.count = 1;
+    x.lastRaised = false;
     ++x.exponent;
     return;
   }
-  ++x.digits[last];
+  // last < kept < count, so a digit raised by an earlier rounding is among those dropped.
+  x.lastRaised = true;
   x.count = last + 1;
 }
 
@@ -361,20 +437,54 @@ void writeNonFinite(char* out, int width, Kind kind, bool negative) {
 }
 
 // Fw.d of the exact value x; false (nothing written) when it does not fit.
+// The layout of Fw.d for a rounded value with `integerDigits` digits before the point: sign,
+// integer digits, point and decimals; a rounded magnitude below 1 has no integer digits and takes
+// a zero before the point only if that zero still fits. False when it does not fit.
+struct FixedLayout {
+  int length;
+  bool leadingZero;
+};
+bool layOutFixed(int width, int decimals, bool negative, int integerDigits, FixedLayout& layout) {
+  layout.length = (negative ? 1 : 0) + integerDigits + 1 + decimals;
+  layout.leadingZero = integerDigits == 0 && layout.length < width;
+  if (layout.leadingZero) ++layout.length;
+  return layout.length <= width;
+}
+
+// Fw.d of a value the short way rounded: n = |value| * 10^decimals rounded to an integer.
+bool writeFixed(char* out, int width, int decimals, bool negative, std::uint64_t n) {
+  const int allDigits = decimalDigits(n);
+  const int integerDigits = allDigits > decimals ? allDigits - decimals : 0;
+  FixedLayout layout;
+  if (!layOutFixed(width, decimals, negative, integerDigits, layout)) return false;
+  // Right-aligned, written from the last position back: the decimals are n's last digits. The
+  // zero before the point and the sign are written where they would go and kept by moving the
+  // start over them, with no branch on the value's sign.
+  char* p = out + width;
+  for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  *--p = '.';
+  for (; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+  const int before = static_cast<int>(layout.leadingZero) + static_cast<int>(negative);
+  if (before > 0) {
+    p[-1] = layout.leadingZero ? '0' : '-';
+    p[-before] = negative ? '-' : '0';
+  }
+  padLeft(out, width, layout.length);
+  return true;
+}
+
+// Fw.d of the exact value x.
 bool writeFixed(char* out, int width, int decimals, Decimal x) {
   // 1. Round to `decimals` places.
   roundToDigits(x, x.exponent + decimals);
-  // 2. Lay out sign, integer digits, point and decimals; a rounded magnitude below 1 has no
-  //    integer digits and takes a zero before the point only if that zero still fits.
+  // 2. Lay it out.
   const int integerDigits = x.count > 0 && x.exponent > 0 ? x.exponent : 0;
-  int length = (x.negative ? 1 : 0) + integerDigits + 1 + decimals;
-  const bool leadingZero = integerDigits == 0 && length < width;
-  if (leadingZero) ++length;
-  if (length > width) return false;
+  FixedLayout layout;
+  if (!layOutFixed(width, decimals, x.negative, integerDigits, layout)) return false;
   // 3. Write it right-aligned.
-  char* p = padLeft(out, width, length);
+  char* p = padLeft(out, width, layout.length);
   if (x.negative) *p++ = '-';
-  if (leadingZero) *p++ = '0';
+  if (layout.leadingZero) *p++ = '0';
   for (int power = integerDigits - 1; power >= 0; --power) {
     *p++ = static_cast<char>('0' + digitOfWeight(x, power));
   }
@@ -399,7 +509,8 @@ bool writeExponent(char* out, int width, int digits, Decimal x) {
   if (x.negative) *p++ = '-';
   *p++ = '0';
   *p++ = '.';
-  for (int i = 0; i < digits; ++i) *p++ = static_cast<char>('0' + (i < x.count ? x.digits[i] : 0));
+  for (int i = 0; i < digits; ++i)
+    *p++ = static_cast<char>('0' + (i < x.count ? digitAt(x, i) : 0));
   const int magnitude = x.exponent < 0 ? -x.exponent : x.exponent;
   if (magnitude <= 99) *p++ = 'E';
   *p++ = x.exponent < 0 ? '-' : '+';
@@ -443,37 +554,49 @@ namespace {
 
 // What the real fields share before their own rule: a field outside the supported range is all
 // asterisks, and NaN and the infinities are written the same way by every descriptor. Returns
-// true, with the value's digits for the field's rounding in x, when a finite value is left for
-// the field's own rule.
-bool startRealField(char* out, int width, bool supported, double value, bool significant,
-                    int position, Decimal& x) {
+// true, with the value as m * 2^e in b, when a finite value is left for the field's own rule.
+bool startRealField(char* out, int width, bool supported, double value, Binary& b) {
   if (out == nullptr || width < 1) return false;
   if (width > kMaxWidth || !supported) {
     writeAsterisks(out, width);
     return false;
   }
-  const Binary b = decompose(value);
+  b = decompose(value);
   if (b.kind != Kind::kFinite) {
     writeNonFinite(out, width, b.kind, b.negative);
     return false;
   }
-  digitsFor(b, significant, position, x);
   return true;
 }
 
 }  // namespace
 
 void renderFixed(char* out, int width, int decimals, double value) {
-  Decimal x;
+  Binary b;
   const bool supported = decimals >= 0 && decimals <= kMaxDecimals;
-  if (!startRealField(out, width, supported, value, false, decimals, x)) return;
-  if (!writeFixed(out, width, decimals, x)) writeAsterisks(out, width);
+  if (!startRealField(out, width, supported, value, b)) return;
+  // The short way where it reaches the value (zero included), else the exact digits.
+  Scaled v{0, Rest::kZero};
+  bool written;
+  if (b.m == 0 || scaledByPowerOfTen(b, decimals, v)) {
+    written = writeFixed(out, width, decimals, b.negative, roundedHalfEven(v));
+  } else {
+    char buffer[kDigitCapacity];
+    Decimal x;
+    x.negative = b.negative;
+    exactDigits(b, buffer, x);
+    written = writeFixed(out, width, decimals, x);
+  }
+  if (!written) writeAsterisks(out, width);
 }
 
 void renderGeneral(char* out, int width, int digits, double value) {
-  Decimal x;
+  Binary b;
   const bool supported = digits >= 1 && digits <= kMaxDigits;
-  if (!startRealField(out, width, supported, value, true, digits, x)) return;
+  if (!startRealField(out, width, supported, value, b)) return;
+  char buffer[kDigitCapacity];
+  Decimal x;
+  significantDigits(b, digits, buffer, x);
   // 1. Zero: the fixed form with digits - 1 decimals.
   bool fixed = x.count == 0;
   int decimals = digits - 1;
