@@ -1,0 +1,44 @@
+// The library's routines against the definition-order procedures kept as the reference
+// (tests/reference): on random host states, with services that change host cells at scripted
+// calls, NaN, -0 and the missing-value marker among the values, every routine must leave the same
+// cells, make the same service calls with the same arguments and buffers, and write the same
+// trace lines as the reference does.
+#include "reference/equivalence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using vt::equivalence::outcome;
+using vt::equivalence::Routine;
+using vt::equivalence::Run;
+using vt::equivalence::Size;
+
+class Equivalence : public ::testing::TestWithParam<Routine> {};
+
+// Stops at the first seed that differs: one difference repeats over many seeds.
+void expectEquivalent(Routine r, Size size, std::uint64_t seeds) {
+  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+    const std::string library = outcome(r, seed, Run::Library, size);
+    const std::string reference = outcome(r, seed, Run::Reference, size);
+    ASSERT_EQ(library, reference) << vt::equivalence::name(r) << ", seed " << seed;
+  }
+}
+
+TEST_P(Equivalence, SmallStatesWithChangingHosts) {
+  expectEquivalent(GetParam(), Size::Small, 1500);
+}
+
+TEST_P(Equivalence, LargerStatesWithLongConsistentStretches) {
+  expectEquivalent(GetParam(), Size::Large, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoutine, Equivalence,
+                         ::testing::ValuesIn(vt::equivalence::routines()),
+                         [](const ::testing::TestParamInfo<Routine>& info) {
+                           return vt::equivalence::name(info.param);
+                         });
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Coefficient orders and no-interaction flags of the temperature-dependent binary models.
+//
+// A pair's temperature function ln A(T) = a + b/T + c ln T + d T + e/T^2 has its coefficients at
+// values 1, 2, 3, 4 and 7 of the pair vector. Its coefficient order is the position of the last
+// coefficient in use, counting e as 5: 5 if e is not zero, else 4 if d is not zero, ... else 1
+// if a is not zero, else 0. A coefficient is zero only when it compares equal to 0, so -0 is zero
+// and a NaN is not.
+//
+// A component's no-interaction flag is 1 when every ordered pair it takes part in on its side
+// (first component in the Wilson model, second in UNIQUAC) has order 0, and 0 otherwise. The
+// data set is all zero when every flag is 1.
+#pragma once
+
+#include "host/cells.hpp"
+
+namespace vorax::reference::pair_models {
+
+struct TemperatureCoefficients {
+  double a, b, c, d, e;
+};
+
+inline TemperatureCoefficients temperatureCoefficients(const host::PairArray& p, host::Index i,
+                                                       host::Index j, host::Index s) {
+  return {p(1, i, j, s), p(2, i, j, s), p(3, i, j, s), p(4, i, j, s), p(7, i, j, s)};
+}
+
+inline int coefficientOrder(const TemperatureCoefficients& k) {
+  if (k.e != 0) return 5;
+  if (k.d != 0) return 4;
+  if (k.c != 0) return 3;
+  if (k.b != 0) return 2;
+  if (k.a != 0) return 1;
+  return 0;
+}
+
+// Which component of a pair the no-interaction flag belongs to.
+enum class FlaggedComponent { First, Second };
+
+// The arrays a model keeps its orders and flags in.
+struct OrderArrays {
+  host::PairArray parameters;  // pair vectors of seven values
+  host::PairArray orders;      // one real per ordered pair
+  host::ComponentArray flags;  // one real per component and data set
+};
+
+// Records the orders of all ordered pairs (i, j), i != j, of data set s and the flag of every
+// component, walking the flagged component in the outer loop and its partners in the inner one.
+// After the order of a pair is stored, `perPair(i, j, coefficients)` runs (the Wilson model's
+// large-value checks). Returns true when every order of the data set is 0.
+template <class PerPair>
+bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent flagged,
+                          PerPair&& perPair) {
+  const host::Index n = a.parameters.components();
+  bool allZero = true;
+  for (host::Index c = 1; c <= n; ++c) {
+    double flag = 1;
+    for (host::Index partner = 1; partner <= n; ++partner) {
+      if (partner == c) continue;
+      const host::Index i = flagged == FlaggedComponent::First ? c : partner;
+      const host::Index j = flagged == FlaggedComponent::First ? partner : c;
+      const TemperatureCoefficients k = temperatureCoefficients(a.parameters, i, j, s);
+      const int order = coefficientOrder(k);
+      a.orders(1, i, j, s) = static_cast<double>(order);
+      if (order != 0) {
+        flag = 0;
+        allZero = false;
+      }
+      perPair(i, j, k);
+    }
+    a.flags(c, s) = flag;
+  }
+  return allZero;
+}
+
+inline bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent flagged) {
+  return recordOrdersAndFlags(a, s, flagged,
+                              [](host::Index, host::Index, const TemperatureCoefficients&) {});
+}
+
+}  // namespace vorax::reference::pair_models

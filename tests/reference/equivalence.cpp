@@ -1,0 +1,391 @@
+#include "reference/equivalence.hpp"
+
+#include <bit>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "reference/reference.hpp"
+#include "vorax.h"
+#include "vorax/refhost.hpp"
+
+namespace vt::equivalence {
+namespace {
+
+using vorax::refhost::Block;
+using vorax::refhost::Index;
+
+// ---- Choices from a seed -------------------------------------------------------------------
+
+// splitmix64: every choice of a case is the next value of this sequence.
+class Choices {
+ public:
+  explicit Choices(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // 0 to n - 1.
+  Index below(Index n) { return static_cast<Index>(next() % static_cast<std::uint64_t>(n)); }
+  bool percent(int p) { return below(100) < p; }
+
+ private:
+  std::uint64_t state_;
+};
+
+constexpr double kMarker = 1.0e35;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The values the routines treat specially, and some ordinary ones.
+constexpr double kPool[] = {
+    0.0,  -0.0,  0.3,     0.3 + 1e-7, 0.3 - 1e-7, 1.5,    -2.5,   2.5,    1.0,    4.0,  12.0,
+    15.5, -14.0, 250.0,   600.0,      590.0,      5.0,    10.0,   -20.0,  273.15, kNaN, -kNaN,
+    kInf, -kInf, kMarker, -kMarker,   0.2195,     0.4469, 0.6744, 0.9011, 6.0,    1.0,  7.0,
+    17.0, 3.0,   200.0,   299.9,      300.0,      1e-300, 2.0,    0.5,    -1.0};
+
+double poolValue(Choices& c) {
+  if (c.percent(25)) return -3 + 6 * static_cast<double>(c.next() >> 11) * 0x1.0p-53;
+  return kPool[c.below(sizeof kPool / sizeof kPool[0])];
+}
+
+// ---- The routines ----------------------------------------------------------------------------
+
+struct RoutineCase {
+  Routine routine;
+  const char* name;
+  std::vector<vorax_array> arrays;  // every array it reads or writes, but the tau array
+  void (*library)(const std::int64_t*);
+  void (*reference)(Index);
+  bool groups = false;    // works on functional groups
+  bool formulas = false;  // reads component formulas
+};
+
+void libraryTau(const std::int64_t*) {}
+
+const std::vector<RoutineCase>& cases() {
+  static const std::vector<RoutineCase> all = {
+      {Routine::GM03I,
+       "GM03I",
+       {VORAX_ARRAY(GM03I_PARAMETERS), VORAX_ARRAY(GM03I_ORDERS), VORAX_ARRAY(GM03I_FLAGS)},
+       VORAX_GM03I,
+       vorax::reference::wilsonSetup},
+      {Routine::GM07,
+       "GM07",
+       {VORAX_ARRAY(GM07_VOLUME), VORAX_ARRAY(GM07_SURFACE), VORAX_ARRAY(GM07_INTERACTION_SURFACE),
+        VORAX_ARRAY(GM07_L), VORAX_ARRAY(GM07_CONSTANT), VORAX_ARRAY(GM07_PARAMETERS),
+        VORAX_ARRAY(GM07_ORDERS), VORAX_ARRAY(GM07_FLAGS)},
+       VORAX_GM07,
+       vorax::reference::uniquacSetup},
+      {Routine::GM041,
+       "GM041",
+       {VORAX_ARRAY(GM041_PARAMETERS)},
+       VORAX_GM041,
+       vorax::reference::vanLaarSetup},
+      {Routine::GM15,
+       "GM15",
+       {VORAX_ARRAY(GM15_PARAMETERS)},
+       VORAX_GM15,
+       vorax::reference::nrtlSetup},
+      {Routine::GM23I,
+       "GM23I",
+       {VORAX_ARRAY(GM23I_SOURCE), VORAX_ARRAY(GM23I_FLAGS), VORAX_ARRAY(GM23I_WORKING)},
+       VORAX_GM23I,
+       vorax::reference::gmwipbWorkingCopy},
+      {Routine::GM02,
+       "GM02",
+       {VORAX_ARRAY(GM02_FIRST_FACTOR), VORAX_ARRAY(GM02_SECOND_FACTOR),
+        VORAX_ARRAY(GM02_ALTERNATIVE_FACTOR), VORAX_ARRAY(GM02_FILL_MULTIPLIER),
+        VORAX_ARRAY(GM02_FILL_DIVISOR), VORAX_ARRAY(GM02_GMSHXL), VORAX_ARRAY(GM02_RECORD),
+        VORAX_ARRAY(GM02_MATRIX)},
+       VORAX_GM02,
+       vorax::reference::pairProductSetup,
+       false,
+       true},
+      {Routine::AGTAUIJ,
+       "AGTAUIJ",
+       {VORAX_ARRAY(AGTAUIJ_SELECTOR)},
+       libraryTau,
+       nullptr,
+       false,
+       true},
+      {Routine::GM20I,
+       "GM20I",
+       {VORAX_ARRAY(GM20I_PARAMETERS)},
+       VORAX_GM20I,
+       vorax::reference::pairVectorCompletion},
+      {Routine::GM11PS,
+       "GM11PS",
+       {VORAX_ARRAY(GM11PS_GROUP_SURFACE), VORAX_ARRAY(GM11PS_SURFACE),
+        VORAX_ARRAY(GM11PS_GROUP_VOLUME), VORAX_ARRAY(GM11PS_VOLUME),
+        VORAX_ARRAY(GM11PS_TOTAL_COUNT), VORAX_ARRAY(GM11PS_FRACTIONS), VORAX_ARRAY(GM11PS_COUNTS),
+        VORAX_ARRAY(GM11PS_CONSTANT), VORAX_ARRAY(GM11PS_L), VORAX_ARRAY(GM11PS_ATOMIC_NUMBERS),
+        VORAX_ARRAY(GM11PS_ATOM_COUNTS)},
+       VORAX_GM11PS,
+       vorax::reference::groupSizeChainSetupPS,
+       true},
+      {Routine::GM11VT,
+       "GM11VT",
+       {VORAX_ARRAY(GM11VT_GROUP_SURFACE), VORAX_ARRAY(GM11VT_SURFACE),
+        VORAX_ARRAY(GM11VT_GROUP_VOLUME), VORAX_ARRAY(GM11VT_VOLUME),
+        VORAX_ARRAY(GM11VT_TOTAL_COUNT), VORAX_ARRAY(GM11VT_FRACTIONS), VORAX_ARRAY(GM11VT_COUNTS),
+        VORAX_ARRAY(GM11VT_CONSTANT), VORAX_ARRAY(GM11VT_L), VORAX_ARRAY(GM11VT_ATOMIC_NUMBERS),
+        VORAX_ARRAY(GM11VT_ATOM_COUNTS)},
+       VORAX_GM11VT,
+       vorax::reference::groupSizeChainSetupVT,
+       true},
+      {Routine::GM13G,
+       "GM13G",
+       {VORAX_ARRAY(GM13G_GROUP_VOLUME), VORAX_ARRAY(GM13G_GROUP_SURFACE),
+        VORAX_ARRAY(GM13G_VOLUME), VORAX_ARRAY(GM13G_VOLUME_POWER), VORAX_ARRAY(GM13G_SURFACE),
+        VORAX_ARRAY(GM13G_FRACTIONS), VORAX_ARRAY(GM13G_TOTAL_COUNT), VORAX_ARRAY(GM13G_COUNTS),
+        VORAX_ARRAY(GM13G_LN_VOLUME), VORAX_ARRAY(GM13G_EXPONENT_LN_VOLUME),
+        VORAX_ARRAY(GM13G_LN_SURFACE)},
+       VORAX_GM13G,
+       vorax::reference::groupSizeExponentSetupG,
+       true},
+      {Routine::GM13L,
+       "GM13L",
+       {VORAX_ARRAY(GM13L_GROUP_VOLUME), VORAX_ARRAY(GM13L_VOLUME_POWER),
+        VORAX_ARRAY(GM13L_FRACTIONS), VORAX_ARRAY(GM13L_TOTAL_COUNT), VORAX_ARRAY(GM13L_COUNTS),
+        VORAX_ARRAY(GM13L_LN_VOLUME_POWER)},
+       VORAX_GM13L,
+       vorax::reference::groupSizeExponentSetupL,
+       true},
+  };
+  return all;
+}
+
+const RoutineCase& caseOf(Routine r) {
+  for (const RoutineCase& c : cases()) {
+    if (c.routine == r) return c;
+  }
+  return cases().front();
+}
+
+// ---- Laying out a case -----------------------------------------------------------------------
+
+constexpr const char* kFormulas[] = {"H2O",     "CO2",   "CH4", "N2", "C4H10-1",
+                                     "C2H6S-1", "C6H14", "H2S", "",   "C2H5OH"};
+
+struct Problem {
+  Index n = 0;
+  Index nset = 1;
+  std::vector<Block> blocks;  // every array the routine works on, the tau array last
+  Block tau;
+};
+
+void fill(const Block& b, Choices& c) {
+  for (std::size_t k = 1; k <= b.size(); ++k) b.setReal(static_cast<Index>(k), poolValue(c));
+}
+
+// Makes many pairs' two sides equal, and some both 0, so that every path of a reconciliation is
+// taken, including long stretches without a conflict.
+void pairUp(const Block& b, Index V, Index n, Index nset, Choices& c, int equalPercent) {
+  for (Index s = 1; s <= nset; ++s) {
+    for (Index i = 1; i <= n; ++i) {
+      for (Index j = i + 1; j <= n; ++j) {
+        for (Index v = 1; v <= V; ++v) {
+          if (!c.percent(equalPercent)) continue;
+          const Index first = vorax::refhost::pairElement(V, n, v, i, j, s);
+          const Index second = vorax::refhost::pairElement(V, n, v, j, i, s);
+          b.setInteger(second, b.integer(first));
+        }
+      }
+    }
+  }
+}
+
+// A change a host's service may make at one of its calls.
+void changeSomething(Problem& p, Choices& c) {
+  const Index what = c.below(20);
+  if (what == 0) {
+    vorax::refhost::setControl(VORAX_ICON_SUPPRESSION_CELL,
+                               c.percent(50) ? VORAX_ICON_SUPPRESSED : 0);
+  } else if (what == 1) {
+    vorax::refhost::setTolerance(c.percent(50) ? 0.0 : 1e-6);
+  } else if (what == 2) {
+    vorax::refhost::setControl(VORAX_ICON_LEVEL_CELL, c.below(10));
+  } else if (what == 3) {
+    if (HOST_NCOMP[0] > 0) HOST_NCOMP[0] -= 1;
+  } else if (!p.blocks.empty()) {
+    const Block& b =
+        p.blocks[static_cast<std::size_t>(c.below(static_cast<Index>(p.blocks.size())))];
+    if (b.size() > 0) {
+      b.setReal(c.below(static_cast<Index>(b.size())) + 1, poolValue(c));
+    }
+  }
+}
+
+std::unique_ptr<Problem> layOut(const RoutineCase& rc, std::uint64_t seed, Size size) {
+  Choices c(seed);
+  auto p = std::make_unique<Problem>();
+  vorax::refhost::reset();
+  const Index nsetChoices[] = {-1, 0, 1, 1, 2, 2, 3};
+  p->nset = nsetChoices[c.below(7)];
+  p->n = size == Size::Large ? 20 + c.below(30) : c.below(9);
+  const Index extentSets = p->nset < 1 ? 1 : p->nset;
+  const Index groups = rc.groups ? c.below(6) : 0;
+
+  std::vector<vorax::refhost::Component> components;
+  for (Index i = 1; i <= p->n; ++i) {
+    const char* formula = rc.formulas ? kFormulas[c.below(10)] : "";
+    components.push_back({"C" + std::to_string(i) + (c.percent(20) ? " " : ""), formula});
+  }
+  vorax::refhost::setComponents(components);
+  vorax::refhost::setGroupCount(groups);
+  vorax::refhost::setMarker(c.percent(90) ? kMarker : 1.0);
+  const double tolerances[] = {1e-6, 0.0, kNaN, 0.05};
+  vorax::refhost::setTolerance(tolerances[c.below(4)]);
+  vorax::refhost::setControl(VORAX_ICON_SUPPRESSION_CELL,
+                             c.percent(20) ? VORAX_ICON_SUPPRESSED : 0);
+  vorax::refhost::setControl(VORAX_ICON_LEVEL_CELL, c.percent(60) ? 8 : c.below(9));
+  vorax::refhost::setControl(VORAX_ICON_SETTING_CELL, c.below(4));
+  vorax::refhost::setMessageControl(VORAX_MSGCTL_GATE_CELL, c.below(5));
+  vorax::refhost::setTraceUnit(static_cast<std::int32_t>(c.below(3) + 5));
+
+  const vorax::refhost::Extent extent{.n = p->n, .nset = extentSets, .groups = groups};
+  const int equalPercent = size == Size::Large ? 90 : 50;
+  for (const vorax_array& a : rc.arrays) {
+    const Block b = vorax::refhost::place(a, extent);
+    fill(b, c);
+    if (a.shape == VORAX_SHAPE_ORDERED_PAIR) pairUp(b, a.cells, p->n, extentSets, c, equalPercent);
+    p->blocks.push_back(b);
+  }
+  if (rc.routine == Routine::AGTAUIJ) {
+    const vorax_array tau{
+        .slot = 0, .cells = VORAX_AGTAUIJ_TAU_CELLS, .shape = VORAX_AGTAUIJ_TAU_SHAPE};
+    p->tau = vorax::refhost::allocate(vorax::refhost::cellsOf(tau, {.n = p->n, .nset = 1}));
+    fill(p->tau, c);
+    // Many water pairs with zero first values, so that defaults are stored.
+    for (std::size_t k = 1; k <= p->tau.size(); ++k) {
+      if (c.percent(40)) p->tau.setReal(static_cast<Index>(k), 0.0);
+    }
+    p->blocks.push_back(p->tau);
+  }
+
+  // The services: the gate answers from the seed and changes a host cell at some calls; the
+  // printer and the trace unit may change cells too; the fetch service's switches and data-set
+  // cell come from the seed.
+  const std::uint64_t serviceSeed = c.next();
+  const int changePercent = static_cast<int>(c.below(4)) * 10;
+  auto serviceChoices = std::make_shared<Choices>(serviceSeed);
+  Problem* const problem = p.get();
+  vorax::refhost::setGate([=](const vorax::refhost::GateCall&) -> std::int64_t {
+    if (serviceChoices->percent(changePercent)) changeSomething(*problem, *serviceChoices);
+    const std::int64_t answers[] = {0, 1, 1, 2, -1};
+    return answers[serviceChoices->below(5)];
+  });
+  vorax::refhost::setPrintSink([=](const vorax::refhost::PrintCall&) {
+    if (serviceChoices->percent(changePercent)) changeSomething(*problem, *serviceChoices);
+  });
+  vorax::refhost::setUnitSink([=](const vorax::refhost::UnitLine&) {
+    if (serviceChoices->percent(changePercent)) changeSomething(*problem, *serviceChoices);
+  });
+  std::vector<std::int64_t> switches;
+  for (int k = 0; k < 4; ++k) switches.push_back(c.percent(50) ? 1 : 0);
+  vorax::refhost::setParFetchSwitches(switches, 0);
+  if (c.percent(10)) vorax::refhost::setParFetchDatasetOverride(c.below(5));
+  return p;
+}
+
+// ---- What a run did, as text -------------------------------------------------------------------
+
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out += line;
+}
+
+std::string describe(const Problem& p) {
+  std::string out;
+  for (std::size_t b = 0; b < p.blocks.size(); ++b) {
+    appendf(out, "array %zu:", b);
+    for (std::size_t k = 1; k <= p.blocks[b].size(); ++k) {
+      appendf(out, " %016" PRIx64,
+              static_cast<std::uint64_t>(p.blocks[b].integer(static_cast<Index>(k))));
+    }
+    out += "\n";
+  }
+  appendf(out, "ncomp %" PRId64 " icon30 %" PRId64 " icon11 %" PRId64 " tolerance %016" PRIx64 "\n",
+          HOST_NCOMP[0], HOST_ICON[29], HOST_ICON[10], std::bit_cast<std::uint64_t>(HOST_RCON[1]));
+  for (const auto& call : vorax::refhost::serviceCalls()) {
+    appendf(out, "%s #%zu\n", call.service.c_str(), call.index);
+  }
+  for (const auto& g : vorax::refhost::gateCalls()) {
+    appendf(out,
+            "gate [%s] %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+            " %" PRId64 " -> %" PRId64 "\n",
+            g.name.c_str(), g.messageClass, g.messageNumber, g.level, g.setting, g.p6, g.p7, g.p8,
+            g.answer);
+  }
+  for (const auto& print : vorax::refhost::prints()) {
+    appendf(out, "print %" PRId64 "\n", print.records);
+    for (const std::string& record : print.buffer) out += "  [" + record + "]\n";
+  }
+  for (const auto& use : vorax::refhost::optUseCalls()) {
+    appendf(out, "optuse flag %" PRId64 "\n", use.flagOnEntry);
+  }
+  for (const auto& fetch : vorax::refhost::parFetchCalls()) {
+    appendf(out,
+            "parfetch %" PRId64 " [%s] %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+            "\n",
+            fetch.datasetCell, fetch.name.c_str(), fetch.ctl1, fetch.ctl2, fetch.ctl3, fetch.one,
+            fetch.ctl4);
+  }
+  for (const auto& line : vorax::refhost::unitLines()) {
+    appendf(out, "unit %d [%s]\n", line.unit, line.text.c_str());
+  }
+  for (const std::string& record : vorax::refhost::messageBuffer())
+    out += "buffer [" + record + "]\n";
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Routine>& routines() {
+  static const std::vector<Routine> all = [] {
+    std::vector<Routine> r;
+    for (const RoutineCase& c : cases()) r.push_back(c.routine);
+    return r;
+  }();
+  return all;
+}
+
+std::string name(Routine r) { return caseOf(r).name; }
+
+std::string outcome(Routine r, std::uint64_t seed, Run run, Size size) {
+  const RoutineCase& rc = caseOf(r);
+  const std::unique_ptr<Problem> p = layOut(rc, seed, size);
+  if (r == Routine::AGTAUIJ) {
+    double* const tau = reinterpret_cast<double*>(p->tau.data());
+    const Index n = p->n;
+    if (run == Run::Library) {
+      VORAX_AGTAUIJ(&n, tau);
+    } else {
+      vorax::reference::waterPairDefaults(n, tau);
+    }
+  } else {
+    const Index nset = p->nset;
+    if (run == Run::Library) {
+      rc.library(&nset);
+    } else {
+      rc.reference(nset);
+    }
+  }
+  std::string text = describe(*p);
+  vorax::refhost::reset();
+  return text;
+}
+
+}  // namespace vt::equivalence

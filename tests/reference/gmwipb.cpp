@@ -1,0 +1,88 @@
+// GMWIPB working copy.
+//
+// Writes a symmetric working copy of the binary parameter GMWIPB (three values per ordered pair)
+// for every data set, leaving the source as it is. For each value m = 1, 2, 3 in turn and every
+// pair (j, k), j < k: a side holding 0 takes the other side's value; where both were given and
+// differ, side (j, k) wins and a warning names the pair. Diagonal pairs are copied unchanged.
+//
+// Reads  VORAX_GM23I_SOURCE       GMWIPB source array (3 values per ordered pair); never written
+//        VORAX_GM23I_FLAGS        component flags, one real per component and data set
+//        VORAX_CLOC_IDENTIFIERS   component identifiers, for the warnings
+// Writes VORAX_GM23I_WORKING      GMWIPB working array, same layout; never read
+//
+// Excluded component: per data set, the highest-numbered component whose flag is greater than 0
+// (a NaN flag is not), only that one however many are flagged. Its pairs, its diagonal pair
+// included, are neither read nor written, so their working cells keep what they held.
+// Not given: exactly 0, so -0 too; the missing-value marker plays no part. Two sides that are
+// both 0 give +0 on both working sides. A NaN side is given and differs from everything.
+// Warning: pre-tested, then issued only on a gate answer greater than 0.
+#include <string_view>
+
+#include "diag/message.hpp"
+#include "reference/pair_reconciliation.hpp"
+#include "reference/reference.hpp"
+
+namespace vorax::reference {
+namespace {
+
+constexpr diag::RoutineName kName{"GM23    I       "};
+constexpr diag::Warning kWarning{.name = kName,
+                                 .messageClass = 3,
+                                 .messageNumber = 1,
+                                 .records = 2,
+                                 .pretest = diag::Pretest::SuppressionSwitch,
+                                 .acceptance = diag::Acceptance::Positive};
+
+// The highest-numbered component of data set s with a flag greater than 0, or 0 when none is.
+host::Index excludedComponent(const host::ComponentArray& flags, host::Index n, host::Index s) {
+  host::Index x = 0;
+  for (host::Index c = 1; c <= n; ++c) {
+    if (flags(c, s) > 0) x = c;
+  }
+  return x;
+}
+
+}  // namespace
+
+void gmwipbWorkingCopy(host::Index nset) {
+  const host::Array sourceArray = host::parameterArray(VORAX_GM23I_SOURCE_SLOT);
+  const host::Array flagArray = host::parameterArray(VORAX_GM23I_FLAGS_SLOT);
+  const host::Array workingArray = host::parameterArray(VORAX_GM23I_WORKING_SLOT);
+  const host::ComponentIds ids;
+
+  for (host::Index s = 1; s <= nset; ++s) {
+    const host::Index n = host::components();
+    const host::PairArray source(sourceArray, VORAX_GM23I_SOURCE_CELLS, n);
+    const host::PairArray working(workingArray, VORAX_GM23I_WORKING_CELLS, n);
+    static_assert(VORAX_GM23I_SOURCE_CELLS == VORAX_GM23I_WORKING_CELLS);
+
+    // Step 1: the excluded component of this data set, 0 when none is.
+    const host::Index x = excludedComponent(host::ComponentArray(flagArray, n), n, s);
+
+    // Step 2: one pass per value, each with all its warnings before the next value's.
+    for (host::Index m = 1; m <= VORAX_GM23I_SOURCE_CELLS; ++m) {
+      const diag::PairHeading heading{.text = "GMWIPB(",
+                                      .numbered = true,
+                                      .number = m,
+                                      .afterNumber = ",*) BINARY PARAMETERS FOR COMPONENTS "};
+      for (host::Index j = 1; j <= n; ++j) {
+        if (j == x) continue;
+        working(m, j, j, s) = source(m, j, j, s);
+        for (host::Index k = j + 1; k <= n; ++k) {
+          if (k == x) continue;
+          const pair_models::PairSides sides = pair_models::sidesOf(source, m, j, k, s);
+          // Both sides 0 give 0 itself, not the sign of either side.
+          pair_models::Reconciled r{.value = 0.0, .conflict = false};
+          if (sides.first != 0 || sides.second != 0) {
+            r = pair_models::reconciledValue(sides, pair_models::zeroIsNotGiven);
+          }
+          if (r.conflict)
+            pair_models::warnUnsymmetricPair(kWarning, heading, ids, j, k, s, r.value);
+          pair_models::storeBothSides(working, m, j, k, s, r.value);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vorax::reference

@@ -1,0 +1,76 @@
+// Van Laar set-up.
+//
+// Makes values 3 and 4 of the Van Laar pair vectors equal for (i, k) and (k, i) in every data
+// set. Pair by pair, a side holding 0 is first filled from the other side, both values silently;
+// then each value is checked, and where the sides still differ side (i, k) with i < k wins and a
+// warning names the pair. So the warnings of one pair come together, value 3 before value 4.
+//
+// Reads  VORAX_GM041_PARAMETERS   Van Laar parameter array (6 values per ordered pair), values
+//                                 3 and 4
+//        VORAX_CLOC_IDENTIFIERS   component identifiers, for the warnings
+// Writes VORAX_GM041_PARAMETERS   values 3 and 4 of pairs (i, k), i != k. Values 1, 2, 5 and 6
+//                                 and the diagonal pairs are never touched.
+//
+// Not given: exactly 0, so -0 too; the missing-value marker plays no part. Two sides that are
+// both 0 stay as they are (their signs included), as do two equal sides. A NaN side is given
+// and differs from everything, so it never fills and a NaN on side (i, k) always warns.
+// Warnings VANL/3 and VANL/4: pre-tested, then issued on a non-zero gate answer.
+#include <string_view>
+
+#include "diag/message.hpp"
+#include "reference/pair_reconciliation.hpp"
+#include "reference/reference.hpp"
+
+namespace vorax::reference {
+namespace {
+
+constexpr diag::RoutineName kName{"GM04    1       "};
+
+// The two reconciled values, each with its own warning.
+struct CheckedValue {
+  host::Index v;
+  diag::Warning warning;
+  std::string_view heading;
+};
+constexpr CheckedValue kCheckedValues[] = {
+    {.v = 3,
+     .warning = {.name = kName, .messageClass = 2, .messageNumber = 1, .records = 2},
+     .heading = "VANL/3 BINARY PARAMETERS FOR COMPS "},
+    {.v = 4,
+     .warning = {.name = kName, .messageClass = 2, .messageNumber = 2, .records = 2},
+     .heading = "VANL/4 BINARY PARAMETERS FOR COMPS "},
+};
+
+}  // namespace
+
+void vanLaarSetup(host::Index nset) {
+  const host::Array parameters = host::parameterArray(VORAX_GM041_PARAMETERS_SLOT);
+  const host::ComponentIds ids;
+
+  for (host::Index s = 1; s <= nset; ++s) {
+    const host::PairArray vanLaar(parameters, VORAX_GM041_PARAMETERS_CELLS, host::components());
+    const host::Index n = vanLaar.components();
+    for (host::Index i = 1; i < n; ++i) {
+      for (host::Index k = i + 1; k <= n; ++k) {
+        // Steps 1 and 2: both values are filled before either is checked.
+        for (const CheckedValue& c : kCheckedValues) {
+          pair_models::storeSides(
+              vanLaar, c.v, i, k, s,
+              pair_models::filledFromOtherSide(pair_models::sidesOf(vanLaar, c.v, i, k, s),
+                                               pair_models::zeroIsNotGiven));
+        }
+        // Steps 3 and 4: side (i, k) wins a remaining difference, warned or not.
+        for (const CheckedValue& c : kCheckedValues) {
+          const pair_models::PairSides sides = pair_models::sidesOf(vanLaar, c.v, i, k, s);
+          if (pair_models::inConflict(sides)) {
+            pair_models::warnUnsymmetricPair(c.warning, {.text = c.heading}, ids, i, k, s,
+                                             sides.first);
+          }
+          pair_models::storeSides(vanLaar, c.v, i, k, s, pair_models::firstSideKept(sides));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vorax::reference
