@@ -114,6 +114,10 @@ class PairArray {
     return vorax_pair_element(V_, n_, v, i, j, s);
   }
   Index components() const { return n_; }
+  // The address of a cell, for a prefetch hint: reading it is left to operator().
+  const unsigned char* bytes(Index v, Index i, Index j, Index s) const {
+    return a_.bytes(element(v, i, j, s));
+  }
 
  private:
   Array a_;

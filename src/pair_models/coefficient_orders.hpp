@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/cells.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax::pair_models {
 
@@ -28,13 +29,14 @@ inline TemperatureCoefficients temperatureCoefficients(const host::PairArray& p,
           .e = p(7, i, j, s)};
 }
 
+// The highest position in use, as selections rather than a chain of jumps: the orders of a data
+// set's pairs vary at random.
 inline int coefficientOrder(const TemperatureCoefficients& k) {
-  if (k.e != 0) return 5;
-  if (k.d != 0) return 4;
-  if (k.c != 0) return 3;
-  if (k.b != 0) return 2;
-  if (k.a != 0) return 1;
-  return 0;
+  int order = k.a != 0 ? 1 : 0;
+  order = k.b != 0 ? 2 : order;
+  order = k.c != 0 ? 3 : order;
+  order = k.d != 0 ? 4 : order;
+  return k.e != 0 ? 5 : order;
 }
 
 // Which component of a pair the no-interaction flag belongs to.
@@ -51,8 +53,10 @@ struct OrderArrays {
 // component, walking the flagged component in the outer loop and its partners in the inner one.
 // After the order of a pair is stored, `perPair(i, j, coefficients)` runs (the Wilson model's
 // large-value checks): in the walk, not after it, so that every warning of the pair comes in
-// loop order between the stores, as the model does it. Returns true when every order of the
-// data set is 0.
+// loop order between the stores, as the model does it; a warning's gate may change any cell, so
+// the walk keeps the definition's order. Where the flagged component is the first, the inner
+// loop reaches the pair vectors at a stride of n: they are prefetched a few pairs ahead. Returns
+// true when every order of the data set is 0.
 template <class PerPair>
 bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent flagged,
                           PerPair&& perPair) {
@@ -61,16 +65,18 @@ bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent 
   for (host::Index c = 1; c <= n; ++c) {
     double flag = 1;
     for (host::Index partner = 1; partner <= n; ++partner) {
+      if (flagged == FlaggedComponent::First) {
+        prefetchAhead(a.parameters, 1, 7, c, partner, s);
+        prefetchAhead(a.orders, 1, 1, c, partner, s);
+      }
       if (partner == c) continue;
       const host::Index i = flagged == FlaggedComponent::First ? c : partner;
       const host::Index j = flagged == FlaggedComponent::First ? partner : c;
       const TemperatureCoefficients k = temperatureCoefficients(a.parameters, i, j, s);
       const int order = coefficientOrder(k);
       a.orders(1, i, j, s) = static_cast<double>(order);
-      if (order != 0) {
-        flag = 0;
-        allZero = false;
-      }
+      flag = order != 0 ? 0.0 : flag;
+      allZero = allZero & (order == 0);
       perPair(i, j, k);
     }
     a.flags(c, s) = flag;

@@ -21,6 +21,7 @@
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/pair_reconciliation.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax {
 namespace {
@@ -70,12 +71,15 @@ void gmwipbWorkingCopy(host::Index nset) {
         working(m, j, j, s) = source(m, j, j, s);
         for (host::Index k = j + 1; k <= n; ++k) {
           if (k == x) continue;
+          // In the definition's order (a warning's gate may change any cell), with the strided
+          // side of both arrays prefetched a few pairs ahead.
+          pair_models::prefetchAhead(source, m, m, j, k, s);
+          pair_models::prefetchAhead(working, m, m, j, k, s);
           const pair_models::PairSides sides = pair_models::sidesOf(source, m, j, k, s);
           // Both sides 0 give 0 itself, not the sign of either side.
-          pair_models::Reconciled r{.value = 0.0, .conflict = false};
-          if (sides.first != 0 || sides.second != 0) {
-            r = pair_models::reconciledValue(sides, pair_models::zeroIsNotGiven);
-          }
+          pair_models::Reconciled r =
+              pair_models::reconciledValue(sides, pair_models::zeroIsNotGiven);
+          r.value = (sides.first == 0) & (sides.second == 0) ? 0.0 : r.value;
           if (r.conflict)
             pair_models::warnUnsymmetricPair(kWarning, heading, ids, j, k, s, r.value);
           pair_models::storeBothSides(working, m, j, k, s, r.value);

@@ -30,6 +30,7 @@
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/pair_reconciliation.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax {
 namespace {
@@ -64,14 +65,16 @@ bool secondAlphaNotGiven(double alpha) {
   return std::fabs(alpha - kDefaultAlpha) <= host::symmetryTolerance();
 }
 
-// One pass over the pairs (i, j), i < j, of data set s: value v of both sides takes the value
-// reconciledValue chooses, in place, after the warning of a conflict.
+// One pass over the pairs (i, j), i < j, of data set s in the definition's order: value v of
+// both sides takes the value reconciledValue chooses, in place, after the warning of a conflict.
+// A warning's gate may change any cell, so the order stays; the strided side is prefetched.
 void reconcilePass(const host::PairArray& nrtl, const host::ComponentIds& ids, host::Index s,
                    host::Index v, const diag::Warning& warning, std::string_view heading,
                    pair_models::NotGiven firstNotGiven, pair_models::NotGiven secondNotGiven) {
   const host::Index n = nrtl.components();
   for (host::Index i = 1; i < n; ++i) {
     for (host::Index j = i + 1; j <= n; ++j) {
+      pair_models::prefetchAhead(nrtl, v, v, i, j, s);
       const pair_models::Reconciled r = pair_models::reconciledValue(
           pair_models::sidesOf(nrtl, v, i, j, s), firstNotGiven, secondNotGiven);
       if (r.conflict) {

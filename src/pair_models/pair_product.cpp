@@ -50,6 +50,7 @@
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/pair_reconciliation.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax {
 namespace {
@@ -146,6 +147,10 @@ void pairProductSetup(host::Index nset) {
       const double U = A(i, s) * secondFactor(i);
       M(1, i, i, s) = U * U;
       for (host::Index j = i + 1; j <= n; ++j) {
+        // In the definition's order (a warning's gate may change any cell), with the strided
+        // side of GMSHXL and of the matrix prefetched a few pairs ahead.
+        pair_models::prefetchAhead(K, 1, 1, i, j, s);
+        pair_models::prefetchAhead(M, 1, 1, i, j, s);
         if (!usable(j)) continue;
         // A zero K(i, j) takes K(j, i) unchecked; otherwise K(i, j) governs, and a non-zero
         // K(j, i) that differs from it is reported.

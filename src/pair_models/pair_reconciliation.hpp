@@ -51,10 +51,13 @@ struct Reconciled {
 // Whether two given sides differ. Then both are to take the first side's value.
 inline bool inConflict(PairSides x) { return x.first != x.second; }
 
+// The choices below are selections, not branches: every test is made and the value picked, so
+// that data whose pairs take the paths at random costs no mispredicted jumps.
+
 // Step 2 alone: where the sides differ, both take the first side's value. Equal sides come back
 // as they were, so -0 against +0 keeps both signs.
 inline PairSides firstSideKept(PairSides x) {
-  if (inConflict(x)) x.second = x.first;
+  x.second = inConflict(x) ? x.first : x.second;
   return x;
 }
 
@@ -63,12 +66,8 @@ inline PairSides firstSideKept(PairSides x) {
 inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
   const bool firstMissing = notGiven(x.first);
   const bool secondMissing = notGiven(x.second);
-  if (firstMissing && !secondMissing) {
-    x.first = x.second;
-  } else if (secondMissing && !firstMissing) {
-    x.second = x.first;
-  }
-  return x;
+  return {.first = firstMissing & !secondMissing ? x.second : x.first,
+          .second = secondMissing & !firstMissing ? x.first : x.second};
 }
 
 // Both steps as one choice, the first side tested first:
@@ -77,9 +76,12 @@ inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
 //   - otherwise, second side not given: the first side's value;
 //   - otherwise: the first side's value, a conflict when the sides differ.
 inline Reconciled reconciledValue(PairSides x, NotGiven firstNotGiven, NotGiven secondNotGiven) {
-  if (firstNotGiven(x.first)) return {.value = x.second, .conflict = false};
-  if (secondNotGiven(x.second)) return {.value = x.first, .conflict = false};
-  return {.value = x.first, .conflict = inConflict(x)};
+  // Both tests are made (they only read); the value is the second side's exactly when the first
+  // was not given, and a conflict needs both given.
+  const bool firstMissing = firstNotGiven(x.first);
+  const bool secondMissing = secondNotGiven(x.second);
+  return {.value = firstMissing ? x.second : x.first,
+          .conflict = static_cast<bool>(!firstMissing & !secondMissing & inConflict(x))};
 }
 
 // The same with one not-given test for both sides.

@@ -20,6 +20,7 @@
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/pair_reconciliation.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax {
 namespace {
@@ -52,6 +53,9 @@ void vanLaarSetup(host::Index nset) {
     const host::Index n = vanLaar.components();
     for (host::Index i = 1; i < n; ++i) {
       for (host::Index k = i + 1; k <= n; ++k) {
+        // In the definition's order (a warning's gate may change any cell), with the strided
+        // side's values 3 and 4 prefetched a few pairs ahead.
+        pair_models::prefetchAhead(vanLaar, 3, 4, i, k, s);
         // Steps 1 and 2: both values are filled before either is checked.
         for (const CheckedValue& c : kCheckedValues) {
           pair_models::storeSides(
