@@ -420,8 +420,10 @@ void writeAsterisks(char* out, int width) {
 
 // Blanks ahead of a right-aligned text of `length` characters; returns where the text starts.
 char* padLeft(char* out, int width, int length) {
-  std::memset(out, ' ', static_cast<std::size_t>(width - length));
-  return out + (width - length);
+  // A few blanks as a rule: a plain loop costs less than a call of memset.
+  char* const start = out + (width - length);
+  for (char* p = out; p < start; ++p) *p = ' ';
+  return start;
 }
 
 void writeNonFinite(char* out, int width, Kind kind, bool negative) {
@@ -452,18 +454,24 @@ bool layOutFixed(int width, int decimals, bool negative, int integerDigits, Fixe
 }
 
 // Fw.d of a value the short way rounded: n = |value| * 10^decimals rounded to an integer.
+// Written from the last position back, so the digits' count comes out of writing them; false
+// when the field is too narrow, and then it holds a part of the digits, which the caller
+// replaces with asterisks.
 bool writeFixed(char* out, int width, int decimals, bool negative, std::uint64_t n) {
-  const int allDigits = decimalDigits(n);
-  const int integerDigits = allDigits > decimals ? allDigits - decimals : 0;
-  FixedLayout layout;
-  if (!layOutFixed(width, decimals, negative, integerDigits, layout)) return false;
-  // Right-aligned, written from the last position back: the decimals are n's last digits. The
-  // zero before the point and the sign are written where they would go and kept by moving the
-  // start over them, with no branch on the value's sign.
+  if (decimals + 1 > width) return false;
   char* p = out + width;
+  // The decimals are n's last digits, then the point, then the integer digits.
   for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
   *--p = '.';
-  for (; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+  int integerDigits = 0;
+  for (; n != 0; n /= 10, ++integerDigits) {
+    if (p == out) return false;
+    *--p = static_cast<char>('0' + n % 10);
+  }
+  FixedLayout layout;
+  if (!layOutFixed(width, decimals, negative, integerDigits, layout)) return false;
+  // The zero before the point and the sign are written where they would go and kept by moving
+  // the start over them, with no branch on the value's sign.
   const int before = static_cast<int>(layout.leadingZero) + static_cast<int>(negative);
   if (before > 0) {
     p[-1] = layout.leadingZero ? '0' : '-';

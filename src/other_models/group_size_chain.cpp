@@ -91,11 +91,10 @@ constexpr double kHalfCoordination = 5;
 
 bool near(double x, double reference) { return std::fabs(x - reference) <= kMatchTolerance; }
 
+// Every table value is tested (the tests only read), so the answer needs no jump per value.
 bool isAlkylGroup(double R) {
-  for (double volume : kAlkylVolumes) {
-    if (near(R, volume)) return true;
-  }
-  return false;
+  return near(R, kAlkylVolumes[0]) | near(R, kAlkylVolumes[1]) | near(R, kAlkylVolumes[2]) |
+         near(R, kAlkylVolumes[3]);
 }
 
 // The smaller of two reals, not a number when either is: an element list or a count that is
@@ -157,6 +156,26 @@ double chainFactor(host::Index length) {
   return f > kChainFactorCap ? kChainFactorCap : f;
 }
 
+// The chain factors of one call, each computed once: the factor is a function of the chain
+// length alone, and components share a few lengths. Lengths beyond the table are computed each
+// time. A factor is the same bits whenever it is computed, so keeping it changes nothing.
+class ChainFactors {
+ public:
+  double of(host::Index length) {
+    if (length >= kKept) return chainFactor(length);
+    if (!known_[length]) {
+      factor_[length] = chainFactor(length);
+      known_[length] = true;
+    }
+    return factor_[length];
+  }
+
+ private:
+  static constexpr host::Index kKept = 256;
+  double factor_[kKept];
+  bool known_[kKept] = {};
+};
+
 void chainSetup(const ChainSlots& slot, host::Index nset) {
   GroupProblem g;
   if (!other_models::readGroupProblem(nset, g)) return;
@@ -172,6 +191,7 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
   const host::ComponentRecordArray Z = g.elementList(slot.atomicNumbers);
   const host::ComponentRecordArray A = g.elementList(slot.atomCounts);
   const double marker = g.marker;
+  ChainFactors factors;
 
   for (host::Index s = 1; s <= nset; ++s) {
     for (host::Index j = 1; j <= g.n; ++j) {
@@ -190,7 +210,7 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
       // Steps 3 and 4: the saturated chain length, and its factor (1 without a chain).
       const host::Index length = saturatedChainLength(alkylCount, Z, A, j, s);
       const bool corrected = length > 1;
-      const double c = corrected ? chainFactor(length) : 1;
+      const double c = corrected ? factors.of(length) : 1;
 
       // Step 5: the sums are kept in the host's cells as they grow.
       for (host::Index k = 1; k <= g.groups; ++k) {

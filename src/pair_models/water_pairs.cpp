@@ -28,6 +28,7 @@
 
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
+#include "pair_models/pair_sweep.hpp"
 
 namespace vorax {
 namespace {
@@ -171,6 +172,9 @@ void waterPairDefaults(host::Index n, double* tauArray) {
     const std::int32_t unit = host::traceUnit();
     for (host::Index i = 1; i < n; ++i) {
       for (host::Index j = i + 1; j <= n; ++j) {
+        // Every line goes to the host before the next is composed, so the lines keep their order
+        // and read the values as they stand; the strided side's values are prefetched ahead.
+        pair_models::prefetchAhead(tau, 1, kTraceValues, i, j, 1);
         writeTraceLine(unit, tau, formulas, i, j);
         writeTraceLine(unit, tau, formulas, j, i);
       }

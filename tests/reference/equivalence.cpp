@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,13 @@ struct RoutineCase {
   void (*reference)(Index);
   bool groups = false;    // works on functional groups
   bool formulas = false;  // reads component formulas
+  // Forms results by arithmetic (sums, products) rather than by copying cells. Where both
+  // operands of an addition or product are NaN, IEEE 754 leaves open which NaN the result
+  // carries, and the machine's choice follows the operand order the compiler gave the
+  // instruction, which differs between two compilations of the same expression. For these
+  // routines a NaN cell is compared as NaN, its sign and payload aside; copied cells (every
+  // routine that reconciles, completes or fills by copying) are compared bit for bit.
+  bool arithmeticNaNs = false;
 };
 
 void libraryTau(const std::int64_t*) {}
@@ -82,7 +90,10 @@ const std::vector<RoutineCase>& cases() {
         VORAX_ARRAY(GM07_L), VORAX_ARRAY(GM07_CONSTANT), VORAX_ARRAY(GM07_PARAMETERS),
         VORAX_ARRAY(GM07_ORDERS), VORAX_ARRAY(GM07_FLAGS)},
        VORAX_GM07,
-       vorax::reference::uniquacSetup},
+       vorax::reference::uniquacSetup,
+       false,
+       false,
+       true},
       {Routine::GM041,
        "GM041",
        {VORAX_ARRAY(GM041_PARAMETERS)},
@@ -107,6 +118,7 @@ const std::vector<RoutineCase>& cases() {
        VORAX_GM02,
        vorax::reference::pairProductSetup,
        false,
+       true,
        true},
       {Routine::AGTAUIJ,
        "AGTAUIJ",
@@ -129,6 +141,8 @@ const std::vector<RoutineCase>& cases() {
         VORAX_ARRAY(GM11PS_ATOM_COUNTS)},
        VORAX_GM11PS,
        vorax::reference::groupSizeChainSetupPS,
+       true,
+       false,
        true},
       {Routine::GM11VT,
        "GM11VT",
@@ -139,6 +153,8 @@ const std::vector<RoutineCase>& cases() {
         VORAX_ARRAY(GM11VT_ATOM_COUNTS)},
        VORAX_GM11VT,
        vorax::reference::groupSizeChainSetupVT,
+       true,
+       false,
        true},
       {Routine::GM13G,
        "GM13G",
@@ -149,6 +165,8 @@ const std::vector<RoutineCase>& cases() {
         VORAX_ARRAY(GM13G_LN_SURFACE)},
        VORAX_GM13G,
        vorax::reference::groupSizeExponentSetupG,
+       true,
+       false,
        true},
       {Routine::GM13L,
        "GM13L",
@@ -157,6 +175,8 @@ const std::vector<RoutineCase>& cases() {
         VORAX_ARRAY(GM13L_LN_VOLUME_POWER)},
        VORAX_GM13L,
        vorax::reference::groupSizeExponentSetupL,
+       true,
+       false,
        true},
   };
   return all;
@@ -307,13 +327,17 @@ void appendf(std::string& out, const char* format, ...) {
   out += line;
 }
 
-std::string describe(const Problem& p) {
+std::string describe(const Problem& p, bool arithmeticNaNs) {
   std::string out;
   for (std::size_t b = 0; b < p.blocks.size(); ++b) {
     appendf(out, "array %zu:", b);
     for (std::size_t k = 1; k <= p.blocks[b].size(); ++k) {
-      appendf(out, " %016" PRIx64,
-              static_cast<std::uint64_t>(p.blocks[b].integer(static_cast<Index>(k))));
+      const Index cell = static_cast<Index>(k);
+      if (arithmeticNaNs && std::isnan(p.blocks[b].real(cell))) {
+        out += " nan";
+        continue;
+      }
+      appendf(out, " %016" PRIx64, static_cast<std::uint64_t>(p.blocks[b].integer(cell)));
     }
     out += "\n";
   }
@@ -383,7 +407,7 @@ std::string outcome(Routine r, std::uint64_t seed, Run run, Size size) {
       rc.reference(nset);
     }
   }
-  std::string text = describe(*p);
+  std::string text = describe(*p, rc.arithmeticNaNs);
   vorax::refhost::reset();
   return text;
 }
