@@ -93,8 +93,9 @@ bool near(double x, double reference) { return std::fabs(x - reference) <= kMatc
 
 // Every table value is tested (the tests only read), so the answer needs no jump per value.
 bool isAlkylGroup(double R) {
-  return near(R, kAlkylVolumes[0]) | near(R, kAlkylVolumes[1]) | near(R, kAlkylVolumes[2]) |
-         near(R, kAlkylVolumes[3]);
+  int matches = 0;
+  for (double volume : kAlkylVolumes) matches += static_cast<int>(near(R, volume));
+  return matches != 0;
 }
 
 // The smaller of two reals, not a number when either is: an element list or a count that is

@@ -79,7 +79,7 @@ void gmwipbWorkingCopy(host::Index nset) {
           // Both sides 0 give 0 itself, not the sign of either side.
           pair_models::Reconciled r =
               pair_models::reconciledValue(sides, pair_models::zeroIsNotGiven);
-          r.value = (sides.first == 0) & (sides.second == 0) ? 0.0 : r.value;
+          r.value = ((sides.first == 0) & (sides.second == 0)) ? 0.0 : r.value;
           if (r.conflict)
             pair_models::warnUnsymmetricPair(kWarning, heading, ids, j, k, s, r.value);
           pair_models::storeBothSides(working, m, j, k, s, r.value);

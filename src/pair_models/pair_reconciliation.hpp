@@ -66,8 +66,8 @@ inline PairSides firstSideKept(PairSides x) {
 inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
   const bool firstMissing = notGiven(x.first);
   const bool secondMissing = notGiven(x.second);
-  return {.first = firstMissing & !secondMissing ? x.second : x.first,
-          .second = secondMissing & !firstMissing ? x.first : x.second};
+  return {.first = (firstMissing & !secondMissing) ? x.second : x.first,
+          .second = (secondMissing & !firstMissing) ? x.first : x.second};
 }
 
 // Both steps as one choice, the first side tested first:
