@@ -44,6 +44,9 @@ struct Case {
   Index groups = 0;  // functional groups (group-contribution routines)
   Gate gate = Gate::Decline;
   bool trace = false;  // the tau routine with its trace lines on
+  // Data as a host usually has it (few conflicts, few large values) instead of the mixed data
+  // that takes every path at random (layout.hpp, TwoSided).
+  bool hostData = false;
 };
 
 // A problem laid out in the reference host, with what its routine touches.

@@ -83,11 +83,16 @@ Block placeComponentGroupValues(const vorax_array& a, Index groups, Index n, Ind
 //  20 %  neither given.
 // `notGiven` is the value that means "not given" (0, or 0.3 for the NRTL factor); given values
 // are drawn from [low, low + width).
+//
+// With `hostData`, the data as a host usually has it: mostly consistent, with few conflicts. Per
+// ten thousand pairs: 1 conflict, 9499 both given and equal, 200 and 200 with one side not
+// given, 100 with neither given.
 struct TwoSided {
   std::uint64_t seed;
   double notGiven;
   double low;
   double width;
+  bool hostData = false;
 
   double operator()(Index v, Index i, Index j, Index s) const {
     const bool first = i < j;  // the side (lower, higher)
@@ -95,6 +100,14 @@ struct TwoSided {
     const Index hi = first ? j : i;
     const std::uint64_t h = hash(seed + static_cast<std::uint64_t>(v), s, lo, hi);
     const double x = low + width * unit(hash(h));
+    if (hostData) {
+      const int p = static_cast<int>(h % 10000);
+      if (p < 1) return first ? x : x + 0.125 * width;
+      if (p < 9500) return x;
+      if (p < 9700) return first ? notGiven : x;
+      if (p < 9900) return first ? x : notGiven;
+      return notGiven;
+    }
     const int p = percent(h);
     if (p < 2) return first ? x : x + 0.125 * width;
     if (p < 40) return x;

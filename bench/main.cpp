@@ -33,6 +33,12 @@ void registerRoutine(const RoutineCases& r) {
           vbench::registerCase(r.name, "nset:1,gate:accept", r.build, Case{n, 1, 0, Gate::Accept});
         }
       }
+      if (r.shape == Shape::PairsWithDataSets) {
+        for (Index n : kSizes) {
+          vbench::registerCase(r.name, "nset:1,data:host", r.build,
+                               Case{.n = n, .nset = 1, .hostData = true});
+        }
+      }
       break;
     case Shape::TauArray:
       for (bool trace : {false, true}) {

@@ -16,8 +16,9 @@ using vorax::refhost::place;
 // 10 % of the pairs have none, then orders 2, 3, 4 and 5 in falling shares. In 2 % of the pairs
 // a is large, so ln A is far above 10 at both check temperatures (the Wilson model warns twice).
 // Values 5 and 6 are the temperature range, a tenth of it at 0 K or 600 K, where the checks fall
-// back to 273.15 K and 373.15 K.
-double temperatureFunction(Index v, Index i, Index j, Index s, std::uint64_t seed, bool allZero) {
+// back to 273.15 K and 373.15 K. With `hostData` a is large in one pair in ten thousand.
+double temperatureFunction(Index v, Index i, Index j, Index s, std::uint64_t seed, bool allZero,
+                           bool hostData) {
   const std::uint64_t h = hash(seed, s, i, j);
   const int p = percent(h);
   const int order = allZero || p < 10 ? 0 : p < 50 ? 2 : p < 80 ? 3 : p < 95 ? 4 : 5;
@@ -25,6 +26,7 @@ double temperatureFunction(Index v, Index i, Index j, Index s, std::uint64_t see
   switch (v) {
     case 1:
       if (order == 0) return 0;
+      if (hostData) return hash(h, 99) % 10000 < 1 ? 15 + u : -2 + 4 * u;
       return percent(hash(h, 99)) < 2 ? 15 + u : -2 + 4 * u;
     case 2:
       return order >= 2 ? -500 + 1000 * u : 0;
@@ -48,7 +50,8 @@ void wilson(Problem& p, const Case& c) {
   scriptGate(c);
   const Block parameters = placePairs(
       VORAX_ARRAY(GM03I_PARAMETERS), c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
-        return temperatureFunction(v, i, j, s, VORAX_GM03I_PARAMETERS_SLOT, c.nset >= 3 && s == 2);
+        return temperatureFunction(v, i, j, s, VORAX_GM03I_PARAMETERS_SLOT, c.nset >= 3 && s == 2,
+                                   c.hostData);
       });
   const Block orders = place(VORAX_ARRAY(GM03I_ORDERS), {.n = c.n, .nset = c.nset});
   const Block flags = place(VORAX_ARRAY(GM03I_FLAGS), {.n = c.n, .nset = c.nset});
@@ -83,7 +86,8 @@ void uniquac(Problem& p, const Case& c) {
   const Block constant = place(VORAX_ARRAY(GM07_CONSTANT), perComponent);
   const Block parameters = placePairs(
       VORAX_ARRAY(GM07_PARAMETERS), c.n, c.nset, [&](Index v, Index i, Index j, Index s) {
-        return temperatureFunction(v, i, j, s, VORAX_GM07_PARAMETERS_SLOT, c.nset >= 3 && s == 2);
+        return temperatureFunction(v, i, j, s, VORAX_GM07_PARAMETERS_SLOT, c.nset >= 3 && s == 2,
+                                   c.hostData);
       });
   const Block orders = place(VORAX_ARRAY(GM07_ORDERS), perComponent);
   const Block flags = place(VORAX_ARRAY(GM07_FLAGS), perComponent);
@@ -102,13 +106,15 @@ void uniquac(Problem& p, const Case& c) {
 // A pair vector whose values `reconciled` are reconciled two-sided (0 not given), the others
 // arbitrary.
 template <std::size_t N>
-auto reconciledPairs(std::uint64_t seed, std::array<Index, N> reconciled, double notGiven3) {
+auto reconciledPairs(std::uint64_t seed, std::array<Index, N> reconciled, double notGiven3,
+                     bool hostData) {
   return [=](Index v, Index i, Index j, Index s) {
     for (Index m : reconciled) {
       if (v == m) {
         const double notGiven = v == 3 ? notGiven3 : 0.0;
         const double low = v == 3 && notGiven3 != 0 ? 0.05 : -2.0;
-        return TwoSided{seed, notGiven, low, v == 3 && notGiven3 != 0 ? 0.2 : 4.0}(v, i, j, s);
+        return TwoSided{seed, notGiven, low, v == 3 && notGiven3 != 0 ? 0.2 : 4.0, hostData}(v, i,
+                                                                                             j, s);
       }
     }
     return unit(hash(seed, s, i, j) ^ static_cast<std::uint64_t>(v));
@@ -119,8 +125,9 @@ auto reconciledPairs(std::uint64_t seed, std::array<Index, N> reconciled, double
 void vanLaar(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
-  const Block parameters = placePairs(VORAX_ARRAY(GM041_PARAMETERS), c.n, c.nset,
-                                      reconciledPairs<2>(VORAX_GM041_PARAMETERS_SLOT, {3, 4}, 0.0));
+  const Block parameters =
+      placePairs(VORAX_ARRAY(GM041_PARAMETERS), c.n, c.nset,
+                 reconciledPairs<2>(VORAX_GM041_PARAMETERS_SLOT, {3, 4}, 0.0, c.hostData));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
   p.call = [nset = c.nset] { VORAX_GM041(&nset); };
@@ -131,8 +138,9 @@ void nrtl(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
   vorax::refhost::setTolerance(1e-6);
-  const Block parameters = placePairs(VORAX_ARRAY(GM15_PARAMETERS), c.n, c.nset,
-                                      reconciledPairs<2>(VORAX_GM15_PARAMETERS_SLOT, {3, 4}, 0.3));
+  const Block parameters =
+      placePairs(VORAX_ARRAY(GM15_PARAMETERS), c.n, c.nset,
+                 reconciledPairs<2>(VORAX_GM15_PARAMETERS_SLOT, {3, 4}, 0.3, c.hostData));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
   p.call = [nset = c.nset] { VORAX_GM15(&nset); };
@@ -143,8 +151,9 @@ void nrtl(Problem& p, const Case& c) {
 void gmwipb(Problem& p, const Case& c) {
   setComponents(c.n);
   scriptGate(c);
-  const Block source = placePairs(VORAX_ARRAY(GM23I_SOURCE), c.n, c.nset,
-                                  reconciledPairs<3>(VORAX_GM23I_SOURCE_SLOT, {1, 2, 3}, 0.0));
+  const Block source =
+      placePairs(VORAX_ARRAY(GM23I_SOURCE), c.n, c.nset,
+                 reconciledPairs<3>(VORAX_GM23I_SOURCE_SLOT, {1, 2, 3}, 0.0, c.hostData));
   const Block flags =
       placeComponentValues(VORAX_ARRAY(GM23I_FLAGS), c.n, c.nset, [&](Index i, Index s) {
         return i == (c.n + 1) / 2 || hash(VORAX_GM23I_FLAGS_SLOT, s, i) % 97 == 0 ? 1.0 : -1.0;
@@ -192,8 +201,8 @@ void pairProduct(Problem& p, const Case& c) {
     return percent(hash(kX, i)) < 5 ? kMarker : 50 + 150 * unit(hash(10 * kX, i));
   });
   const Block K =
-      placePairs(VORAX_ARRAY(GM02_GMSHXL), n, c.nset, [](Index, Index i, Index j, Index s) {
-        return TwoSided{VORAX_GM02_GMSHXL_SLOT, 0.0, -0.1, 0.3}(1, i, j, s);
+      placePairs(VORAX_ARRAY(GM02_GMSHXL), n, c.nset, [&](Index, Index i, Index j, Index s) {
+        return TwoSided{VORAX_GM02_GMSHXL_SLOT, 0.0, -0.1, 0.3, c.hostData}(1, i, j, s);
       });
   const Block M = place(VORAX_ARRAY(GM02_MATRIX), {.n = n, .nset = c.nset});
   const Block R = place(VORAX_ARRAY(GM02_RECORD), {.n = n, .nset = c.nset});
@@ -281,12 +290,19 @@ void waterPairs(Problem& p, const Case& c) {
 // zero, 25 % each one side zero, 20 % both given (and left alone).
 void pairVectorCompletion(Problem& p, const Case& c) {
   const Block parameters = placePairs(
-      VORAX_ARRAY(GM20I_PARAMETERS), c.n, c.nset, [](Index m, Index i, Index j, Index s) {
+      VORAX_ARRAY(GM20I_PARAMETERS), c.n, c.nset, [&](Index m, Index i, Index j, Index s) {
         const bool first = i < j;
         const std::uint64_t h = hash(VORAX_GM20I_PARAMETERS_SLOT + static_cast<std::uint64_t>(m), s,
                                      first ? i : j, first ? j : i);
         const int pc = percent(h);
         const double x = -1 + 2 * unit(hash(h, first));
+        if (c.hostData) {
+          // Host data: 90 % given on both sides, 4 % each one-sided, 2 % neither.
+          if (pc < 2) return 0.0;
+          if (pc < 6) return first ? 0.0 : x;
+          if (pc < 10) return first ? x : 0.0;
+          return x;
+        }
         if (pc < 30) return 0.0;
         if (pc < 55) return first ? 0.0 : x;
         if (pc < 80) return first ? x : 0.0;

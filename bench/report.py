@@ -2,6 +2,7 @@
 """Tables for bench/README.md from a vorax_bench JSON result.
 
     python3 bench/report.py result.json
+    python3 bench/report.py --compare before.json after.json
 
 Prints, in Markdown: the machine, the ratio routine / roofline of every case at every size, the
 time per call, and the scaling exponents: the slope of ln(time) against ln(n) fitted by least
@@ -9,6 +10,10 @@ squares over n = 100 to 2000, beside the same slope of the bytes the case touche
 growth), and the time's slope between n = 1000 and 2000 alone, where every pair array has left
 the caches. A case is named when its ratio exceeds 3 at n = 1000 or its time grows faster than its
 data (time exponent more than 0.15 above the data exponent).
+
+With --compare, two results of the same cases (one run each, say of two libraries run back to
+back by the same harness) side by side at n = 1000 and 2000: ratio, time per call and the time's
+slope from 1000 to 2000, and for a case with trace lines the time per line.
 """
 
 import json
@@ -42,6 +47,67 @@ def fmt_time(us):
     if us >= 1e3:
         return f"{us / 1e3:.1f} ms"
     return f"{us:.1f} µs" if us >= 10 else f"{us:.2f} µs"
+
+
+def load_cases(result):
+    """The cases of one result, (routine, variant) -> {n: benchmark}, medians where there are."""
+    cases = OrderedDict()
+    medians = any(b.get("aggregate_name") == "median" for b in result["benchmarks"])
+    for b in result["benchmarks"]:
+        if medians and b.get("aggregate_name") != "median":
+            continue
+        if not medians and b.get("run_type", "iteration") != "iteration":
+            continue
+        parts = b["name"].split("/")
+        if parts[0] == "host":
+            continue
+        n = int(parts[2].split(":")[1])
+        cases.setdefault((parts[0], parts[1]), {})[n] = b
+    return cases
+
+
+def compare(before_path, after_path):
+    with open(before_path) as f:
+        before = load_cases(json.load(f))
+    with open(after_path) as f:
+        after = load_cases(json.load(f))
+    print("| routine | case | ratio n=1000 | ratio n=2000 | time n=1000 | time n=2000 "
+          "| time exp. 1000→2000 |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    for key, a in after.items():
+        b = before.get(key, {})
+
+        def pair(fmt, get):
+            old = fmt(get(b)) if b else "—"
+            return f"{old} → {fmt(get(a))}"
+
+        def ratio(n):
+            return lambda c: c[n]["ratio"] if n in c else float("nan")
+
+        def time(n):
+            return lambda c: to_us(c[n]) if n in c else float("nan")
+
+        def exponent(c):
+            if 1000 not in c or 2000 not in c:
+                return float("nan")
+            return slope([(1000, to_us(c[1000])), (2000, to_us(c[2000]))])
+
+        cells = [pair(lambda x: f"{x:.2f}", ratio(1000)), pair(lambda x: f"{x:.2f}", ratio(2000)),
+                 pair(fmt_time, time(1000)), pair(fmt_time, time(2000)),
+                 pair(lambda x: f"{x:.2f}", exponent)]
+        print(f"| {key[0]} | {key[1]} | " + " | ".join(cells) + " |")
+    lines = [(k, c) for k, c in after.items() if c.get(1000, {}).get("trace_lines", 0) > 0]
+    if lines:
+        print()
+        for key, a in lines:
+            b = before.get(key, {})
+            for n in (1000, 2000):
+                if n not in a:
+                    continue
+                per_after = to_us(a[n]) * 1e3 / a[n]["trace_lines"]
+                per_before = to_us(b[n]) * 1e3 / b[n]["trace_lines"] if n in b else float("nan")
+                print(f"- {key[0]} {key[1]} n={n}: {per_before:.0f} ns → {per_after:.0f} ns "
+                      f"per trace line")
 
 
 def main(path):
@@ -129,4 +195,7 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--compare":
+        compare(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1])
