@@ -671,6 +671,9 @@ D.routines.forEach((r, ri) => {
   page.append(sec);
 });
 
+// How long the page took to draw, for measuring it (milliseconds from the start of navigation).
+document.body.dataset.drawnMs = String(Math.round(performance.now()));
+
 // For tests: with #verify, the page writes what it decoded and what it loaded into the DOM.
 if (location.hash === "#verify") {
   const out = { grids: grids.map(G => ({ routine: G.g.routine, title: G.g.title, n: G.g.n, cats: Array.from(G.cats, c => CATS[c].key[0]).join("") })),

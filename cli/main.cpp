@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "csv_out.hpp"
 #include "host.hpp"
 #include "html.hpp"
 #include "loader.hpp"
@@ -46,6 +47,7 @@ struct RunOptions {
   bool strict = false;
   bool guarded = false;
   std::string htmlFile;
+  std::string csvDir;
   int digits = 6;
   bool exact = false;
   bool full = false;
@@ -193,6 +195,21 @@ int runProblem(Problem problem, const RunOptions& options) {
       return kBadInput;
     }
   }
+  if (!options.csvDir.empty()) {
+    progress.step("writing the CSV tables");
+    std::string csvError;
+    const auto files = writeCsvTables(options.csvDir, problem, reports, csvError);
+    if (!csvError.empty()) {
+      progress.done();
+      std::cerr << "vorax: --csv: " << csvError << "\n";
+      return kBadInput;
+    }
+    if (!options.json) {
+      std::cout << "\ncsv: " << files.size() << " table" << (files.size() == 1 ? "" : "s")
+                << " written to " << options.csvDir << "\n";
+      std::cout.flush();
+    }
+  }
   progress.done();
   if (!std::cout || (trace.is_open() && !trace.flush())) {
     std::cerr << "vorax: could not write the output\n";
@@ -229,6 +246,10 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                   "Also write the report as one self-contained HTML page (grids of every pair "
                   "parameter, coloured by what set-up did in each cell)")
       ->type_name("FILE");
+  cmd->add_option("--csv", options.csvDir,
+                  "Also write each changed table as a CSV file (one per routine and array, the "
+                  "cells, names and categories of the JSON report) into this directory")
+      ->type_name("DIR");
   cmd->add_option("--digits", options.digits,
                   "Significant digits of the numbers in the text report (default 6)")
       ->type_name("N")
