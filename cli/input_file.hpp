@@ -47,7 +47,9 @@ class InputFile {
 // Reads an opened input in blocks, counting what it reads against the limit.
 class BlockReader {
  public:
-  explicit BlockReader(const InputFile& file) : file_(file) {}
+  // `alreadyRead`: bytes of the input read before, counted against the limit too.
+  explicit BlockReader(const InputFile& file, std::uint64_t alreadyRead = 0)
+      : file_(file), total_(alreadyRead) {}
   // Up to `capacity` bytes into `buffer`; 0 at the end, or when reading failed or went past the
   // limit (see failed()).
   std::size_t read(char* buffer, std::size_t capacity);

@@ -43,7 +43,7 @@ std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader:
   ReadFailure failure;
   const bool ok = events.read(failure);
   c.setLocator(nullptr);
-  if (ok) return std::nullopt;
+  if (ok || failure.what == ReadFailure::What::None) return std::nullopt;  // or stopped
   switch (failure.what) {
     case ReadFailure::What::NumberRange:
       return Diagnostic{c.file(), true, failure.pointer, failure.at,
@@ -55,23 +55,43 @@ std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader:
   }
 }
 
-// Reads `file`, or `text` when there is no file. Standard input is read once: what the first
-// pass reads is kept for the second.
+// Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before
+// its model sections, else in two. Standard input is read once: what is read is kept for a
+// second pass.
 LoadResult read(const InputFile* file, std::string_view text, const std::string& name,
                 const ReadOptions& options) {
+  const bool keep = file && file->isStandardInput();
+  std::string kept;
+  {
+    LoadResult result;
+    Checker c(name);
+    result.problem.file = name;
+    ProblemReader reader(c, result.problem, options);
+    if (auto fault =
+            pass(reader, c, ProblemReader::Pass::Combined, file, text, keep ? &kept : nullptr)) {
+      return failed(std::move(*fault));
+    }
+    if (!reader.restart()) {
+      reader.finishCombined();
+      c.finish(result);
+      return result;
+    }
+  }
+  if (keep) {
+    // The rest of standard input, within what is left of the limit.
+    BlockReader rest(*file, kept.size());
+    char block[65536];
+    for (std::size_t got; (got = rest.read(block, sizeof block)) > 0;) kept.append(block, got);
+    if (rest.failed()) return failed(Diagnostic{name, false, {}, {}, rest.failure("")});
+    file = nullptr;
+    text = kept;
+  }
   LoadResult result;
   Checker c(name);
   result.problem.file = name;
   ProblemReader reader(c, result.problem, options);
-  std::string kept;
-  const bool keep = file && file->isStandardInput();
-  if (auto fault =
-          pass(reader, c, ProblemReader::Pass::Frame, file, text, keep ? &kept : nullptr)) {
+  if (auto fault = pass(reader, c, ProblemReader::Pass::Frame, file, text, nullptr)) {
     return failed(std::move(*fault));
-  }
-  if (keep) {
-    file = nullptr;
-    text = kept;
   }
   if (reader.finishFrame()) {
     if (auto fault = pass(reader, c, ProblemReader::Pass::Sections, file, text, nullptr)) {

@@ -474,15 +474,15 @@ struct EventReader::Handler {
   bool start_array(std::size_t) { return open(ValueKind::Array); }
   bool end_object() {
     end();
-    return true;
+    return !consumer.stopped();
   }
   bool end_array() {
     end();
-    return true;
+    return !consumer.stopped();
   }
   bool key(Json::string_t& k) {
     onKey(k);
-    return true;
+    return !consumer.stopped();
   }
 
   bool scalar(const Json& v) {
@@ -491,7 +491,7 @@ struct EventReader::Handler {
       return true;
     }
     begin(ValueKind::Scalar, &v);
-    return true;
+    return !consumer.stopped();
   }
   bool open(ValueKind kind) {
     if (skipBuiltMember) {
@@ -500,7 +500,7 @@ struct EventReader::Handler {
       return true;
     }
     begin(kind, nullptr);
-    return true;
+    return !consumer.stopped();
   }
 
   bool parse_error(std::size_t, const std::string& lastToken, const Json::exception& e) {

@@ -81,6 +81,8 @@ class Consumer {
   virtual void ended(const Place& at) = 0;
   // A key given twice in one object (`pointer` names the member); its second value is skipped.
   virtual void duplicateKey(const std::string& pointer, Position at) = 0;
+  // Whether the reading is to end here (the consumer has what it needs, or must start over).
+  virtual bool stopped() const { return false; }
 };
 
 // The most values one built value may hold (an entry, the host object, a list of gate answers).

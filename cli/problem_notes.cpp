@@ -42,7 +42,9 @@ constexpr int kCoefficients[] = {1, 2, 3, 4, 7};
 void ProblemReader::noteBounds(const SectionSchema& s,
                                const std::vector<std::pair<int, double>>& given,
                                const std::function<void(int, const std::string&)>& note) {
-  if (s.name != "wilson" || !runs(p_, "GM03I")) return;
+  // Read before the default routines are known: the section's own routine runs by default.
+  const bool wilsonRuns = sawRoutines_ ? runs(p_, "GM03I") : sectionsSeen_.count("wilson") != 0;
+  if (s.name != "wilson" || !wilsonRuns) return;
   bool lower = false;
   bool upper = false;
   for (const auto& [v, x] : given) {

@@ -86,6 +86,55 @@ ProblemReader::ProblemReader(Checker& c, Problem& p, const ReadOptions& options)
 
 // ---- Events -----------------------------------------------------------------------------------
 
+bool ProblemReader::reportsHere() const {
+  if (pass_ == Pass::Combined) return true;
+  const bool inSection = stack_.size() >= 2 && stack_[1].level == Level::Section;
+  return (pass_ == Pass::Frame) != inSection;
+}
+
+Take ProblemReader::takeFrameMember(const Place& at, ValueKind kind, const std::string& key,
+                                    const SectionSchema* s) {
+  if (key == "components") {
+    sawComponents_ = true;
+    if (kind == ValueKind::Array) {
+      stack_.push_back({Level::Components});
+      return Take::Stream;
+    }
+    componentsRefused_ = true;
+    if (kind == ValueKind::Object) {
+      c_.error(at, "expected the list of components (a JSON array), found an object");
+      return Take::Skip;
+    }
+    return Take::Build;
+  }
+  if (std::find(frameKeys().begin(), frameKeys().end(), key) != frameKeys().end()) {
+    return Take::Build;
+  }
+  if (s) {
+    sectionsSeen_.insert(key);
+    if (kind == ValueKind::Object && hasGroups(*s)) {
+      stack_.push_back({Level::Section, s});
+      return Take::Stream;
+    }
+    return Take::Skip;
+  }
+  c_.setRank(0);
+  c_.error(at, "unknown key " + inQuotes(key) + "; expected one of: " + joined(topLevelKeys()));
+  return Take::Skip;
+}
+
+Take ProblemReader::takeSection(const Place& at, ValueKind kind, const SectionSchema& s) {
+  if (kind == ValueKind::Object) {
+    stack_.push_back({Level::Section, &s});
+    return Take::Stream;
+  }
+  if (kind == ValueKind::Array) {
+    c_.error(at, "expected the " + s.name + " section (a JSON object), found an array");
+    return Take::Skip;
+  }
+  return Take::Build;
+}
+
 Take ProblemReader::take(const Place& at, ValueKind kind) {
   if (stack_.empty()) {
     if (kind == ValueKind::Object) {
@@ -103,46 +152,32 @@ Take ProblemReader::take(const Place& at, ValueKind kind) {
       const std::string key(at.key());
       const SectionSchema* s = findSection(key);
       c_.setRank(rankOf(key));
-      if (pass_ == Pass::Frame) {
-        if (key == "components") {
-          sawComponents_ = true;
-          if (kind == ValueKind::Array) {
-            stack_.push_back({Level::Components});
-            return Take::Stream;
-          }
-          componentsRefused_ = true;
-          if (kind == ValueKind::Object) {
-            c_.error(at, "expected the list of components (a JSON array), found an object");
+      if (pass_ == Pass::Combined) {
+        const bool frameKey =
+            key == "components" || key == "datasets" || key == "host" || key == "routines";
+        if (s) {
+          // Group names number the groups of a section's own lists: read in two passes.
+          if (hasGroups(*s)) {
+            restart_ = true;
             return Take::Skip;
           }
-          return Take::Build;
-        }
-        if (std::find(frameKeys().begin(), frameKeys().end(), key) != frameKeys().end()) {
-          return Take::Build;
-        }
-        if (s) {
           sectionsSeen_.insert(key);
-          if (kind == ValueKind::Object && hasGroups(*s)) {
-            stack_.push_back({Level::Section, s});
-            return Take::Stream;
+          frameDone_ = true;
+          if (!checkMemory()) {
+            stop_ = true;
+            return Take::Skip;
           }
+          return takeSection(at, kind, *s);
+        }
+        if (frameKey && frameDone_) {
+          restart_ = true;
           return Take::Skip;
         }
-        c_.setRank(0);
-        c_.error(at,
-                 "unknown key " + inQuotes(key) + "; expected one of: " + joined(topLevelKeys()));
-        return Take::Skip;
+        return takeFrameMember(at, kind, key, nullptr);
       }
+      if (pass_ == Pass::Frame) return takeFrameMember(at, kind, key, s);
       if (!s) return Take::Skip;
-      if (kind == ValueKind::Object) {
-        stack_.push_back({Level::Section, s});
-        return Take::Stream;
-      }
-      if (kind == ValueKind::Array) {
-        c_.error(at, "expected the " + s->name + " section (a JSON object), found an array");
-        return Take::Skip;
-      }
-      return Take::Build;
+      return takeSection(at, kind, *s);
     }
     case Level::Components:
       return Take::Build;
@@ -190,10 +225,10 @@ void ProblemReader::built(const Place& at, const Json& v) {
   const Context ctx = stack_.back();
   switch (ctx.level) {
     case Level::Root:
-      if (pass_ == Pass::Frame) {
+      if (const SectionSchema* s = findSection(at.key())) {
+        if (pass_ != Pass::Frame) expectObject(c_, v, at, "the " + s->name + " section");
+      } else if (pass_ != Pass::Sections) {
         readFrameMember(at, v);
-      } else if (const SectionSchema* s = findSection(at.key())) {
-        expectObject(c_, v, at, "the " + s->name + " section");
       }
       return;
     case Level::Components:
@@ -226,16 +261,8 @@ void ProblemReader::built(const Place& at, const Json& v) {
   }
 }
 
-namespace {
-// Whether a place being read lies inside a model section: the second pass reads those.
-template <typename Stack>
-bool inSection(const Stack& stack) {
-  return stack.size() >= 2 && stack[1].level == decltype(stack[1].level)::Section;
-}
-}  // namespace
-
 void ProblemReader::tooLarge(const Place& at) {
-  if ((pass_ == Pass::Frame) == inSection(stack_)) return;  // the other pass says so
+  if (!reportsHere()) return;  // the other pass says so
   if (!stack_.empty() && stack_.back().level == Level::Components) p_.components.emplace_back();
   c_.error(at, "holds more than " + std::to_string(kMaxBuiltNodes) +
                    " values in one entry; vorax reads entries of at most that many");
@@ -244,7 +271,7 @@ void ProblemReader::tooLarge(const Place& at) {
 void ProblemReader::ended(const Place& at) {
   const Level level = stack_.back().level;
   stack_.pop_back();
-  if (level == Level::Root && pass_ == Pass::Frame && !sawComponents_) {
+  if (level == Level::Root && pass_ != Pass::Sections && !sawComponents_) {
     componentsRefused_ = true;
     c_.setRank(rankOf("components"));
     c_.error(at, "missing key \"components\" (the list of components)");
@@ -252,7 +279,7 @@ void ProblemReader::ended(const Place& at) {
 }
 
 void ProblemReader::duplicateKey(const std::string& pointer, Position at) {
-  if ((pass_ == Pass::Frame) == inSection(stack_)) return;  // the other pass says so
+  if (!reportsHere()) return;  // the other pass says so
   c_.add(Diagnostic{c_.file(), true, pointer, at, "key given twice in one object"});
 }
 
@@ -415,6 +442,17 @@ void ProblemReader::collectGroup(const Json& e) {
 }
 
 bool ProblemReader::finishFrame() {
+  defaults();
+  return checkMemory();
+}
+
+void ProblemReader::finishCombined() {
+  defaults();
+  // Without a model section no memory was checked yet.
+  if (!stop_ && (frameDone_ || checkMemory())) finishSections();
+}
+
+void ProblemReader::defaults() {
   // The sections present, in the table's order; by default every routine whose section the
   // problem gives, in the table's order.
   for (const SectionSchema& s : schemas()) {
@@ -425,6 +463,9 @@ bool ProblemReader::finishFrame() {
       if (sectionsSeen_.count(std::string(r.section)) != 0) p_.routines.push_back(&r);
     }
   }
+}
+
+bool ProblemReader::checkMemory() {
   // The host's arrays must fit this machine: said here, in the problem's terms, rather than
   // when the memory runs out.
   const Dims d = p_.dims();

@@ -40,7 +40,10 @@ enum NoteKind { kNoteNotGiven, kNoteBothSides, kNoteOneBound, kNoteAllZero };
 
 class ProblemReader : public Consumer {
  public:
-  enum class Pass { Frame, Sections };
+  // Frame and Sections: the two passes. Combined: one pass, for a file whose frame (components,
+  // data sets, host, routines) comes before its model sections, as files mostly are; should the
+  // file turn out otherwise, restart() says so and it is read again in two passes.
+  enum class Pass { Frame, Sections, Combined };
 
   ProblemReader(Checker& c, Problem& p, const ReadOptions& options);
 
@@ -48,6 +51,10 @@ class ProblemReader : public Consumer {
   // After the first pass: the default routines and the sections present, and whether the
   // host's arrays fit this machine. False when the second pass would be pointless.
   bool finishFrame();
+  // After a combined pass: what the frame pass and finishFrame() would have done.
+  void finishCombined();
+  bool restart() const { return restart_; }
+  bool stopped() const override { return restart_ || stop_; }
   // After the second pass: the notes on rules that may surprise.
   void finishSections();
 
@@ -101,6 +108,13 @@ class ProblemReader : public Consumer {
   std::vector<std::pair<int, double>> pairValues_;
 
   void readFrameMember(const Place& at, const Json& v);
+  Take takeFrameMember(const Place& at, ValueKind kind, const std::string& key,
+                       const SectionSchema* s);
+  Take takeSection(const Place& at, ValueKind kind, const SectionSchema& s);
+  void defaults();
+  bool checkMemory();
+  // Whether this pass reports the faults of the place being read.
+  bool reportsHere() const;
   void readComponent(const Json& e, const Place& ep);
   void readHost(const Json& h, const Place& at);
   void readGate(const Json& v, const Place& at);
@@ -140,6 +154,9 @@ class ProblemReader : public Consumer {
   Pass pass_ = Pass::Frame;
   std::vector<Context> stack_;
 
+  bool frameDone_ = false;  // combined pass: a model section has begun
+  bool restart_ = false;
+  bool stop_ = false;
   bool sawComponents_ = false;
   bool componentsRefused_ = false;  // the list as a whole: every reference is then silent
   bool datasetsRefused_ = false;

@@ -45,10 +45,13 @@ def main():
         for i in range(n):
             if i == j:
                 continue
+            # Both sides of a pair get the same alpha: drawn at the first side met.
             key = (min(i, j), max(i, j))
-            if key not in alpha:
-                alpha[key] = round(0.2 + 0.27 * next(rnd), 4)
-            a = alpha[key] if i < j else alpha.pop(key)
+            if key in alpha:
+                a = alpha.pop(key)
+            else:
+                a = round(0.2 + 0.27 * next(rnd), 4)
+                alpha[key] = a
             v1 = round(-2.0 + 4.0 * next(rnd), 5)
             v2 = round(-500.0 + 1500.0 * next(rnd), 3)
             if not first:

@@ -679,6 +679,12 @@ TEST(Input, LayoutAndOrderOfTheFileDoNotMatter) {
   ja.erase("problem");
   jb.erase("problem");
   EXPECT_EQ(ja, jb);
+  // Standard input, read once though the file needs two passes.
+  const Result piped = vorax({"run", "--json", "-"}, scratch.path("b.json"));
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  Json jp = Json::parse(piped.out);
+  jp.erase("problem");
+  EXPECT_EQ(ja, jp);
 }
 
 namespace {
