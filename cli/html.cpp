@@ -322,6 +322,8 @@ table.values th, table.values td { border: 1px solid #ccc; padding: 2px 6px; tex
 table.values th { background: #eee; }
 table.values td.lab, table.values th.lab { text-align: left; }
 .note { color: #555; font-style: italic; }
+.pre { white-space: pre; }
+.counts { display: flex; flex-wrap: wrap; gap: 2px 12px; font-size: 12px; color: #333; max-width: 720px; }
 details > summary { cursor: pointer; font-weight: 600; margin: .6em 0 .3em; }
 a.cell { cursor: pointer; }
 @media print { #tip, .tools { display: none; } body { max-width: none; } * { -webkit-print-color-adjust: exact; print-color-adjust: exact; } }
@@ -580,9 +582,10 @@ function drawGrid(G, holder) {
   zoomIn.onclick = () => { const c = plot / view.scale / 2; const cx = view.ox + c, cy = view.oy + c; view.scale *= 1.5; clamp(); view.ox = cx - plot / view.scale / 2; view.oy = cy - plot / view.scale / 2; draw(); };
   zoomOut.onclick = () => { const c = plot / view.scale / 2; const cx = view.ox + c, cy = view.oy + c; view.scale /= 1.5; clamp(); view.ox = cx - plot / view.scale / 2; view.oy = cy - plot / view.scale / 2; draw(); };
   reset.onclick = () => { view.scale = fit; view.ox = 0; view.oy = 0; draw(); };
-  G.select = (i, j) => { select(i, j, true); holder.scrollIntoView({ block: "center" }); };
-  const counts = el("div", { class: "note" });
-  counts.textContent = G.counts.map((k, c) => k ? CATS[c].key + " " + k : "").filter(Boolean).join(", ");
+  G.select = (i, j, stay) => { select(i, j, true); if (!stay) holder.scrollIntoView({ block: "center" }); };
+  // How many cells of each category, in the legend's words.
+  const counts = el("div", { class: "counts" });
+  G.counts.forEach((k, c) => { if (k) counts.append(el("span", {}, swatch(c), CATS[c].text + ": " + k.toLocaleString("en-US"))); });
   holder.append(el("h3", { text: G.g.title }), el("div", { class: "note", text: "row i, column j: the pair (i, j)" }), tools, canvas, counts, detail);
   draw();
 }
@@ -650,7 +653,7 @@ D.routines.forEach((r, ri) => {
     const ol = el("ol", { class: "warnings" });
     r.warnings.forEach(w => {
       const li = el("li");
-      li.append(el("div", { class: "mono", text: "warning " + w.gate + ": gate answered " + w.answer + (w.printed ? ", printed:" : ", not printed") }));
+      li.append(el("div", { class: "mono pre", text: "warning " + w.gate + ": gate answered " + w.answer + (w.printed ? ", printed:" : ", not printed") }));
       if (w.records.length) li.append(el("pre", { text: w.records.join("\n") }));
       if (w.explanation) li.append(el("div", { class: "expl", text: w.explanation }));
       if (w.grid !== undefined) {
@@ -670,6 +673,10 @@ D.routines.forEach((r, ri) => {
   for (const t of r.tables) sec.append(valueTable(t));
   page.append(sec);
 });
+
+// "#cell=G,I,J" selects cell (I, J) of grid G (all from 0) when the page opens.
+const wanted = /^#cell=(\d+),(\d+),(\d+)$/.exec(location.hash);
+if (wanted && grids[+wanted[1]] && grids[+wanted[1]].select) grids[+wanted[1]].select(+wanted[2], +wanted[3], true);
 
 // How long the page took to draw, for measuring it (milliseconds from the start of navigation).
 document.body.dataset.drawnMs = String(Math.round(performance.now()));

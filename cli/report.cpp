@@ -623,18 +623,25 @@ std::string wrapped(const std::string& line, std::size_t indent) {
   while (rest.size() > kWidth) {
     // A blank outside parentheses, best after "; ", else after ", ", else any.
     std::size_t best[3] = {0, 0, 0};
+    std::size_t anyBlank = 0;  // the last blank, inside parentheses too
     int depth = 0;
     for (std::size_t k = 0; k <= kWidth && k < rest.size(); ++k) {
       const char ch = rest[k];
       if (ch == '(') ++depth;
       if (ch == ')') --depth;
-      if (ch != ' ' || depth != 0 || k <= indent) continue;
+      if (ch != ' ' || k <= indent) continue;
+      anyBlank = k;
+      if (depth != 0) continue;
       const char before = rest[k - 1];
       best[before == ';' ? 0 : before == ',' ? 1 : 2] = k;
     }
-    // A break after "; " or ", " unless it leaves the line less than two thirds full.
+    // A break after "; " or ", " unless it leaves the line less than two thirds full; else
+    // at a blank outside parentheses, else at any blank.
     const std::size_t full = indent + 2 * (kWidth - indent) / 3;
-    const std::size_t cut = best[0] > full ? best[0] : best[1] > full ? best[1] : best[2];
+    const std::size_t cut = best[0] > full   ? best[0]
+                            : best[1] > full ? best[1]
+                            : best[2] > full ? best[2]
+                                             : anyBlank;
     if (cut == 0) break;
     out += rest.substr(0, cut) + "\n";
     rest = std::string(indent, ' ') + rest.substr(cut + 1);
@@ -791,8 +798,8 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         tableHeading = true;
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
                                        : t.rows[r].label + ", " + t.columns[c];
-        out << "    " << at << ": " << entryValue(cell, d) << "  " << entryWhy(t, r, c, cell, d)
-            << "\n";
+        out << wrapped("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d),
+                       6);
         ++lines;
       }
     }
