@@ -72,7 +72,7 @@ std::int64_t Classifier::beforeBits(const ArraySpec& a, Index element) const {
 }
 
 std::int64_t Classifier::afterBits(const ArraySpec& a, Index element) const {
-  return run_.after.arrays[indexOf(a)][static_cast<std::size_t>(element - 1)];
+  return run_.arraysAfter[indexOf(a)][element - 1];
 }
 
 double Classifier::before(const ArraySpec& a, Index element) const {

@@ -131,9 +131,11 @@ const std::vector<std::string>& Host::fixedAreaNames() {
   return names;
 }
 
-Snapshot Host::snapshot() const {
+Snapshot Host::snapshot(bool arrays) const {
   Snapshot s;
-  for (const PlacedArray& p : arrays_) s.arrays.push_back(p.block.cells());
+  if (arrays) {
+    for (const PlacedArray& p : arrays_) s.arrays.push_back(p.block.cells());
+  }
   s.areas.push_back(copyCells(HOST_PLOC, kPlocSlots));
   s.areas.push_back(copyCells(HOST_CLOC, kClocSlots));
   s.areas.push_back(copyCells(HOST_NCOMP, kNcompCells));

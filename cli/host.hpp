@@ -34,7 +34,8 @@ class Host {
   const PlacedArray* find(const ArraySpec& array) const;
   double* tau() const;  // the tau array, or nullptr when no routine takes it
 
-  Snapshot snapshot() const;
+  // With `arrays` false, the fixed areas only (the arrays can then be read where they lie).
+  Snapshot snapshot(bool arrays = true) const;
   // The host's own areas and component data, which no routine writes.
   static const std::vector<std::string>& fixedAreaNames();
 

@@ -158,6 +158,7 @@ int runProblem(Problem problem, const RunOptions& options) {
     reports.push_back(buildReport(problem, host, run, display));
     run.before = {};
     run.after = {};
+    run.arraysAfter.clear();
     printed += reports.back().printed;
     unexpected += reports.back().unexpected;
     for (const auto& line : run.unitLines) {

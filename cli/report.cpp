@@ -318,7 +318,7 @@ class Builder {
         if (h_.find(a) == &placed && a.role != Role::Read) writes = true;
       }
       const auto& before = run_.before.arrays[k];
-      const auto& after = run_.after.arrays[k];
+      const std::int64_t* after = run_.arraysAfter[k];
       for (std::size_t e = 0; e < before.size(); ++e) {
         if (before[e] == after[e]) continue;
         Change c;

@@ -21,7 +21,7 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
-  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(), {}};
+  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(), {}, {}};
   if (r.call == Call::Tau) {
     const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
     reinterpret_cast<TauRoutine>(entry)(&n, host.tau());
@@ -29,7 +29,8 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const std::int64_t nset = problem.datasets;
     reinterpret_cast<NsetRoutine>(entry)(&nset);
   }
-  run.after = host.snapshot();
+  run.after = host.snapshot(false);
+  for (const PlacedArray& placed : host.arrays()) run.arraysAfter.push_back(placed.block.data());
   run.services = refhost::serviceCalls();
   run.gateCalls = refhost::gateCalls();
   run.prints = refhost::prints();

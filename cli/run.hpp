@@ -19,7 +19,11 @@ struct RoutineRun {
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
   Snapshot before;
+  // After the routine: the fixed areas copied; the arrays where they lie in the host (in
+  // host.arrays() order), read before the next routine runs. A second copy of every array
+  // would double the memory a large problem takes.
   Snapshot after;
+  std::vector<const std::int64_t*> arraysAfter;
 };
 
 // Finds every routine the problem runs; false (and `error`) when one is missing.
