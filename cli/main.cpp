@@ -143,6 +143,7 @@ int runProblem(Problem problem, const RunOptions& options) {
   progress.step("filling the host");
   const Host host(problem,
                   options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
+  problem.releaseGivenValues();  // the host holds them now
   // One routine after another on the same host, as a host prepares a problem. The copies of
   // the host taken around a routine are dropped once its report is made.
   const Display display{options.exact ? 0 : options.digits, problem.host.marker};

@@ -75,6 +75,12 @@ struct Problem {
   std::vector<Diagnostic> notes;
   std::size_t notesNotShown = 0;
 
+  // Once the host holds the given values, only which cells were given is still needed: the
+  // values themselves are released (GivenValues::at() is then no longer valid).
+  void releaseGivenValues() {
+    for (auto& entry : values) std::vector<double>().swap(entry.second.x);
+  }
+
   Dims dims() const {
     return Dims{static_cast<Index>(components.size()), datasets, static_cast<Index>(groups.size())};
   }

@@ -78,6 +78,8 @@ class ByteSource {
     return {line_, column > 0 ? column : 1};
   }
   const BlockReader* reader() const { return reader_ ? &*reader_ : nullptr; }
+  // The last byte read (-1 before the first).
+  int lastValue() const { return lastValue_; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
@@ -96,6 +98,7 @@ class ByteSource {
 
   void follow(unsigned char c) {
     last_ = offset_;
+    lastValue_ = c;
     if (inString_) {
       if (escape_) {
         escape_ = false;
@@ -134,6 +137,7 @@ class ByteSource {
   bool inString_ = false;
   bool escape_ = false;
   bool inBare_ = false;
+  int lastValue_ = -1;
   Position start_;
 };
 
@@ -519,6 +523,11 @@ struct EventReader::Handler {
     }
     failure.what = ReadFailure::What::Syntax;
     failure.at = source.lastByte();
+    // The parser takes a NUL byte for the end of its input: say what it is instead.
+    if (source.lastValue() == 0) {
+      failure.text = "a NUL byte; a problem file is JSON text";
+      return false;
+    }
     // The parser's own description follows its position: "... column 3: syntax error ...".
     std::string what = e.what();
     const auto colon = what.find(": ", what.find("column "));
