@@ -7,11 +7,12 @@
 //   g++ -std=c++20 -O2 -o compare bench/parsers/compare.cpp -lsimdjson
 //   /usr/bin/time -f "%e s %M KiB" ./compare nlohmann FILE
 //   /usr/bin/time -f "%e s %M KiB" ./compare simdjson FILE
+#include <simdjson.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 
 namespace {

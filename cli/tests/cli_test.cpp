@@ -608,8 +608,9 @@ TEST(Input, SizeLimitRefusesBeforeReadingAndCountsStandardInput) {
   EXPECT_EQ(ok.out.rfind("(standard input): valid: ", 0), 0U) << ok.out;
   const Result zeros = vorax({"check", "-"}, "/dev/zero");
   EXPECT_EQ(zeros.status, 2);
-  EXPECT_EQ(zeros.err, "(standard input):1:1: not valid JSON: a NUL byte; a problem file is JSON "
-                      "text\n");
+  EXPECT_EQ(zeros.err,
+            "(standard input):1:1: not valid JSON: a NUL byte; a problem file is JSON "
+            "text\n");
   EXPECT_EQ(vorax({"check", "--max-size", "1X", example}).status, 2);
 }
 
