@@ -449,8 +449,7 @@ function cellText(G, i, j) {
 // dragging pans, a click selects a cell.
 function drawGrid(G, holder) {
   const n = G.g.n;
-  const labels = n <= 60;
-  const M = labels ? 78 : 4;   // margin for the component names
+  const M = 78;  // margin for the component names, drawn once cells are large enough
   const plot = Math.max(120, Math.min(640, n * 48));
   const canvas = el("canvas");
   const dpr = window.devicePixelRatio || 1;
@@ -506,7 +505,7 @@ function drawGrid(G, holder) {
       }
       ctx.stroke();
     }
-    if (labels && s >= 9) {
+    if (s >= 9) {
       ctx.fillStyle = "#111"; ctx.font = Math.min(12, s - 2) + "px sans-serif";
       ctx.textBaseline = "middle";
       for (let k = 0; k < count; ++k) {
@@ -518,8 +517,9 @@ function drawGrid(G, holder) {
         }
       }
       ctx.textAlign = "left"; ctx.textBaseline = "alphabetic";
-    } else if (labels || n > 0) {
+    } else {
       ctx.fillStyle = "#444"; ctx.font = "11px sans-serif";
+      ctx.fillText("zoom in for names", 4, M - 6);
     }
     if (view.sel) {
       const [i, j] = view.sel;
