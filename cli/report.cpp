@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -319,6 +320,18 @@ class Builder {
       }
       const auto& before = run_.before.arrays[k];
       const std::int64_t* after = run_.arraysAfter[k];
+      if (k < run_.foreignChanged.size() && run_.foreignChanged[k]) {
+        Change c;
+        c.area = std::string(placed.array->title);
+        c.slot = placed.array->slot;
+        c.where =
+            "cells of an array this routine does not use (not copied before it ran, so "
+            "which cells and what they held is not known)";
+        c.unknown = true;
+        ++report.unexpected;
+        report.changes.push_back(std::move(c));
+        continue;
+      }
       for (std::size_t e = 0; e < before.size(); ++e) {
         if (before[e] == after[e]) continue;
         Change c;
@@ -630,6 +643,14 @@ std::string wrapped(const std::string& line, std::size_t indent) {
       if (ch == '(') ++depth;
       if (ch == ')') --depth;
       if (ch != ' ' || k <= indent) continue;
+      // Never inside a formula or a quantity: "Tu + 10 = 410 K" stays on one line.
+      const char next = k + 1 < rest.size() ? rest[k + 1] : ' ';
+      const char after = k + 2 < rest.size() ? rest[k + 2] : ' ';
+      const bool unit = next == 'K' && !std::isalpha(static_cast<unsigned char>(after));
+      if (std::strchr("=+-", rest[k - 1]) != nullptr || std::strchr("=+-", next) != nullptr ||
+          unit) {
+        continue;
+      }
       anyBlank = k;
       if (depth != 0) continue;
       const char before = rest[k - 1];
@@ -836,6 +857,11 @@ void writeChanges(std::ostream& out, const RoutineReport& report, const ReportOp
     }
     if (!heading) out << "\nunexpected changes (cells this routine does not write):\n";
     heading = true;
+    if (c.unknown) {
+      out << "  " << c.area << " (slot " << c.slot << "): " << c.where << "\n";
+      ++lines;
+      continue;
+    }
     out << "  " << c.area << (c.slot >= 0 ? " (slot " + std::to_string(c.slot) + ")" : "") << ", "
         << c.where << ": " << changeValue(c, c.after, d) << " <- " << changeValue(c, c.before, d)
         << "\n";
@@ -1246,8 +1272,8 @@ Json toJson(const Problem& p, const std::vector<RoutineReport>& reports,
       if (c.slot >= 0) jc["slot"] = c.slot;
       jc["element"] = c.element;
       jc["where"] = c.where;
-      jc["before"] = jsonChangeValue(c, c.before);
-      jc["after"] = jsonChangeValue(c, c.after);
+      jc["before"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.before);
+      jc["after"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.after);
       jc["expected"] = c.expected;
       changes.push_back(jc);
     }

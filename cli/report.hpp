@@ -56,6 +56,7 @@ struct Change {
   std::int64_t after = 0;
   bool expected = false;  // in an array the routine writes
   bool shown = false;     // in one of the routine's tables
+  bool unknown = false;   // cells of an array not copied: which ones and their values unknown
 };
 
 // vorax's own words on one gate call, and the table cell it concerns.

@@ -16,12 +16,38 @@ bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*
   return true;
 }
 
+// FNV-1a over the array's cells: any change of a cell changes it (but for a vanishing chance).
+std::uint64_t checksum(const refhost::Block& block) {
+  std::uint64_t h = 14695981039346656037ULL;
+  const std::int64_t* cells = block.data();
+  for (std::size_t k = 0; k < block.size(); ++k) {
+    h ^= static_cast<std::uint64_t>(cells[k]);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
-  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(), {}, {}};
+  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(false), {}, {}, {}, {}};
+  // The routine's own arrays are copied, cell for cell; of the others (arrays of the other
+  // routines of the problem) only a checksum is kept, which tells whether the routine wrote
+  // into them, at a fraction of the memory.
+  const auto& arrays = host.arrays();
+  run.before.arrays.resize(arrays.size());
+  run.checksums.assign(arrays.size(), 0);
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    bool own = false;
+    for (const ArraySpec& a : r.arrays) own = own || host.find(a) == &arrays[k];
+    if (own) {
+      run.before.arrays[k] = arrays[k].block.cells();
+    } else {
+      run.checksums[k] = checksum(arrays[k].block);
+    }
+  }
   if (r.call == Call::Tau) {
     const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
     reinterpret_cast<TauRoutine>(entry)(&n, host.tau());
@@ -30,7 +56,13 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     reinterpret_cast<NsetRoutine>(entry)(&nset);
   }
   run.after = host.snapshot(false);
-  for (const PlacedArray& placed : host.arrays()) run.arraysAfter.push_back(placed.block.data());
+  run.foreignChanged.assign(arrays.size(), false);
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    run.arraysAfter.push_back(arrays[k].block.data());
+    if (run.before.arrays[k].empty() && arrays[k].block.size() > 0) {
+      run.foreignChanged[k] = checksum(arrays[k].block) != run.checksums[k];
+    }
+  }
   run.services = refhost::serviceCalls();
   run.gateCalls = refhost::gateCalls();
   run.prints = refhost::prints();

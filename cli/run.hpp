@@ -24,6 +24,10 @@ struct RoutineRun {
   // would double the memory a large problem takes.
   Snapshot after;
   std::vector<const std::int64_t*> arraysAfter;
+  // Arrays the routine does not use are not copied (their `before` is empty): a checksum
+  // before, and whether it differs after.
+  std::vector<std::uint64_t> checksums;
+  std::vector<bool> foreignChanged;
 };
 
 // Finds every routine the problem runs; false (and `error`) when one is missing.
