@@ -133,10 +133,6 @@ def pairs_in_order():
             yield IDS[i], IDS[j]
 
 
-def key(a, b):
-    return (a, b) if INDEX[a] < INDEX[b] else (b, a)
-
-
 # ---- NRTL -------------------------------------------------------------------------------------
 # alpha is value 3 (the non-randomness factor); a side not written holds 0.3, which the routine
 # takes as "not given". Value 2 holds an energy parameter in kelvin; value 4 is given for a few
@@ -316,9 +312,9 @@ NOTES = [
     "78 are not given anywhere. Alpha is written on one side only for 12 pairs (WATER-METHANOL,",
     "WATER-ETHANOL, ...) and 4 pairs have an entry on one side only (PROPANOL-TOLUENE,",
     "IPA-BENZENE, METHANOL-MTBE, HEPTANE-ACN): the other side takes the value silently.",
-    "5 pairs give different alphas on the two sides",
-    "(WATER-PROPANOL, WATER-ACETONE, METHANOL-BENZENE, ETHANOL-HEPTANE, MEK-CHCL3): the side",
-    "whose first component comes first in the component list is kept, with warning NRTL/3.",
+    "5 pairs give different alphas on the two sides (WATER-PROPANOL, WATER-ACETONE,",
+    "METHANOL-BENZENE, ETHANOL-HEPTANE, MEK-CHCL3): the side whose first component comes first",
+    "in the component list is kept, with warning NRTL/3.",
     "4 pairs write an explicit 0.3 on one side (WATER-MEK, ETHANOL-TOLUENE, BUTANOL-HEXANE on",
     "the first side, ACETONE-BENZENE on the second): it counts as not given and is replaced by",
     "the other side's value without a warning. ETHANOL-BENZENE and IPA-HEXANE write 0.3 on both",
