@@ -1,6 +1,7 @@
 #include "csv_out.hpp"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,14 @@ std::string field(const std::string& s) {
   std::string q = "\"";
   for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
   return q + "\"";
+}
+
+// A name from the problem file (a component, group or column) as a text field: one that a
+// spreadsheet would take for a formula ("=...", "+...", "-...", "@...") gets a leading
+// apostrophe, so opening the file never runs anything.
+std::string text(const std::string& s) {
+  if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr) return "'" + s;
+  return s;
 }
 
 std::string line(const std::vector<std::string>& fields) {
@@ -119,8 +128,8 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
             auto row = rows.find(key);
             if (row == rows.end()) {
               row = rows.emplace(key, f.rows.size()).first;
-              f.rows.push_back(
-                  {t.dataset > 0 ? std::to_string(t.dataset) : "", t.rows[i].label, t.columns[j]});
+              f.rows.push_back({t.dataset > 0 ? std::to_string(t.dataset) : "",
+                                text(t.rows[i].label), text(t.columns[j])});
             }
             std::vector<std::string>& fields = f.rows[row->second];
             fields.resize(at, "");
@@ -135,7 +144,7 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
                          {"dataset", "component", t.columns[k], t.columns[k] + "_before",
                           t.columns[k] + "_category"});
           for (const Table::Row& row : t.rows) {
-            std::vector<std::string> fields = {std::to_string(t.dataset), row.label};
+            std::vector<std::string> fields = {std::to_string(t.dataset), text(row.label)};
             cellFields(fields, row.cells[k]);
             f.rows.push_back(std::move(fields));
           }
@@ -151,7 +160,7 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
         for (const Table::Row& row : t.rows) {
           for (std::size_t k = 0; k < t.columns.size(); ++k) {
             std::vector<std::string> fields = {t.dataset > 0 ? std::to_string(t.dataset) : "",
-                                               row.label, t.columns[k]};
+                                               text(row.label), text(t.columns[k])};
             cellFields(fields, row.cells[k]);
             f.rows.push_back(std::move(fields));
           }

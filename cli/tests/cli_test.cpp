@@ -1264,3 +1264,23 @@ TEST(CsvOut, EachChangedTableIsAFileWithTheJsonReportsCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component named like a formula must not become one when a spreadsheet opens the table.
+TEST(CsvOut, NamesThatLookLikeFormulasStayText) {
+  const TempProblem p(
+      "{\"components\": [{\"id\": \"=1+1\"}, {\"id\": \"B\"}], \"nrtl\": {\"pairs\": "
+      "[{\"pair\": [\"=1+1\", \"B\"], \"alpha\": 0.2}]}}");
+  char dir[] = "/tmp/vorax_cli_csv_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(vorax({"run", "--csv", dir, p.path}).status, 0);
+  const std::vector<std::string> rows =
+      lines(readFile(std::string(dir) + "/VORAX_GM15_NRTL_parameters.csv"));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[1], "1,'=1+1,B,0.2,,untouched,0,,absent\r");
+  EXPECT_EQ(rows[2], "1,B,'=1+1,0.2,0.3,filled,0,,absent\r");
+  EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
+}
+
+}  // namespace
