@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -89,9 +91,15 @@ std::int64_t* guardedArray(State& s, std::size_t cells) {
   const std::size_t dataPages = (bytes + page - 1) / page;
   const std::size_t length = (dataPages + 2) * page;
   void* base = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Out of memory is the caller's to report (the command line exits with a message); any other
+  // failure is a fault of the host.
+  if (base == MAP_FAILED && errno == ENOMEM) throw std::bad_alloc();
   if (base == MAP_FAILED) fail("cannot map a guarded array");
   auto* data = static_cast<unsigned char*>(base) + page;
   if (dataPages > 0 && mprotect(data, dataPages * page, PROT_READ | PROT_WRITE) != 0) {
+    const bool outOfMemory = errno == ENOMEM;
+    munmap(base, length);
+    if (outOfMemory) throw std::bad_alloc();
     fail("cannot open a guarded array");
   }
   s.mappings.push_back({base, length});

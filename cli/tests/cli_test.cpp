@@ -5,6 +5,7 @@
 // them from the program's output (to be read line by line before they are committed).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,8 @@ std::string readFile(const std::string& path) {
 
 // Runs vorax with `args` in the source directory, capturing both output streams; standard
 // input is `input` (a file), or empty.
-Result vorax(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+Result vorax(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+             std::uint64_t addressSpace = 0) {
   char outName[] = "/tmp/vorax_cli_test_out_XXXXXX";
   char errName[] = "/tmp/vorax_cli_test_err_XXXXXX";
   const int outFd = mkstemp(outName);
@@ -51,6 +53,10 @@ Result vorax(const std::vector<std::string>& args, const std::string& input = "/
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(kSource.c_str()) != 0) _exit(127);
+    if (addressSpace > 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     const int inFd = open(input.c_str(), O_RDONLY);
     if (inFd < 0) _exit(127);
     dup2(inFd, 0);
@@ -1284,3 +1290,33 @@ TEST(CsvOut, NamesThatLookLikeFormulasStayText) {
 }
 
 }  // namespace
+
+TEST(Input, OutOfMemoryIsStatusTwoWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+  const Scratch scratch;
+  // 50 components and 2000 data sets: 8 values for each of 2500 pairs in each data set, 320 MB
+  // of NRTL parameters, under a limit of 256 MiB of address space.
+  const std::string big = "{\"datasets\": 2000, " + problemText(50, "").substr(1);
+  const std::string reading = scratch.write(
+      "reading.json", big.substr(0, big.size() - 1) +
+                          ", \"nrtl\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"v1\": 1}]}}");
+  const std::string running =
+      scratch.write("running.json", big.substr(0, big.size() - 1) + ", \"routines\": [\"GM15\"]}");
+  const std::uint64_t limit = 256u << 20;
+  const Result read = vorax({"check", reading}, "/dev/null", limit);
+  EXPECT_EQ(read.status, 2);
+  EXPECT_EQ(read.err, reading +
+                          ": out of memory while reading the problem file; it needs more memory "
+                          "than this process may use\n");
+  for (const char* mode : {"--json", "--guarded"}) {
+    SCOPED_TRACE(mode);
+    const Result run = vorax({"run", mode, running}, "/dev/null", limit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "vorax: out of memory: this problem needs more memory than this process may use\n");
+  }
+#endif
+}
