@@ -3,6 +3,7 @@
 
     python3 bench/report.py result.json
     python3 bench/report.py --compare before.json after.json
+    python3 bench/report.py --compare b1.json,b2.json,b3.json a1.json,a2.json,a3.json
 
 Prints, in Markdown: the machine, the ratio routine / roofline of every case at every size, the
 time per call, and the scaling exponents: the slope of ln(time) against ln(n) fitted by least
@@ -13,7 +14,8 @@ data (time exponent more than 0.15 above the data exponent).
 
 With --compare, two results of the same cases (one run each, say of two libraries run back to
 back by the same harness) side by side at n = 1000 and 2000: ratio, time per call and the time's
-slope from 1000 to 2000, and for a case with trace lines the time per line.
+slope from 1000 to 2000, and for a case with trace lines the time per line. Given several files
+per side (comma-separated), each figure is the median over them.
 """
 
 import json
@@ -66,11 +68,30 @@ def load_cases(result):
     return cases
 
 
-def compare(before_path, after_path):
-    with open(before_path) as f:
-        before = load_cases(json.load(f))
-    with open(after_path) as f:
-        after = load_cases(json.load(f))
+def median_cases(paths):
+    """Several runs of the same cases (comma-separated files) as one: each figure the median over
+    the runs, so that rounds alternated between two libraries on a shared machine compare alike."""
+    runs = []
+    for path in paths.split(","):
+        with open(path) as f:
+            runs.append(load_cases(json.load(f)))
+    if len(runs) == 1:
+        return runs[0]
+    merged = OrderedDict()
+    for key, sizes in runs[0].items():
+        for n, first in sizes.items():
+            found = [r[key][n] for r in runs if key in r and n in r[key]]
+            b = dict(first)
+            for field in ("real_time", "ratio"):
+                values = sorted(x[field] for x in found)
+                b[field] = values[len(values) // 2]
+            merged.setdefault(key, {})[n] = b
+    return merged
+
+
+def compare(before_paths, after_paths):
+    before = median_cases(before_paths)
+    after = median_cases(after_paths)
     print("| routine | case | ratio n=1000 | ratio n=2000 | time n=1000 | time n=2000 "
           "| time exp. 1000→2000 |")
     print("|---|---|---:|---:|---:|---:|---:|")
