@@ -2,12 +2,15 @@
 // frame, then the model sections), every fault reported with its place.
 #include "problem.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "problem_check.hpp"
 #include "problem_reader.hpp"
@@ -55,6 +58,63 @@ std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader:
   }
 }
 
+// Notes found once the whole file is read name their place by pointer only. For a file small
+// enough to read once more, one more pass finds their lines and columns: it follows only the
+// containers on the way to a noted place.
+constexpr std::uint64_t kLocateNotesUpTo = 16u << 20;
+
+class NoteLocator : public Consumer {
+ public:
+  explicit NoteLocator(std::vector<Diagnostic>& notes) {
+    for (Diagnostic& n : notes) {
+      if (!n.hasPointer || n.at.known()) continue;
+      wanted_.emplace(n.pointer, &n.at);
+      for (auto slash = n.pointer.rfind('/'); slash != std::string::npos && slash > 0;
+           slash = n.pointer.rfind('/', slash - 1)) {
+        on_.insert(n.pointer.substr(0, slash));
+      }
+      on_.insert("");
+    }
+  }
+  bool empty() const { return wanted_.empty(); }
+  void setReader(const EventReader* events) { events_ = events; }
+
+  Take take(const Place& at, ValueKind kind) override {
+    const std::string pointer = at.pointer();
+    auto [first, last] = wanted_.equal_range(pointer);
+    for (auto it = first; it != last; ++it) *it->second = events_->current();
+    return kind != ValueKind::Scalar && on_.count(pointer) != 0 ? Take::Stream : Take::Skip;
+  }
+  void built(const Place&, const Json&) override {}
+  void tooLarge(const Place&) override {}
+  void ended(const Place&) override {}
+  void duplicateKey(const std::string&, Position) override {}
+
+ private:
+  std::multimap<std::string, Position*> wanted_;
+  std::set<std::string> on_;
+  const EventReader* events_ = nullptr;
+};
+
+void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
+  NoteLocator locator(p.notes);
+  if (locator.empty()) return;
+  if (file) {
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) > kLocateNotesUpTo ||
+        ::lseek(file->fd(), 0, SEEK_SET) != 0) {
+      return;
+    }
+  } else if (text.size() > kLocateNotesUpTo) {
+    return;
+  }
+  EventReader events(locator, file, text);
+  locator.setReader(&events);
+  ReadFailure failure;
+  events.read(failure);
+}
+
 // Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before
 // its model sections, else in two. Standard input is read once: what is read is kept for a
 // second pass.
@@ -74,6 +134,11 @@ LoadResult read(const InputFile* file, std::string_view text, const std::string&
     if (!reader.restart()) {
       reader.finishCombined();
       c.finish(result);
+      if (keep) {
+        locateNotes(result.problem, nullptr, kept);
+      } else {
+        locateNotes(result.problem, file, text);
+      }
       return result;
     }
   }
@@ -100,6 +165,7 @@ LoadResult read(const InputFile* file, std::string_view text, const std::string&
     reader.finishSections();
   }
   c.finish(result);
+  locateNotes(result.problem, file, text);
   return result;
 }
 

@@ -557,4 +557,6 @@ bool EventReader::read(ReadFailure& failure) {
 
 Position EventReader::locate(const Place& at) const { return handler_->locate(at); }
 
+Position EventReader::current() const { return handler_->source.valueStart(); }
+
 }  // namespace vorax::cli

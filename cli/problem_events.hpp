@@ -111,6 +111,8 @@ class EventReader {
 
   bool read(ReadFailure& failure);
   Position locate(const Place& at) const;
+  // During Consumer::take(): where the value about to be read starts.
+  Position current() const;
 
   struct Handler;
 

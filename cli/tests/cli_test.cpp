@@ -945,6 +945,13 @@ TEST(Check, JsonGivesEachErrorWithPointerLineAndColumn) {
   EXPECT_EQ(valid["valid"], true);
   EXPECT_EQ(valid["components"], 2);
   EXPECT_EQ(valid["errors"], Json::array());
+  // A note found once the whole file is read has its line and column too: the alpha of
+  // {"pair": ["WATER", "PROPANOL"], "v2": 823.5516, "alpha": 0.2937} on line 35, column 64.
+  const Json noted = Json::parse(vorax({"check", "--json", "examples/alcohols_water.json"}).out);
+  ASSERT_GE(noted["notes"].size(), 1U);
+  EXPECT_EQ(noted["notes"][0]["pointer"], "/nrtl/pairs/3/alpha");
+  EXPECT_EQ(noted["notes"][0]["line"], 35);
+  EXPECT_EQ(noted["notes"][0]["column"], 64);
 }
 
 TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
