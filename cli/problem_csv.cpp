@@ -8,6 +8,7 @@
 //
 // `dataset` is optional (an empty cell or no column: every data set); an empty cell gives no
 // value. Errors are located as FILE:LINE:COLUMN.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -21,9 +22,27 @@ namespace vorax::cli {
 
 namespace {
 
-// The table's path: as written when absolute, else beside the problem file.
+// Why a table's path is refused, or "": a problem file names tables beside it or below its
+// directory, so that a problem file cannot make vorax read (and quote in its messages) any
+// other file of the user's.
+std::string refusedPath(const std::string& path) {
+  if (path[0] == '/') {
+    return "the CSV table is named by an absolute path; name it relative to the problem "
+           "file's directory (the table lies there or below it)";
+  }
+  for (std::size_t start = 0; start <= path.size();) {
+    const auto end = std::min(path.find('/', start), path.size());
+    if (path.compare(start, end - start, "..") == 0) {
+      return "the CSV table's path leaves the problem file's directory (\"..\"); the table "
+             "lies there or below it";
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// The table's path, beside the problem file.
 std::string besideProblem(const std::string& problemFile, const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
   if (problemFile == "(standard input)") return path;
   const auto slash = problemFile.rfind('/');
   return slash == std::string::npos ? path : problemFile.substr(0, slash + 1) + path;
@@ -66,6 +85,10 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
                             const Place& at) {
   if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
     c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
+    return;
+  }
+  if (const std::string why = refusedPath(v.get_ref<const std::string&>()); !why.empty()) {
+    c_.error(at, why);
     return;
   }
   const std::string path = besideProblem(p_.file, v.get_ref<const std::string&>());

@@ -1058,6 +1058,15 @@ TEST(Csv, BadTablesGetLocatedErrors) {
                                                    "{\"components\": [], \"nrtl\": "
                                                    "{\"pairs_csv\": \".\"}}")});
   EXPECT_EQ(dir.err, scratch.path(".") + ": is a directory, not a regular file\n");
+  // A table lies beside the problem file or below its directory, never elsewhere.
+  for (const std::string elsewhere : {"/etc/hostname", "../t.csv", "sub/../../t.csv"}) {
+    const Result away = vorax({"check", scratch.write("e.json",
+                                                      "{\"components\": [], \"nrtl\": "
+                                                      "{\"pairs_csv\": \"" +
+                                                          elsewhere + "\"}}")});
+    EXPECT_EQ(away.status, 2) << elsewhere;
+    EXPECT_NE(away.err.find(": /nrtl/pairs_csv: the CSV table"), std::string::npos) << away.err;
+  }
   const Result missing = vorax({"check", scratch.write("m.json",
                                                        "{\"components\": [], \"nrtl\": "
                                                        "{\"pairs_csv\": \"no.csv\"}}")});
