@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -193,7 +195,8 @@ int runProblem(Problem problem, const RunOptions& options) {
     if (html) writeHtml(html, problem, reports, report);
     if (!html || !html.flush()) {
       progress.done();
-      std::cerr << "vorax: cannot write the HTML page " << options.htmlFile << "\n";
+      std::cerr << "vorax: cannot write the HTML page " << options.htmlFile << ": "
+                << std::strerror(errno) << "\n";
       return kBadInput;
     }
   }

@@ -508,12 +508,20 @@ class Builder {
           const std::string upper =
               hi.fallBack ? num(hi.t) + " K (Tu + 10 = " + num(tu) + " K is 600 K or more)"
                           : "Tu + 10 = " + num(hi.t) + " K";
-          const std::string text = "vorax: ln A of (" + id(i) + ", " + id(j) + "), data set " +
-                                   std::to_string(s) + ", is " + num(lo.lnA) + " at " + lower +
-                                   " and " + num(hi.lnA) + " at " + upper +
-                                   "; the routine warns where |ln A| > 10";
-          if (std::fabs(lo.lnA) > 10) out.push_back({text, table, i - 1, j - 1});
-          if (std::fabs(hi.lnA) > 10) out.push_back({text, table, i - 1, j - 1});
+          // Each warning names the check that drew it first, then the other one.
+          const std::string pair = "vorax: ln A of (" + id(i) + ", " + id(j) + "), data set " +
+                                   std::to_string(s) + ", is ";
+          const std::string atLower = num(lo.lnA) + " at " + lower;
+          const std::string atUpper = num(hi.lnA) + " at " + upper;
+          const std::string limit = "; the routine warns where |ln A| > 10";
+          if (std::fabs(lo.lnA) > 10) {
+            out.push_back({pair + atLower + " (the lower check) and " + atUpper + limit, table,
+                           i - 1, j - 1});
+          }
+          if (std::fabs(hi.lnA) > 10) {
+            out.push_back({pair + atUpper + " (the upper check) and " + atLower + limit, table,
+                           i - 1, j - 1});
+          }
         }
       }
       if (allZero && p_.host.suppressionSwitch != 100)
@@ -647,7 +655,7 @@ std::string wrapped(const std::string& line, std::size_t indent) {
       const char next = k + 1 < rest.size() ? rest[k + 1] : ' ';
       const char after = k + 2 < rest.size() ? rest[k + 2] : ' ';
       const bool unit = next == 'K' && !std::isalpha(static_cast<unsigned char>(after));
-      if (std::strchr("=+-", rest[k - 1]) != nullptr || std::strchr("=+-", next) != nullptr ||
+      if (std::strchr("=+-<>", rest[k - 1]) != nullptr || std::strchr("=+-<>", next) != nullptr ||
           unit) {
         continue;
       }

@@ -808,9 +808,10 @@ TEST(Report, WilsonExplanationGivesTheTemperaturesAndLnA) {
   // upper check is at Tu + 10 = 10 K, ln A = a + b/10 = -20.41583.
   const std::string out = flat(vorax({"run", "examples/wilson_ethanol_water.json"}).out);
   EXPECT_NE(out.find("273.15 K (Tl - 10 = -10 K is not above 0 K)"), std::string::npos) << out;
-  EXPECT_NE(out.find("vorax: ln A of (ETHANOL, WATER), data set 2, is -1.8821 at 273.15 K (Tl - 10 "
-                     "= -10 K is not above 0 K) and -20.4158 at Tu + 10 = 10 K; the routine warns "
-                     "where |ln A| > 10"),
+  // The warning comes from the upper check; its explanation names that check first.
+  EXPECT_NE(out.find("vorax: ln A of (ETHANOL, WATER), data set 2, is -20.4158 at Tu + 10 = 10 K "
+                     "(the upper check) and -1.8821 at 273.15 K (Tl - 10 = -10 K is not above "
+                     "0 K); the routine warns where |ln A| > 10"),
             std::string::npos)
       << out;
 }
