@@ -646,11 +646,13 @@ std::string wrapped(const std::string& line, std::size_t indent) {
     std::size_t best[3] = {0, 0, 0};
     std::size_t anyBlank = 0;  // the last blank, inside parentheses too
     int depth = 0;
+    bool bar = false;
     for (std::size_t k = 0; k <= kWidth && k < rest.size(); ++k) {
       const char ch = rest[k];
       if (ch == '(') ++depth;
       if (ch == ')') --depth;
-      if (ch != ' ' || k <= indent) continue;
+      if (ch == '|') bar = !bar;  // |ln A| is one quantity
+      if (ch != ' ' || k <= indent || bar) continue;
       // Never inside a formula or a quantity: "Tu + 10 = 410 K" stays on one line.
       const char next = k + 1 < rest.size() ? rest[k + 1] : ' ';
       const char after = k + 2 < rest.size() ? rest[k + 2] : ' ';
