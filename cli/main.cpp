@@ -102,7 +102,10 @@ void addMaxSize(CLI::App* cmd, ReadOptions& read) {
 }
 
 std::optional<Problem> load(const std::string& path, const ReadOptions& read) {
+  Progress progress;  // a large file takes seconds to read
+  progress.step("reading " + (path == "-" ? std::string("standard input") : path));
   LoadResult r = loadProblemFile(path, read);
+  progress.done();
   for (const std::string& e : r.errorLines()) std::cerr << e << "\n";
   if (!r.ok) return std::nullopt;
   return std::move(r.problem);
