@@ -242,7 +242,7 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                                       "load, or leave the option out")
                                 : std::string();
           },
-          "PATH");
+          "");  // no description: the type name already says PATH
   cmd->add_flag("--json", options.json, "Print the results as one JSON document");
   cmd->add_option("--trace", options.traceFile,
                   "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
