@@ -11,6 +11,9 @@
 // data set is all zero when every flag is 1.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "host/cells.hpp"
 #include "pair_models/pair_sweep.hpp"
 
@@ -29,14 +32,19 @@ inline TemperatureCoefficients temperatureCoefficients(const host::PairArray& p,
           .e = p(7, i, j, s)};
 }
 
-// The highest position in use, as selections rather than a chain of jumps: the orders of a data
-// set's pairs vary at random.
+// Whether x compares unequal to 0, from its bit pattern: only +0 and -0 have no bit set but the
+// sign (a NaN has fraction bits), so the test is one integer comparison, which the compiler turns
+// into a selection where a floating comparison's unordered case costs it a jump.
+inline unsigned nonZero(double x) {
+  return static_cast<unsigned>((std::bit_cast<std::uint64_t>(x) << 1) != 0);
+}
+
+// The highest position in use: the bit width of the set of nonzero coefficients, with no jump
+// (the orders of a data set's pairs vary at random).
 inline int coefficientOrder(const TemperatureCoefficients& k) {
-  int order = k.a != 0 ? 1 : 0;
-  order = k.b != 0 ? 2 : order;
-  order = k.c != 0 ? 3 : order;
-  order = k.d != 0 ? 4 : order;
-  return k.e != 0 ? 5 : order;
+  const unsigned used =
+      nonZero(k.a) | nonZero(k.b) << 1 | nonZero(k.c) << 2 | nonZero(k.d) << 3 | nonZero(k.e) << 4;
+  return std::bit_width(used);
 }
 
 // Which component of a pair the no-interaction flag belongs to.

@@ -65,54 +65,89 @@ constexpr double kBoundSlack = 1e-9;
 // Magnitudes below this keep every partial sum of ln A finite.
 constexpr double kModerate = 1e300;
 
-// Whether |ln A(T)| > 10, exactly as |lnA(k, T)| > 10 says, taking the logarithm only where it
-// can change the answer.
+// x if `condition`, else y, as masks on the bit patterns: the compiler keeps it a selection where
+// it may turn a conditional expression of doubles into a jump, which the data (signs of c, check
+// temperatures falling back) would make unpredictable.
+inline double pick(bool condition, double x, double y) {
+  const std::uint64_t m = std::uint64_t{0} - std::uint64_t{condition};
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(x) & m) |
+                               (std::bit_cast<std::uint64_t>(y) & ~m));
+}
+
+// What the cheap bounds below say of |ln A(T)| > 10: decided, and if so the answer.
+struct BoundedCheck {
+  bool decided;
+  bool exceeds;
+};
+
+// |ln A(T)| > 10 as far as bounds of ln T decide it, without the logarithm.
 //
 // Every other term of the sum is computed as lnA computes it. For the term c ln T only bounds are
-// needed at first: with T = 2^E (1 + f), ln T lies within E ln 2 + ln(1 + f) and the table's
-// sixteenths bound ln(1 + f). Rounding is monotone, so c ln T rounded, and the sum rounded at
-// each step, lie between the sums made with the two bounds. Where both bounds' sums give the same
-// answer, that is the answer; near 10 (or -10) the logarithm is taken and the sum made as written.
-// With c = 0 both bounds' terms are zeros, as c ln T is: a + 0 is a up to the sign of a zero,
-// which neither a later sum nor the absolute value can tell, so the bounds always decide and no
-// logarithm is taken (with no test of c that the data could make unpredictable). Outside the
-// finite, moderate values, and for T at or below 0, infinite or NaN (where 0 ln T is NaN and
-// decides), the sum is made as written.
-bool exceedsLimit(const pair_models::TemperatureCoefficients& k, double T) {
+// needed: with T = 2^E (1 + f), ln T lies within E ln 2 + ln(1 + f) and the table's sixteenths
+// bound ln(1 + f). Rounding is monotone, so c ln T rounded, and the sum rounded at each step, lie
+// between the sums made with the two bounds' products (the smaller product gives the lower sum,
+// whatever the sign of c, picked with masks on
+// the bit patterns). Where both bounds' sums give the same answer, that is the answer; near
+// 10 (or -10) the check is left undecided and the sum is made as written. With c = 0 both
+// bounds' terms are zeros, as c ln T is: a + 0 is a up to the sign of a zero, which neither a
+// later sum nor the absolute value can tell, so the bounds always decide. Outside the finite,
+// moderate values, for T at or below 0, infinite, NaN (where 0 ln T is NaN and decides) or
+// subnormal, the check is left undecided. Everything is selections, no jumps: the data decide
+// the signs of c and of the sums at random.
+inline BoundedCheck boundedCheck(const pair_models::TemperatureCoefficients& k, double T) {
   const double q1 = k.b / T;
   const double q2 = k.d * T;
   const double q3 = k.e / (T * T);
-  // One test for all (the values are moderate nearly always, so it is one predictable jump).
-  const bool moderate = (T > 0) & (T < kModerate) & (std::fabs(k.a) < kModerate) &
-                        (std::fabs(k.c) < kModerate) & (std::fabs(q1) < kModerate) &
-                        (std::fabs(q2) < kModerate) & (std::fabs(q3) < kModerate);
-  if (!moderate) return std::fabs(lnA(k, T)) > kLargeLnA;
-  // Bounds of ln T from the exponent and the first four fraction bits of a normal T; a
-  // subnormal T takes the sum as written.
   const auto bits = std::bit_cast<std::uint64_t>(T);
   const int biased = static_cast<int>(bits >> 52);
-  if (biased == 0) return std::fabs(lnA(k, T)) > kLargeLnA;
+  const bool moderate = (T > 0) & (T < kModerate) & (biased != 0) & (std::fabs(k.a) < kModerate) &
+                        (std::fabs(k.c) < kModerate) & (std::fabs(q1) < kModerate) &
+                        (std::fabs(q2) < kModerate) & (std::fabs(q3) < kModerate);
   const double E = static_cast<double>(biased - 1023);
   const auto sixteenth = static_cast<std::size_t>((bits >> 48) & 0xF);
   const double lnLow = E * kLn2 + kLnOnePlusSixteenths[sixteenth] - kBoundSlack;
   const double lnHigh = E * kLn2 + kLnOnePlusSixteenths[sixteenth + 1] + kBoundSlack;
-  const double termLow = k.c > 0 ? k.c * lnLow : k.c * lnHigh;
-  const double termHigh = k.c > 0 ? k.c * lnHigh : k.c * lnLow;
+  const double p1 = k.c * lnLow;
+  const double p2 = k.c * lnHigh;
+  const bool firstSmaller = p1 < p2;
+  const double termLow = pick(firstSmaller, p1, p2);
+  const double termHigh = pick(firstSmaller, p2, p1);
   const double low = (((k.a + termLow) + q1) + q2) + q3;
   const double high = (((k.a + termHigh) + q1) + q2) + q3;
-  if (low > kLargeLnA || high < -kLargeLnA) return true;
-  if (high <= kLargeLnA && low >= -kLargeLnA) return false;
-  return std::fabs(lnA(k, T)) > kLargeLnA;
+  const bool above = (low > kLargeLnA) | (high < -kLargeLnA);
+  const bool within = (high <= kLargeLnA) & (low >= -kLargeLnA);
+  return {.decided = static_cast<bool>(moderate & (above | within)), .exceeds = above};
+}
+
+// The two large-value checks of a pair: at the lower and at the upper check temperature.
+struct LargeLnAChecks {
+  bool lower;
+  bool upper;
+};
+
+// Both checks, exactly as |lnA(k, T)| > 10 says for each: the bounds of both are made side by
+// side (two independent chains), and the sum is made as written only for a check they leave
+// undecided.
+inline LargeLnAChecks largeLnAChecks(const pair_models::TemperatureCoefficients& k, double Tlow,
+                                     double Thigh) {
+  const BoundedCheck lower = boundedCheck(k, Tlow);
+  const BoundedCheck upper = boundedCheck(k, Thigh);
+  LargeLnAChecks checks{.lower = lower.exceeds, .upper = upper.exceeds};
+  if (!(lower.decided & upper.decided)) [[unlikely]] {
+    if (!lower.decided) checks.lower = std::fabs(lnA(k, Tlow)) > kLargeLnA;
+    if (!upper.decided) checks.upper = std::fabs(lnA(k, Thigh)) > kLargeLnA;
+  }
+  return checks;
 }
 
 double lowerCheckTemperature(double Tl) {
   const double T = Tl - 10;
-  return T <= 0 ? 273.15 : T;
+  return pick(T <= 0, 273.15, T);
 }
 
 double upperCheckTemperature(double Tu) {
   const double T = Tu + 10;
-  return T >= 600 ? 373.15 : T;
+  return pick(T >= 600, 373.15, T);
 }
 
 void warnLargeLnA(std::int64_t messageNumber, std::int64_t levelOnEntry, host::Index s,
@@ -165,10 +200,12 @@ void wilsonSetup(host::Index nset) {
         [&](host::Index i, host::Index j, const pair_models::TemperatureCoefficients& k) {
           const double Tl = wilson(5, i, j, s);
           const double Tu = wilson(6, i, j, s);
-          if (exceedsLimit(k, lowerCheckTemperature(Tl))) {
+          const LargeLnAChecks large =
+              largeLnAChecks(k, lowerCheckTemperature(Tl), upperCheckTemperature(Tu));
+          if (large.lower) [[unlikely]] {
             warnLargeLnA(1, levelOnEntry, s, i, j);
           }
-          if (exceedsLimit(k, upperCheckTemperature(Tu))) {
+          if (large.upper) [[unlikely]] {
             warnLargeLnA(2, levelOnEntry, s, i, j);
           }
         });
