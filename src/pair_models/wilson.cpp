@@ -86,9 +86,8 @@ struct BoundedCheck {
 // needed: with T = 2^E (1 + f), ln T lies within E ln 2 + ln(1 + f) and the table's sixteenths
 // bound ln(1 + f). Rounding is monotone, so c ln T rounded, and the sum rounded at each step, lie
 // between the sums made with the two bounds' products (the smaller product gives the lower sum,
-// whatever the sign of c, picked with masks on
-// the bit patterns). Where both bounds' sums give the same answer, that is the answer; near
-// 10 (or -10) the check is left undecided and the sum is made as written. With c = 0 both
+// whatever the sign of c). Where both bounds' sums give the same answer, that is the answer;
+// near 10 (or -10) the check is left undecided and the sum is made as written. With c = 0 both
 // bounds' terms are zeros, as c ln T is: a + 0 is a up to the sign of a zero, which neither a
 // later sum nor the absolute value can tell, so the bounds always decide. Outside the finite,
 // moderate values, for T at or below 0, infinite, NaN (where 0 ln T is NaN and decides) or
