@@ -44,7 +44,7 @@ inline unsigned nonZero(double x) {
 inline int coefficientOrder(const TemperatureCoefficients& k) {
   const unsigned used =
       nonZero(k.a) | nonZero(k.b) << 1 | nonZero(k.c) << 2 | nonZero(k.d) << 3 | nonZero(k.e) << 4;
-  return std::bit_width(used);
+  return static_cast<int>(std::bit_width(used));
 }
 
 // Which component of a pair the no-interaction flag belongs to.
