@@ -210,6 +210,8 @@ struct EventReader::Handler {
   Json built;
   std::vector<Json*> buildStack;
   std::vector<Position> buildPositions;  // of every value of the built one, in document order
+  static constexpr std::size_t kKeptPositions = 1024;
+  static constexpr std::size_t kEntryMembers = 8;
   std::string buildKey;
   bool buildHasKey = false;
   std::size_t buildSkip = 0;  // a member whose key was given twice, being left out
@@ -227,7 +229,7 @@ struct EventReader::Handler {
 
   // Before a value (a scalar or the start of a container); false: the value is consumed here.
   // `container` tells whether an end event will follow.
-  void begin(ValueKind kind, const Json* scalar) {
+  void begin(ValueKind kind, Json* scalar) {
     const bool container = kind != ValueKind::Scalar;
     if (skipDepth > 0) {
       SkipFrame& f = skipPath.back();
@@ -284,7 +286,7 @@ struct EventReader::Handler {
   }
 
   // A value of the one being built.
-  void add(ValueKind kind, const Json* scalar) {
+  void add(ValueKind kind, Json* scalar) {
     const bool container = kind != ValueKind::Scalar;
     if (buildSkip > 0) {
       if (container) ++buildSkip;
@@ -299,7 +301,9 @@ struct EventReader::Handler {
     buildPositions.push_back(source.valueStart());
     Json value = kind == ValueKind::Object  ? Json::object()
                  : kind == ValueKind::Array ? Json::array()
-                                            : *scalar;
+                                            : std::move(*scalar);
+    // Room for an entry's few members at once, instead of growing one member at a time.
+    if (kind == ValueKind::Object) value.get_ref<Json::object_t&>().reserve(kEntryMembers);
     Json* slot = nullptr;
     if (buildStack.empty()) {
       built = std::move(value);
@@ -327,8 +331,10 @@ struct EventReader::Handler {
     }
     building = false;
     built = Json();
+    // Entries are small and come by the million: keep the positions' room for the next one,
+    // unless a large value took it.
     buildPositions.clear();
-    buildPositions.shrink_to_fit();
+    if (buildPositions.capacity() > kKeptPositions) buildPositions.shrink_to_fit();
     buildPlace.reset();
   }
 
@@ -489,7 +495,8 @@ struct EventReader::Handler {
     return !consumer.stopped();
   }
 
-  bool scalar(const Json& v) {
+  // The value is moved into the one being built, when one is.
+  bool scalar(Json&& v) {
     if (skipBuiltMember) {
       skipBuiltMember = false;
       return true;

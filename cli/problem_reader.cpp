@@ -554,7 +554,11 @@ void ProblemReader::readSectionMember(const SectionSchema& s, const Place& at, c
 }
 
 ProblemReader::ListCache& ProblemReader::cache(const SectionSchema& s, const ListSchema& l) {
+  // Entries of one list come one after the other: the list of the last entry is looked up once.
+  if (&l == lastList_) return *lastCache_;
   ListCache& lc = lists_[s.name + "/" + l.name];
+  lastList_ = &l;
+  lastCache_ = &lc;
   if (lc.stores.empty()) {
     switch (l.kind) {
       case ListKind::Pairs: {
@@ -661,9 +665,12 @@ std::optional<Index> ProblemReader::component(const std::string& id,
 }
 
 std::optional<Index> ProblemReader::componentIndex(const Json& v, const Place& at) {
-  auto name = text(c_, v, at);
-  if (!name) return std::nullopt;
-  return component(*name, [&](const std::string& what) { c_.error(at, what); });
+  if (!v.is_string()) {
+    text(c_, v, at);  // says what was found instead
+    return std::nullopt;
+  }
+  return component(v.get_ref<const std::string&>(),
+                   [&](const std::string& what) { c_.error(at, what); });
 }
 
 std::optional<Index> ProblemReader::groupNumber(const Json& v, const Place& at) {

@@ -167,7 +167,9 @@ class ProblemReader : public Consumer {
   bool sawRoutines_ = false;
   std::unordered_map<std::string, Index> groupIndex_;
   std::unordered_map<std::string, ListCache> lists_;  // by "section/list"
-  std::string listPointer_;                           // of the list being read
+  const ListSchema* lastList_ = nullptr;              // the list cache() found last, and its cache
+  ListCache* lastCache_ = nullptr;
+  std::string listPointer_;  // of the list being read
 };
 
 }  // namespace vorax::cli
