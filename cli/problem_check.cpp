@@ -180,9 +180,13 @@ void checkKeys(Checker& c, const Json& obj, const Place& at,
   }
 }
 
-const Json* member(const Json& obj, const std::string& key) {
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
+const Json* member(const Json& obj, std::string_view key) {
+  // The object's members in order, compared in place: no key is copied to look one up.
+  if (!obj.is_object()) return nullptr;
+  for (const auto& [k, v] : obj.get_ref<const Json::object_t&>()) {
+    if (k == key) return &v;
+  }
+  return nullptr;
 }
 
 bool expectObject(Checker& c, const Json& v, const Place& at, const std::string& what) {

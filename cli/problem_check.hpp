@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "problem.hpp"
@@ -60,7 +61,7 @@ std::string joined(const std::vector<std::string>& items);
 // What a JSON value is, for a message: its type and, for a short scalar, the value.
 std::string describe(const Json& v);
 
-const Json* member(const Json& obj, const std::string& key);
+const Json* member(const Json& obj, std::string_view key);
 // Keys of an object that are not in `allowed`.
 void checkKeys(Checker& c, const Json& obj, const Place& at,
                const std::vector<std::string>& allowed);

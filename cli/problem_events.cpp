@@ -91,10 +91,13 @@ class ByteSource {
     if (keep_) keep_->append(data_, size_);
   }
 
-  static bool delimiter(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '{' ||
-           c == '}' || c == '[' || c == ']' || c == '"';
-  }
+  // Every byte passes here: one table look-up instead of eleven comparisons.
+  static constexpr std::array<bool, 256> kDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view(" \t\n\r,:{}[]\"")) table[c] = true;
+    return table;
+  }();
+  static bool delimiter(unsigned char c) { return kDelimiters[c]; }
 
   void follow(unsigned char c) {
     last_ = offset_;
