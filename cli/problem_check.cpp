@@ -170,14 +170,24 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-void checkKeys(Checker& c, const Json& obj, const Place& at,
-               const std::vector<std::string>& allowed) {
+void keyedMembers(Checker& c, const Json& obj, const Place& at,
+                  const std::vector<std::string>& allowed, std::vector<const Json*>& found) {
+  found.assign(allowed.size(), nullptr);
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) {
+    const auto k = std::find(allowed.begin(), allowed.end(), it.key());
+    if (k == allowed.end()) {
       c.error(at / it.key(),
               "unknown key " + inQuotes(it.key()) + "; expected one of: " + joined(allowed));
+    } else {
+      found[static_cast<std::size_t>(k - allowed.begin())] = &it.value();
     }
   }
+}
+
+void checkKeys(Checker& c, const Json& obj, const Place& at,
+               const std::vector<std::string>& allowed) {
+  std::vector<const Json*> found;
+  keyedMembers(c, obj, at, allowed, found);
 }
 
 const Json* member(const Json& obj, std::string_view key) {
@@ -232,7 +242,11 @@ std::vector<std::string> withFreeText(std::vector<std::string> keys) {
 
 const Json* required(Checker& c, const Json& obj, const Place& at, const std::string& key,
                      const std::string& means) {
-  const Json* v = member(obj, key);
+  return required(c, member(obj, key), at, key, means);
+}
+
+const Json* required(Checker& c, const Json* v, const Place& at, const std::string& key,
+                     const std::string& means) {
   if (!v) c.error(at, "missing key " + inQuotes(key) + " (" + means + ")");
   return v;
 }

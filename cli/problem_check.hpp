@@ -65,6 +65,10 @@ const Json* member(const Json& obj, std::string_view key);
 // Keys of an object that are not in `allowed`.
 void checkKeys(Checker& c, const Json& obj, const Place& at,
                const std::vector<std::string>& allowed);
+// The same, in the same one pass over the object: `found[k]` is the member named allowed[k], or
+// null when the object does not have it.
+void keyedMembers(Checker& c, const Json& obj, const Place& at,
+                  const std::vector<std::string>& allowed, std::vector<const Json*>& found);
 bool expectObject(Checker& c, const Json& v, const Place& at, const std::string& what);
 bool expectArray(Checker& c, const Json& v, const Place& at, const std::string& what);
 std::optional<std::string> text(Checker& c, const Json& v, const Place& at);
@@ -76,6 +80,9 @@ void freeTexts(Checker& c, const Json& obj, const Place& at);
 std::vector<std::string> withFreeText(std::vector<std::string> keys);
 // A key an object must have; `means` says what it gives.
 const Json* required(Checker& c, const Json& obj, const Place& at, const std::string& key,
+                     const std::string& means);
+// The same, for a member already looked up (`v`, null when missing).
+const Json* required(Checker& c, const Json* v, const Place& at, const std::string& key,
                      const std::string& means);
 std::optional<std::int64_t> integer(Checker& c, const Json& v, const Place& at, std::int64_t lo,
                                     std::int64_t hi);

@@ -584,6 +584,17 @@ ProblemReader::ListCache& ProblemReader::cache(const SectionSchema& s, const Lis
         break;
     }
     lc.keys = withFreeText(lc.keys);
+    if (l.kind == ListKind::Pairs) {
+      const auto at = [&](const std::string& key) {
+        const auto k = std::find(lc.keys.begin(), lc.keys.end(), key);
+        return k == lc.keys.end() ? std::string::npos
+                                  : static_cast<std::size_t>(k - lc.keys.begin());
+      };
+      lc.pairKey = at("pair");
+      lc.datasetKey = at("dataset");
+      lc.valuesKey = at("values");
+      lc.firstValueKey = at(lc.valueNames.front());
+    }
     for (const Field& f : l.fields) lc.stores.push_back(&store(s, f, 0));
   }
   return lc;
@@ -685,9 +696,7 @@ std::optional<Index> ProblemReader::groupNumber(const Json& v, const Place& at) 
   return std::nullopt;
 }
 
-std::optional<DataSets> ProblemReader::dataSets(const Json& entry, const Place& at,
-                                                bool oneDataSet) {
-  const Json* d = member(entry, "dataset");
+std::optional<DataSets> ProblemReader::dataSets(const Json* d, const Place& at, bool oneDataSet) {
   if (d && !oneDataSet) {
     // With the number of data sets refused, a data set cannot be checked: said once, there.
     if (datasetsRefused_ && d->is_number_integer()) return std::nullopt;
@@ -728,12 +737,15 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
                                   const Place& ep) {
   ListCache& lc = cache(s, l);
   if (!expectObject(c_, e, ep, "a pair vector")) return;
-  checkKeys(c_, e, ep, lc.keys);
+  std::vector<const Json*>& m = entryMembers_;
+  keyedMembers(c_, e, ep, lc.keys, m);
+  const auto memberAt = [&](std::size_t key) { return key < m.size() ? m[key] : nullptr; };
   freeTexts(c_, e, ep);
   const ArraySpec& a = *l.fields.front().array;
   const bool oneDataSet = a.layout == Layout::TauPair;
   std::optional<Index> i, j;
-  if (const Json* pr = required(c_, e, ep, "pair", "the two component identifiers")) {
+  if (const Json* pr =
+          required(c_, memberAt(lc.pairKey), ep, "pair", "the two component identifiers")) {
     if (pr->is_array() && pr->size() == 2) {
       i = componentIndex((*pr)[0], ep / "pair" / 0);
       j = componentIndex((*pr)[1], ep / "pair" / 1);
@@ -743,12 +755,12 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
                    (pr->is_array() ? std::to_string(pr->size()) + " values" : describe(*pr)));
     }
   }
-  const auto sets = dataSets(e, ep, oneDataSet);
+  const auto sets = dataSets(memberAt(lc.datasetKey), ep, oneDataSet);
 
   // The values, by number, from "values" or from their names.
   std::vector<std::pair<int, double>>& given = pairValues_;
   given.clear();
-  const Json* all = member(e, "values");
+  const Json* all = memberAt(lc.valuesKey);
   if (all) {
     if (!all->is_array()) {
       c_.error(ep / "values", "expected a list of " + std::to_string(a.width) + " numbers, found " +
@@ -765,7 +777,7 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
   }
   for (int v = 1; v <= a.width; ++v) {
     const std::string& name = lc.valueNames[static_cast<std::size_t>(v - 1)];
-    const Json* x = member(e, name);
+    const Json* x = memberAt(lc.firstValueKey + static_cast<std::size_t>(v - 1));
     if (!x) continue;
     if (all) {
       c_.error(ep / name, "value " + inQuotes(name) +
@@ -893,7 +905,7 @@ void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, cons
           required(c_, e, ep, key, group ? "the group's name" : "the component identifier")) {
     number = group ? groupNumber(*name, ep / key) : componentIndex(*name, ep / key);
   }
-  const auto sets = dataSets(e, ep, false);
+  const auto sets = dataSets(member(e, "dataset"), ep, false);
   std::vector<Value> values = fieldValues(l, e, ep);
   if (!number || !sets) return;
   const Index entities =

@@ -89,8 +89,11 @@ class ProblemReader : public Consumer {
   };
   // What one list needs for every entry, worked out once.
   struct ListCache {
-    std::vector<std::string> keys;          // the keys an entry takes, with free text
-    std::vector<std::string> valueNames;    // pair lists: the value names, from value 1
+    std::vector<std::string> keys;        // the keys an entry takes, with free text
+    std::vector<std::string> valueNames;  // pair lists: the value names, from value 1
+    // Pair lists: where in `keys` "pair", "dataset" (npos when not taken), "values" and the
+    // first value name stand.
+    std::size_t pairKey = 0, datasetKey = 0, valuesKey = 0, firstValueKey = 0;
     std::vector<GivenValues*> stores;       // by field (pair lists: one)
     std::vector<std::uint32_t> firstGiven;  // by entity and data set: the Origin code
     bool oneDataSet = false;                // the list's entries are for data set 1 only
@@ -106,6 +109,7 @@ class ProblemReader : public Consumer {
   void noteBounds(const SectionSchema& s, const std::vector<std::pair<int, double>>& given,
                   const std::function<void(int, const std::string&)>& note);
   std::vector<std::pair<int, double>> pairValues_;
+  std::vector<const Json*> entryMembers_;  // a pair entry's members, by their place in keys
 
   void readFrameMember(const Place& at, const Json& v);
   Take takeFrameMember(const Place& at, ValueKind kind, const std::string& key,
@@ -131,7 +135,8 @@ class ProblemReader : public Consumer {
 
   std::optional<Index> componentIndex(const Json& v, const Place& at);
   std::optional<Index> groupNumber(const Json& v, const Place& at);
-  std::optional<DataSets> dataSets(const Json& entry, const Place& at, bool oneDataSet);
+  // `d`: the entry's "dataset", null when not given.
+  std::optional<DataSets> dataSets(const Json* d, const Place& at, bool oneDataSet);
   std::optional<double> value(const ArraySpec& a, const Json& x, const Place& at);
 
   ListCache& cache(const SectionSchema& s, const ListSchema& l);
