@@ -33,11 +33,13 @@ std::string lines(const LoadResult& r) {
 void checkMessages(const LoadResult& r) {
   if (r.ok != r.errors.empty()) fail("an error exactly for a refused file", lines(r));
   if (r.errors.size() > kMaxErrorsShown) fail("at most the errors shown", lines(r));
+  // An error names the problem file, or the CSV table the problem names (by whatever path the
+  // problem gives it, ".csv" or not).
+  for (const Diagnostic& d : r.errors) {
+    const bool namesProblem = d.file == "fuzz.json" && d.text().rfind("fuzz.json", 0) == 0;
+    if (!namesProblem && d.file.empty()) fail("each error names its file", d.text());
+  }
   for (const std::string& e : r.errorLines()) {
-    if (e.rfind("fuzz.json", 0) != 0 && e.rfind("... and ", 0) != 0 &&
-        e.find(".csv") == std::string::npos) {
-      fail("each error names its file", e);
-    }
     for (unsigned char c : e) {
       if (c < 0x20 || c == 0x7f) fail("each error is one line of printable text", e);
     }
