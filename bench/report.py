@@ -51,16 +51,26 @@ def fmt_time(us):
     return f"{us:.1f} µs" if us >= 10 else f"{us:.2f} µs"
 
 
-def load_cases(result):
-    """The cases of one result, (routine, variant) -> {n: benchmark}, medians where there are."""
-    cases = OrderedDict()
-    medians = any(b.get("aggregate_name") == "median" for b in result["benchmarks"])
+def has_medians(result):
+    return any(b.get("aggregate_name") == "median" for b in result["benchmarks"])
+
+
+def chosen_runs(result):
+    """The runs that stand for each benchmark, with their name's parts: with
+    --benchmark_repetitions the medians, otherwise the single runs."""
+    medians = has_medians(result)
     for b in result["benchmarks"]:
         if medians and b.get("aggregate_name") != "median":
             continue
         if not medians and b.get("run_type", "iteration") != "iteration":
             continue
-        parts = b["name"].split("/")
+        yield b, b["name"].split("/")
+
+
+def load_cases(result):
+    """The cases of one result, (routine, variant) -> {n: benchmark}, medians where there are."""
+    cases = OrderedDict()
+    for b, parts in chosen_runs(result):
         if parts[0] == "host":
             continue
         n = int(parts[2].split(":")[1])
@@ -135,22 +145,9 @@ def main(path):
     with open(path) as f:
         result = json.load(f)
     ctx = result["context"]
-    cases = OrderedDict()
-    hosts = []
-    # With --benchmark_repetitions the medians stand for each case; otherwise the single runs.
-    medians = any(b.get("aggregate_name") == "median" for b in result["benchmarks"])
-    for b in result["benchmarks"]:
-        if medians and b.get("aggregate_name") != "median":
-            continue
-        if not medians and b.get("run_type", "iteration") != "iteration":
-            continue
-        parts = b["name"].split("/")
-        if parts[0] == "host":
-            hosts.append((parts[1], b["ns_per_call"]))
-            continue
-        routine, variant, size = parts[0], parts[1], parts[2]
-        n = int(size.split(":")[1])
-        cases.setdefault((routine, variant), {})[n] = b
+    medians = has_medians(result)
+    cases = load_cases(result)
+    hosts = [(parts[1], b["ns_per_call"]) for b, parts in chosen_runs(result) if parts[0] == "host"]
 
     sizes = sorted({n for c in cases.values() for n in c})
     print(f"Machine: {ctx.get('cpu_model', '?')}, {ctx['num_cpus']} CPUs (nproc), "
