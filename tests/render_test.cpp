@@ -2,9 +2,12 @@
 // specially. Expected fields are written between brackets so that blanks at either end show.
 #include "diag/render.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,67 @@ TEST(RenderFixed, Overflow) {
       {80, 17, kMax, bracketed(repeated('*', 80))},
       {80, 17, -kMax, bracketed(repeated('*', 80))},
   });
+}
+
+// Fw.d of a finite value by another way: the C library's conversion ("%#.*f" writes the exact
+// binary value rounded to d decimals, ties to even, with the point always), laid out by the
+// field's rules: sign, a zero before the point only when it fits, right-aligned, else asterisks.
+std::string fixedByCLibrary(int width, int decimals, double value) {
+  char text[400];  // a double's integer part has at most 309 digits
+  std::snprintf(text, sizeof text, "%#.*f", decimals, std::fabs(value));
+  const std::string sign = std::signbit(value) ? "-" : "";
+  std::string body = text;
+  if (body.rfind("0.", 0) == 0 && sign.size() + body.size() > static_cast<std::size_t>(width)) {
+    body.erase(0, 1);
+  }
+  const std::string all = sign + body;
+  if (all.size() > static_cast<std::size_t>(width)) return bracketed(repeated('*', width));
+  return bracketed(repeated(' ', width - static_cast<int>(all.size())) + all);
+}
+
+// Many values of the kinds fixed fields meet, each against the C library's digits: random bit
+// patterns (every magnitude), values spread over ten orders of magnitude, exact ties at the
+// field's last decimal (odd multiples of 2^-(d+1)) and their neighbours, and the values next to
+// each power of ten where rounding carries into a new digit. Widths and decimals cover the
+// narrow fields of the trace and the records and the wider ones beyond them.
+TEST(RenderFixed, AgreesWithTheCLibraryOnManyValues) {
+  std::mt19937_64 random(20261222);
+  std::uniform_int_distribution<int> pickWidth(1, 12);
+  std::uniform_int_distribution<int> pickDecimals(0, 6);
+  std::uniform_int_distribution<int> pickKind(0, 3);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int mismatches = 0;
+  for (int k = 0; k < 250000 && mismatches < 20; ++k) {
+    const int width = pickWidth(random);
+    const int decimals = pickDecimals(random);
+    double value = 0;
+    switch (pickKind(random)) {
+      case 0:
+        value = std::bit_cast<double>(random());
+        break;
+      case 1:
+        value = unit(random) * std::pow(10.0, static_cast<int>(random() % 11) - 5);
+        break;
+      case 2:
+        value = std::ldexp(static_cast<double>(2 * (random() % 4000000) + 1), -(decimals + 1));
+        break;
+      case 3:
+        value =
+            std::pow(10.0, static_cast<int>(random() % 9) - 2) - 0.5 * std::pow(10.0, -decimals);
+        break;
+    }
+    if (!std::isfinite(value)) continue;
+    if (random() % 2 == 0) value = -value;
+    for (const double x : {value, std::nextafter(value, -kInf), std::nextafter(value, kInf)}) {
+      const std::string expected = fixedByCLibrary(width, decimals, x);
+      const std::string actual = fixedField(width, decimals, x);
+      if (actual != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "F" << width << "." << decimals << " of " << std::hexfloat << x << ": "
+                      << actual << ", the C library's digits give " << expected;
+      }
+    }
+  }
 }
 
 // ---- Gw.d ----------------------------------------------------------------------------------

@@ -245,20 +245,24 @@ Rest restAgainstHalf(Unsigned rest, Unsigned half) {
                            static_cast<int>(rest > half));
 }
 
+// Few decimals and a fractional part (zero included, whose e is the lowest): |value| 10^p =
+// m 5^p 2^(e + p) with m 5^p below 2^63, so 64 bits and a shift suffice.
+bool narrowlyScaled(const Binary& b, int p) {
+  return p >= 0 && p <= kMaxNarrowScale && b.e + p < 0;
+}
+
+Scaled scaledNarrowly(const Binary& b, int p) {
+  const std::uint64_t product = b.m * kPowersOfFive[p];
+  const int shift = -(b.e + p);
+  if (shift > 63) return {0, Rest::kBelowHalf};  // half a unit is 2^(shift - 1) >= 2^63 > product
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return {product >> shift, restAgainstHalf(product & (half + (half - 1)), half)};
+}
+
 // False when the floor needs 64 bits or more or the product does not fit 128 bits.
 bool scaledByPowerOfTen(const Binary& b, int p, Scaled& out) {
-  if (p >= 0 && p <= kMaxNarrowScale && b.e + p < 0) {
-    // Few decimals and a fractional part: |value| 10^p = m 5^p 2^(e + p) with m 5^p below 2^63,
-    // so 64 bits and a shift suffice.
-    const std::uint64_t product = b.m * kPowersOfFive[p];
-    const int shift = -(b.e + p);
-    if (shift > 63) {
-      out = {0, Rest::kBelowHalf};  // half a unit is 2^(shift - 1) >= 2^63 > product
-      return true;
-    }
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    out.floor = product >> shift;
-    out.rest = restAgainstHalf(product & (half + (half - 1)), half);
+  if (narrowlyScaled(b, p)) {
+    out = scaledNarrowly(b, p);
     return true;
   }
   // The value as numerator / denominator: m 10^p 2^e (p >= 0) or m 2^e / 10^-p (p < 0); the power
@@ -481,6 +485,82 @@ bool writeFixed(char* out, int width, int decimals, bool negative, std::uint64_t
   return true;
 }
 
+// ---- Fields of at most eight positions ------------------------------------------------------
+
+// Up to eight positions the whole field is one 64-bit word, whose bytes are the field's
+// characters in memory order (the library runs on little-endian x86-64 only).
+static_assert(std::endian::native == std::endian::little);
+constexpr int kWordWidth = 8;
+constexpr std::uint64_t kAllBytes = ~std::uint64_t{0};
+constexpr std::uint64_t kBlanks = 0x2020202020202020U;
+constexpr std::uint64_t kMinusSigns = 0x2D2D2D2D2D2D2D2DU;
+constexpr std::uint64_t kAsterisks = 0x2A2A2A2A2A2A2A2AU;
+
+// n = |value| * 10^p rounded to an integer, ties to even, for a narrowly scaled value: the
+// quotient m 5^p / 2^s with s = -(e + p) >= 1, rounded as (m 5^p + 2^(s-1) - 1 + f) / 2^s with
+// f the lowest bit of its floor. That adds one to the floor exactly when the rest is above half,
+// or is half and the floor odd; m 5^p < 2^63 keeps the sum below 2^64. Beyond 63 places the
+// product is below half a unit and n is 0, which a zero product at 63 places gives too.
+std::uint64_t roundedNarrowly(const Binary& b, int p) {
+  std::uint64_t product = b.m * kPowersOfFive[p];
+  int shift = -(b.e + p);
+  if (shift > 63) {
+    product = 0;
+    shift = 63;
+  }
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return (product + (half - 1) + ((product >> shift) & 1)) >> shift;
+}
+
+// The eight decimal digits of n < 10^8, zero-padded, as characters in memory order. The two
+// halves of four digits go into 32-bit lanes, which are split into pairs of 16-bit lanes and
+// those into digits of 8-bit lanes, all lanes at once: v / 100 as (v 5243) / 2^19 and v / 10 as
+// (v 103) / 2^10 are exact for v below 10^4 and 100, and no lane's product reaches the next.
+std::uint64_t eightDigits(std::uint64_t n) {
+  std::uint64_t v = (n / 10000) | ((n % 10000) << 32);
+  std::uint64_t t = ((v * 5243) >> 19) & 0x0000007F0000007FU;
+  v = t | ((v - 100 * t) << 16);
+  t = ((v * 103) >> 10) & 0x000F000F000F000FU;
+  v = t | ((v - 10 * t) << 8);
+  return v | 0x3030303030303030U;
+}
+
+// Fw.d with w <= 8 of a value the short way rounded: n = |value| * 10^decimals rounded to an
+// integer. The layout of writeFixed above, made in one word with shifts and masks: no loop over
+// the digits and no jump on the sign or the number of digits, which vary from field to field at
+// random.
+void writeWordFixed(char* out, int width, int decimals, bool negative, std::uint64_t n) {
+  // The word holds the field's last eight positions. Bytes 8 - d to 7: the decimals, n's last d
+  // digits; byte 7 - d: the point; bytes 0 to 6 - d: the digits before them, zero-padded, so
+  // that the zero before the point is in place when there is one. Nine digits or more never fit
+  // eight positions, nor do eight with the point beside them, so n's eighth digit is not needed.
+  const int digits = decimalDigits(n);
+  const int integerDigits = digits > decimals ? digits - decimals : 0;
+  FixedLayout layout;
+  std::uint64_t word = kAsterisks;
+  if (n < 100000000 && layOutFixed(width, decimals, negative, integerDigits, layout)) {
+    const std::uint64_t z = eightDigits(n);
+    const auto d8 = static_cast<unsigned>(8 * decimals);
+    word = (z & ~(kAllBytes >> d8)) | ((z >> 8) & (kAllBytes >> (d8 + 8))) |
+           (std::uint64_t{'.'} << (56 - d8));
+    // Blanks in the positions before the text (its length is 1 to 8, so both shifts stay below
+    // 64), then the sign in the text's first position when it has one.
+    const auto l8 = static_cast<unsigned>(8 * layout.length);
+    const std::uint64_t before = (kAllBytes >> (l8 - 8)) >> 8;
+    word = (word & ~before) | (kBlanks & before);
+    const std::uint64_t sign = (std::uint64_t{negative} * 0xFF) << (64 - l8);
+    word = (word & ~sign) | (kMinusSigns & sign);
+  }
+  // The field is the word's last `width` bytes.
+  if (width == kWordWidth) {
+    std::memcpy(out, &word, sizeof word);
+    return;
+  }
+  char bytes[kWordWidth];
+  std::memcpy(bytes, &word, sizeof bytes);
+  std::memcpy(out, bytes + (kWordWidth - width), static_cast<std::size_t>(width));
+}
+
 // Fw.d of the exact value x.
 bool writeFixed(char* out, int width, int decimals, Decimal x) {
   // 1. Round to `decimals` places.
@@ -577,9 +657,8 @@ bool startRealField(char* out, int width, bool supported, double value, Binary& 
   return true;
 }
 
-}  // namespace
-
-void renderFixed(char* out, int width, int decimals, double value) {
+// Every Fw.d field the short word above does not take.
+[[gnu::noinline]] void renderFixedAnyWay(char* out, int width, int decimals, double value) {
   Binary b;
   const bool supported = decimals >= 0 && decimals <= kMaxDecimals;
   if (!startRealField(out, width, supported, value, b)) return;
@@ -596,6 +675,22 @@ void renderFixed(char* out, int width, int decimals, double value) {
     written = writeFixed(out, width, decimals, x);
   }
   if (!written) writeAsterisks(out, width);
+}
+
+}  // namespace
+
+void renderFixed(char* out, int width, int decimals, double value) {
+  // The fields of most records and of every trace line: a few positions and decimals, a value
+  // with a fractional part at that scale (or zero), a field in one word. Everything else,
+  // non-finite values and out-of-range descriptors included, goes the general way.
+  if (out != nullptr && width >= 1 && width <= kWordWidth) {
+    const Binary b = decompose(value);
+    if (b.kind == Kind::kFinite && narrowlyScaled(b, decimals)) {
+      writeWordFixed(out, width, decimals, b.negative, roundedNarrowly(b, decimals));
+      return;
+    }
+  }
+  renderFixedAnyWay(out, width, decimals, value);
 }
 
 void renderGeneral(char* out, int width, int digits, double value) {
