@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "diag/message.hpp"
+#include "diag/render.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/pair_sweep.hpp"
 
@@ -97,33 +98,57 @@ constexpr int kFormulaCharacters = 12;  // three cell texts
 constexpr int kTraceValues = 6;
 constexpr int kTraceFieldWidth = 8;
 constexpr int kTraceDecimals = 4;
-// The lead-in, the label, a formula, ",", a formula, "): " and six fields: 93 characters, more
-// than a message record holds, so a line is composed in a buffer of its own.
-constexpr int kTraceLineLength = diag::kLeadIn + static_cast<int>(kTraceLabel.size()) +
-                                 kFormulaCharacters + 1 + kFormulaCharacters + 3 +
-                                 kTraceValues * kTraceFieldWidth;
+// Where the parts of a line go: the lead-in, the label, a formula, ",", a formula, "): " and six
+// fields. 93 characters, more than a message record holds, so a line is composed in a buffer of
+// its own. Every line has this one layout, so its parts are put at fixed places.
+constexpr int kFirstFormulaAt = diag::kLeadIn + static_cast<int>(kTraceLabel.size());
+constexpr int kCommaAt = kFirstFormulaAt + kFormulaCharacters;
+constexpr int kSecondFormulaAt = kCommaAt + 1;
+constexpr int kCloseAt = kSecondFormulaAt + kFormulaCharacters;
+constexpr std::string_view kClose = "): ";
+constexpr int kFieldsAt = kCloseAt + static_cast<int>(kClose.size());
+constexpr int kTraceLineLength = kFieldsAt + kTraceValues * kTraceFieldWidth;
 static_assert(kTraceLineLength == 93);
 
-void traceFormula(diag::LineWriter& line, const host::ComponentFormulas& formulas, host::Index i) {
-  for (host::Index c = 1; c <= VORAX_CLOC_FORMULAS_CELLS; ++c)
-    line.cellText(host::cellText(formulas.cellBytes(i, c)));
+// What every line has before its fields, the formulas left blank: the lead-in, the label and
+// the separators.
+struct TraceLineStart {
+  char text[kFieldsAt];
+};
+constexpr TraceLineStart traceLineStart() {
+  TraceLineStart start{};
+  for (char& c : start.text) c = ' ';
+  for (std::size_t k = 0; k < kTraceLabel.size(); ++k) {
+    start.text[static_cast<std::size_t>(diag::kLeadIn) + k] = kTraceLabel[k];
+  }
+  start.text[kCommaAt] = ',';
+  for (std::size_t k = 0; k < kClose.size(); ++k) {
+    start.text[static_cast<std::size_t>(kCloseAt) + k] = kClose[k];
+  }
+  return start;
+}
+constexpr TraceLineStart kTraceLineStart = traceLineStart();
+
+// Component i's formula as the cell texts of its three cells.
+void putFormula(char* out, const host::ComponentFormulas& formulas, host::Index i) {
+  for (host::Index c = 1; c <= VORAX_CLOC_FORMULAS_CELLS; ++c) {
+    const host::CellText t = host::cellText(formulas.cellBytes(i, c));
+    std::memcpy(out + VORAX_TEXT_CELL_CHARACTERS * (c - 1), t.c, sizeof t.c);
+  }
 }
 
-// One line: pair (i, j)'s formulas and its values 1 to 6.
+// One line: pair (i, j)'s formulas and its values 1 to 6, each cell read as the line is made.
 void writeTraceLine(std::int32_t unit, const host::PairArray& tau,
                     const host::ComponentFormulas& formulas, host::Index i, host::Index j) {
   char text[kTraceLineLength];
-  std::memset(text, ' ', sizeof text);
-  diag::LineWriter line(text, kTraceLineLength, diag::kLeadIn);
-  line.text(kTraceLabel);
-  traceFormula(line, formulas, i);
-  line.text(",");
-  traceFormula(line, formulas, j);
-  line.text("): ");
+  std::memcpy(text, kTraceLineStart.text, sizeof kTraceLineStart.text);
+  putFormula(text + kFirstFormulaAt, formulas, i);
+  putFormula(text + kSecondFormulaAt, formulas, j);
   for (host::Index v = 1; v <= kTraceValues; ++v) {
-    line.fixed(kTraceFieldWidth, kTraceDecimals, tau(v, i, j, 1));
+    diag::renderFixed(text + kFieldsAt + kTraceFieldWidth * (v - 1), kTraceFieldWidth,
+                      kTraceDecimals, tau(v, i, j, 1));
   }
-  const std::int64_t length = line.length();
+  const std::int64_t length = kTraceLineLength;
   HOST_UNITWRITE(&unit, text, &length);
 }
 
