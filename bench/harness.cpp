@@ -58,7 +58,7 @@ void runCase(benchmark::State& state, const std::string& key, const Builder& bui
     routineTotal += routine;
     gateCalls = vorax::refhost::gateCalls().size();
     prints = vorax::refhost::prints().size();
-    lines = vorax::refhost::unitLines().size();
+    lines = vorax::refhost::unitLineCount();
 
     p.prepare();
     const auto b0 = Clock::now();

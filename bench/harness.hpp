@@ -47,6 +47,9 @@ struct Case {
   // Data as a host usually has it (few conflicts, few large values) instead of the mixed data
   // that takes every path at random (layout.hpp, TwoSided).
   bool hostData = false;
+  // The trace lines only counted by the reference host, not kept in its log (refhost::UnitLines):
+  // the library's cost without the log's growth.
+  bool countedLines = false;
 };
 
 // A problem laid out in the reference host, with what its routine touches.

@@ -47,6 +47,10 @@ void registerRoutine(const RoutineCases& r) {
                                Case{n, 1, 0, Gate::Decline, trace});
         }
       }
+      for (Index n : kSizes) {
+        vbench::registerCase(r.name, "trace:on,lines:counted", r.build,
+                             Case{.n = n, .trace = true, .countedLines = true});
+      }
       break;
     case Shape::GroupsWithDataSets:
       for (Index nset : {1, 3}) {
@@ -65,11 +69,14 @@ void registerRoutine(const RoutineCases& r) {
 // What one call of a reference-host service costs, its logging included: part of every warning's
 // (and every trace line's) cost in the routine cases, and the host's, not the library's. Timed
 // in batches of 1000 calls; `ns_per_call` is the cost of one.
-enum class Service { Gate, Print, UnitWrite };
+enum class Service { Gate, Print, UnitWrite, UnitWriteCounted };
 
 void hostService(benchmark::State& state, Service service) {
   vorax::refhost::reset();
   vorax::refhost::setGateAnswers({}, 0);
+  if (service == Service::UnitWriteCounted) {
+    vorax::refhost::setUnitLines(vorax::refhost::UnitLines::Counted);
+  }
   const char name[17] = "GM15            ";
   char line[80];
   std::memset(line, ' ', sizeof line);
@@ -91,6 +98,7 @@ void hostService(benchmark::State& state, Service service) {
           HOST_MSGPRINT(&two);
           break;
         case Service::UnitWrite:
+        case Service::UnitWriteCounted:
           HOST_UNITWRITE(&unit, line, &length);
           break;
       }
@@ -130,6 +138,7 @@ int main(int argc, char** argv) {
   registerHostService("host/HOST_MSGCHECK_declining", Service::Gate);
   registerHostService("host/HOST_MSGPRINT_2_records", Service::Print);
   registerHostService("host/HOST_UNITWRITE_80_characters", Service::UnitWrite);
+  registerHostService("host/HOST_UNITWRITE_80_characters,lines:counted", Service::UnitWriteCounted);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -239,6 +239,7 @@ void waterPairs(Problem& p, const Case& c) {
     vorax::refhost::setControl(VORAX_ICON_LEVEL_CELL, 8);
     vorax::refhost::setTraceUnit(6);
   }
+  if (c.countedLines) vorax::refhost::setUnitLines(vorax::refhost::UnitLines::Counted);
   constexpr std::uint64_t kSelector = VORAX_AGTAUIJ_SELECTOR_SLOT;
   const Block selector =
       placeComponentValues(VORAX_ARRAY(AGTAUIJ_SELECTOR), n, 1, [](Index i, Index) {

@@ -57,6 +57,9 @@ struct State {
   bool overrideDataset = false;
   std::int64_t datasetOverride = 0;
   std::function<void(const UnitLine&)> unitSink;
+  UnitLines unitLines = UnitLines::Logged;
+  std::size_t unitLineCount = 0;
+  std::uint64_t unitLineChecksum = 0;
   std::function<void(const PrintCall&)> printSink;
 
   std::vector<GateCall> gateCalls;
@@ -259,6 +262,9 @@ void setParFetchDatasetOverride(std::int64_t value) {
   state().datasetOverride = value;
 }
 void setUnitSink(std::function<void(const UnitLine&)> sink) { state().unitSink = std::move(sink); }
+void setUnitLines(UnitLines what) { state().unitLines = what; }
+std::size_t unitLineCount() { return state().unitLineCount; }
+std::uint64_t unitLineChecksum() { return state().unitLineChecksum; }
 void setPrintSink(std::function<void(const PrintCall&)> sink) {
   state().printSink = std::move(sink);
 }
@@ -297,6 +303,8 @@ void clearLogs() {
   s.parFetches.clear();
   s.lines.clear();
   s.services.clear();
+  s.unitLineCount = 0;
+  s.unitLineChecksum = 0;
 }
 
 }  // namespace vorax::refhost
@@ -380,6 +388,20 @@ extern "C" void HOST_PARFETCH(int64_t* dataset_cell, const char name[16], int64_
 
 extern "C" void HOST_UNITWRITE(const int32_t* unit, const char* text, const int64_t* length) {
   auto& s = state();
+  ++s.unitLineCount;
+  if (s.unitLines == UnitLines::Counted) {
+    const auto bytes = static_cast<std::size_t>(*length);
+    std::uint64_t sum = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, sizeof word);
+      sum += word;
+    }
+    for (; at < bytes; ++at) sum += static_cast<unsigned char>(text[at]);
+    s.unitLineChecksum += sum;
+    return;
+  }
   s.lines.push_back({*unit, std::string(text, static_cast<std::size_t>(*length))});
   logService("HOST_UNITWRITE", s.lines.size() - 1);
   if (s.unitSink) s.unitSink(s.lines.back());

@@ -54,4 +54,31 @@ TEST_F(PlaceFromTable, SizeFollowsTheShapeAndTheSlotPointsAtTheArray) {
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM11PS_ATOM_COUNTS), e), 10u * 3 * 2);
 }
 
+// Counted trace lines (the benchmarks' mode): nothing is kept, every line is counted and its
+// bytes summed, eight at a time in little-endian words and the rest one by one; reset() goes
+// back to keeping them.
+TEST(UnitLines, CountedLinesAreCountedAndReadButNotKept) {
+  vorax::refhost::reset();
+  vorax::refhost::setUnitLines(vorax::refhost::UnitLines::Counted);
+  const std::int32_t unit = 6;
+  const std::int64_t two = 2, nine = 9;
+  HOST_UNITWRITE(&unit, "AB", &two);
+  HOST_UNITWRITE(&unit, "ABCDEFGHI", &nine);
+  EXPECT_TRUE(vorax::refhost::unitLines().empty());
+  EXPECT_TRUE(vorax::refhost::serviceCalls().empty());
+  EXPECT_EQ(vorax::refhost::unitLineCount(), 2U);
+  EXPECT_EQ(vorax::refhost::unitLineChecksum(),
+            std::uint64_t{0x41 + 0x42} + 0x4847464544434241U + 0x49U);
+  vorax::refhost::clearLogs();
+  EXPECT_EQ(vorax::refhost::unitLineCount(), 0U);
+  EXPECT_EQ(vorax::refhost::unitLineChecksum(), 0U);
+
+  vorax::refhost::reset();
+  HOST_UNITWRITE(&unit, "AB", &two);
+  ASSERT_EQ(vorax::refhost::unitLines().size(), 1U);
+  EXPECT_EQ(vorax::refhost::unitLines()[0].text, "AB");
+  EXPECT_EQ(vorax::refhost::unitLineCount(), 1U);
+  vorax::refhost::reset();
+}
+
 }  // namespace

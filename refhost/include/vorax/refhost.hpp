@@ -182,6 +182,16 @@ void setParFetchSwitches(std::vector<std::int64_t> switches, std::int64_t therea
 void setParFetchDatasetOverride(std::int64_t value);
 // Where HOST_UNITWRITE lines go besides the log: nothing by default.
 void setUnitSink(std::function<void(const UnitLine&)> sink);
+// What HOST_UNITWRITE does with a line: by default it keeps it in the log (and the service-call
+// log) and hands it to the unit sink; counted, it keeps nothing and only counts the line and
+// reads every byte of it into a checksum. For a caller that times millions of lines and needs
+// only their number, without the log's growth in its figures. reset() brings back the default.
+enum class UnitLines { Logged, Counted };
+void setUnitLines(UnitLines what);
+// Lines written since the logs were last cleared, logged or counted.
+std::size_t unitLineCount();
+// The sum of every counted line's bytes, in 8-byte words, since the logs were last cleared.
+std::uint64_t unitLineChecksum();
 // Where printed records go besides the log: nothing by default.
 void setPrintSink(std::function<void(const PrintCall&)> sink);
 
