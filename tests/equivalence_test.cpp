@@ -35,6 +35,10 @@ TEST_P(Equivalence, LargerStatesWithLongConsistentStretches) {
   expectEquivalent(GetParam(), Size::Large, 60);
 }
 
+TEST_P(Equivalence, QuietStatesAndOverlappingArrays) {
+  expectEquivalent(GetParam(), Size::Quiet, 150);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRoutine, Equivalence,
                          ::testing::ValuesIn(vt::equivalence::routines()),
                          [](const ::testing::TestParamInfo<Routine>& info) {

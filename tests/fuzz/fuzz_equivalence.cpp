@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const auto& all = routines();
   const Routine routine = all[data[0] % all.size()];
-  const Size caseSize = (data[0] / all.size()) % 8 == 0 ? Size::Large : Size::Small;
+  const std::size_t sizeChoice = (data[0] / all.size()) % 8;
+  const Size caseSize = sizeChoice == 0 ? Size::Large : sizeChoice == 1 ? Size::Quiet : Size::Small;
   // The rest of the input, folded into the seed (FNV-1a).
   std::uint64_t seed = 0xcbf29ce484222325ULL;
   for (std::size_t k = 1; k < size; ++k) seed = (seed ^ data[k]) * 0x100000001b3ULL;

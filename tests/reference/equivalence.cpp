@@ -207,15 +207,72 @@ void fill(const Block& b, Choices& c) {
 
 // Makes many pairs' two sides equal, and some both 0, so that every path of a reconciliation is
 // taken, including long stretches without a conflict.
-void pairUp(const Block& b, Index V, Index n, Index nset, Choices& c, int equalPercent) {
+void pairUp(const Block& b, Index V, Index n, Index nset, Choices& c, int equalPerMille) {
   for (Index s = 1; s <= nset; ++s) {
     for (Index i = 1; i <= n; ++i) {
       for (Index j = i + 1; j <= n; ++j) {
         for (Index v = 1; v <= V; ++v) {
-          if (!c.percent(equalPercent)) continue;
+          if (c.below(1000) >= equalPerMille) continue;
           const Index first = vorax::refhost::pairElement(V, n, v, i, j, s);
           const Index second = vorax::refhost::pairElement(V, n, v, j, i, s);
           b.setInteger(second, b.integer(first));
+        }
+      }
+    }
+  }
+}
+
+// Lays two of the routine's arrays over one another, as a host may: both in one run of cells,
+// the second starting anywhere from the first's first cell to just past its last. Half the time
+// it starts a whole number of the first's entries from one or two columns of pairs in, give or
+// take a few rows: a store then lands on a cell a few rows away in the same or the next column,
+// which the definition's order and a walk column by column reach in different orders. Each array
+// keeps the values it was given where it does not overlap the other; the shared cells hold the
+// second's.
+void overlapTwo(Problem& p, const RoutineCase& rc, const vorax::refhost::Extent& extent,
+                Choices& c) {
+  const auto count = static_cast<Index>(rc.arrays.size());
+  const auto first = static_cast<std::size_t>(c.below(count));
+  auto second = static_cast<std::size_t>(c.below(count - 1));
+  if (second >= first) ++second;
+  const std::size_t firstCells = vorax::refhost::cellsOf(rc.arrays[first], extent);
+  const std::size_t secondCells = vorax::refhost::cellsOf(rc.arrays[second], extent);
+  const Index near = rc.arrays[first].cells * (extent.n * (1 + c.below(2)) + c.below(17) - 8);
+  const auto offset =
+      static_cast<std::size_t>(c.percent(50) && near >= 0 && near <= static_cast<Index>(firstCells)
+                                   ? near
+                                   : c.below(static_cast<Index>(firstCells) + 1));
+  const Block run = vorax::refhost::allocate(
+      offset + secondCells > firstCells ? offset + secondCells : firstCells);
+  const Block a(run.data(), firstCells);
+  const Block b(run.data() + offset, secondCells);
+  for (std::size_t k = 1; k <= firstCells; ++k) {
+    a.setInteger(static_cast<Index>(k), p.blocks[first].integer(static_cast<Index>(k)));
+  }
+  for (std::size_t k = 1; k <= secondCells; ++k) {
+    b.setInteger(static_cast<Index>(k), p.blocks[second].integer(static_cast<Index>(k)));
+  }
+  HOST_PLOC[rc.arrays[first].slot - 1] = a.slotValue();
+  HOST_PLOC[rc.arrays[second].slot - 1] = b.slotValue();
+  p.blocks[first] = a;
+  p.blocks[second] = b;
+  // Half the time the pair arrays hold a small value of its own for every pair and value, the
+  // same on both sides: nothing to warn of until a store lands on a cell still to be read, and
+  // every such store changes what is read there.
+  if (!c.percent(50)) return;
+  for (const std::size_t k : {first, second}) {
+    if (rc.arrays[k].shape != VORAX_SHAPE_ORDERED_PAIR) continue;
+    const Index V = rc.arrays[k].cells;
+    for (Index s = 1; s <= extent.nset; ++s) {
+      for (Index i = 1; i <= extent.n; ++i) {
+        for (Index j = i; j <= extent.n; ++j) {
+          for (Index v = 1; v <= V; ++v) {
+            const double x = (static_cast<double>(v) + static_cast<double>(i) / 128 +
+                              static_cast<double>(j) / 16384) /
+                             64;
+            p.blocks[k].setReal(vorax::refhost::pairElement(V, extent.n, v, i, j, s), x);
+            p.blocks[k].setReal(vorax::refhost::pairElement(V, extent.n, v, j, i, s), x);
+          }
         }
       }
     }
@@ -249,7 +306,9 @@ std::unique_ptr<Problem> layOut(const RoutineCase& rc, std::uint64_t seed, Size 
   vorax::refhost::reset();
   const Index nsetChoices[] = {-1, 0, 1, 1, 2, 2, 3};
   p->nset = nsetChoices[c.below(7)];
-  p->n = size == Size::Large ? 20 + c.below(30) : c.below(9);
+  p->n = size == Size::Small   ? c.below(9)
+         : size == Size::Large ? 20 + c.below(30)
+                               : 20 + c.below(60);
   const Index extentSets = p->nset < 1 ? 1 : p->nset;
   const Index groups = rc.groups ? c.below(6) : 0;
 
@@ -271,13 +330,17 @@ std::unique_ptr<Problem> layOut(const RoutineCase& rc, std::uint64_t seed, Size 
   vorax::refhost::setTraceUnit(static_cast<std::int32_t>(c.below(3) + 5));
 
   const vorax::refhost::Extent extent{.n = p->n, .nset = extentSets, .groups = groups};
-  const int equalPercent = size == Size::Large ? 90 : 50;
+  const int quietPerMille[] = {990, 997, 1000};
+  const int equalPerMille = size == Size::Small   ? 500
+                            : size == Size::Large ? 900
+                                                  : quietPerMille[c.below(3)];
   for (const vorax_array& a : rc.arrays) {
     const Block b = vorax::refhost::place(a, extent);
     fill(b, c);
-    if (a.shape == VORAX_SHAPE_ORDERED_PAIR) pairUp(b, a.cells, p->n, extentSets, c, equalPercent);
+    if (a.shape == VORAX_SHAPE_ORDERED_PAIR) pairUp(b, a.cells, p->n, extentSets, c, equalPerMille);
     p->blocks.push_back(b);
   }
+  if (size == Size::Quiet && rc.arrays.size() >= 2 && c.percent(50)) overlapTwo(*p, rc, extent, c);
   if (rc.routine == Routine::AGTAUIJ) {
     const vorax_array tau{
         .slot = 0, .cells = VORAX_AGTAUIJ_TAU_CELLS, .shape = VORAX_AGTAUIJ_TAU_SHAPE};

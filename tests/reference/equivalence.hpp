@@ -43,8 +43,10 @@ std::string name(Routine r);
 enum class Run { Library, Reference };
 
 // The size of the cases drawn: small cases make a changed cell likely to be one the routine
-// reads next; large ones reach the stretches a fast path takes in memory order.
-enum class Size { Small, Large };
+// reads next; large ones reach the stretches a fast path takes in memory order; quiet ones are
+// larger still with conflicts rare, as a host's data mostly are (several rows between two
+// warnings), and some lay two of the routine's arrays over one another.
+enum class Size { Small, Large, Quiet };
 
 std::string outcome(Routine r, std::uint64_t seed, Run run, Size size = Size::Small);
 
