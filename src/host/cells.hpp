@@ -94,11 +94,6 @@ class ComponentArray {
  public:
   ComponentArray(Array a, Index n) : a_(a), n_(n) {}
   RealRef operator()(Index i, Index s) const { return a_(vorax_component_element(1, n_, 1, i, s)); }
-  Index components() const { return n_; }
-  // The address of a cell, to tell where the array lies: reading it is left to operator().
-  const unsigned char* bytes(Index i, Index s) const {
-    return a_.bytes(vorax_component_element(1, n_, 1, i, s));
-  }
 
  private:
   Array a_;
