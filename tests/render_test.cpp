@@ -5,13 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/fixed_field.hpp"
 
 namespace {
 
@@ -226,28 +226,12 @@ TEST(RenderFixed, Overflow) {
   });
 }
 
-// Fw.d of a finite value by another way: the C library's conversion ("%#.*f" writes the exact
-// binary value rounded to d decimals, ties to even, with the point always), laid out by the
-// field's rules: sign, a zero before the point only when it fits, right-aligned, else asterisks.
-std::string fixedByCLibrary(int width, int decimals, double value) {
-  char text[400];  // a double's integer part has at most 309 digits
-  std::snprintf(text, sizeof text, "%#.*f", decimals, std::fabs(value));
-  const std::string sign = std::signbit(value) ? "-" : "";
-  std::string body = text;
-  if (body.rfind("0.", 0) == 0 && sign.size() + body.size() > static_cast<std::size_t>(width)) {
-    body.erase(0, 1);
-  }
-  const std::string all = sign + body;
-  if (all.size() > static_cast<std::size_t>(width)) return bracketed(repeated('*', width));
-  return bracketed(repeated(' ', width - static_cast<int>(all.size())) + all);
-}
-
-// Many values of the kinds fixed fields meet, each against the C library's digits: random bit
-// patterns (every magnitude), values spread over ten orders of magnitude, exact ties at the
+// Many values of the kinds fixed fields meet, each against the exact conversion's digits: random
+// bit patterns (every magnitude), values spread over ten orders of magnitude, exact ties at the
 // field's last decimal (odd multiples of 2^-(d+1)) and their neighbours, and the values next to
 // each power of ten where rounding carries into a new digit. Widths and decimals cover the
 // narrow fields of the trace and the records and the wider ones beyond them.
-TEST(RenderFixed, AgreesWithTheCLibraryOnManyValues) {
+TEST(RenderFixed, AgreesWithAnExactConversionOnManyValues) {
   std::mt19937_64 random(20261222);
   std::uniform_int_distribution<int> pickWidth(1, 12);
   std::uniform_int_distribution<int> pickDecimals(0, 6);
@@ -276,12 +260,12 @@ TEST(RenderFixed, AgreesWithTheCLibraryOnManyValues) {
     if (!std::isfinite(value)) continue;
     if (random() % 2 == 0) value = -value;
     for (const double x : {value, std::nextafter(value, -kInf), std::nextafter(value, kInf)}) {
-      const std::string expected = fixedByCLibrary(width, decimals, x);
+      const std::string expected = bracketed(vt::fixedFieldByToChars(width, decimals, x));
       const std::string actual = fixedField(width, decimals, x);
       if (actual != expected) {
         ++mismatches;
         ADD_FAILURE() << "F" << width << "." << decimals << " of " << std::hexfloat << x << ": "
-                      << actual << ", the C library's digits give " << expected;
+                      << actual << ", std::to_chars's digits give " << expected;
       }
     }
   }

@@ -1,7 +1,8 @@
 // Fuzz target: the water pair defaults and the tau trace (VORAX_AGTAUIJ). The tau array is
 // checked against the defaults worked through on it as it was; every trace line against its
 // layout: 93 characters, the pair's formulas, and six fields that read back as the values to
-// within half a unit of the fourth decimal, with a decimal point.
+// within half a unit of the fourth decimal, with a decimal point, each the exactly rounded field
+// an independent conversion gives.
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <limits>
 
 #include "harness.hpp"
+#include "support/fixed_field.hpp"
 
 namespace fz {
 namespace {
@@ -42,6 +44,9 @@ void checkField(const std::string& field, double x) {
     FZ_CHECK(field.find("Inf") != std::string::npos, "trace field of an infinity: " + field);
     return;
   }
+  FZ_CHECK(field == vt::fixedFieldByToChars(8, 4, x),
+           "trace field " + field + " is not the exactly rounded F8.4 field " +
+               vt::fixedFieldByToChars(8, 4, x));
   FZ_CHECK(field.find('.') != std::string::npos, "trace field without a point: " + field);
   char* end = nullptr;
   const double read = std::strtod(field.c_str(), &end);
