@@ -13,10 +13,13 @@
 //     tie can be seen.
 // Both hand the same kind of digits to the same writers, so the fields do not depend on the way
 // taken; nothing is estimated from logarithms and nothing depends on the C library's locale.
+// An Fw.d field of at most eight positions with up to four decimals (the trace's F8.4) whose
+// value the short way reaches in 64 bits is rounded there with one add and shift and laid out
+// in one 64-bit word, with the layout rule of the other fixed fields.
 //
 // Gw.d is a rewrite: it picks Fw.d (in w - 4 positions, then four blanks) or the exponent form
 // and hands the value to the same writers Fw.d uses; every field that does not fit goes through
-// one asterisk writer.
+// one asterisk writer, or for a one-word field is a word of asterisks.
 //
 // Special cases: NaN is written "NaN" with no sign; an infinity is written "Infinity" when the
 // word and its sign fit, else "Inf", else asterisks; a minus sign is written whenever the sign bit
