@@ -94,6 +94,11 @@ class ComponentArray {
  public:
   ComponentArray(Array a, Index n) : a_(a), n_(n) {}
   RealRef operator()(Index i, Index s) const { return a_(vorax_component_element(1, n_, 1, i, s)); }
+  Index components() const { return n_; }
+  // The address of a cell, to tell where the array lies: reading it is left to operator().
+  const unsigned char* bytes(Index i, Index s) const {
+    return a_.bytes(vorax_component_element(1, n_, 1, i, s));
+  }
 
  private:
   Array a_;
@@ -226,6 +231,10 @@ class ComponentRecordArray {
   Index element(Index c, Index i, Index s) const {
     return vorax_component_element(r_, n_, c, i, s);
   }
+  Index valuesPerRecord() const { return r_; }
+  Index components() const { return n_; }
+  // The address of a cell, to tell where the array lies and to walk a record by address.
+  const unsigned char* bytes(Index c, Index i, Index s) const { return a_.bytes(element(c, i, s)); }
 
  private:
   Array a_;
@@ -238,6 +247,9 @@ class DataSetRecordArray {
  public:
   DataSetRecordArray(Array a, Index valuesPerRecord) : a_(a), r_(valuesPerRecord) {}
   RealRef operator()(Index c, Index s) const { return a_(r_ * (s - 1) + c); }
+  Index valuesPerRecord() const { return r_; }
+  // The address of a cell, to tell where the array lies.
+  const unsigned char* bytes(Index c, Index s) const { return a_.bytes(r_ * (s - 1) + c); }
 
  private:
   Array a_;

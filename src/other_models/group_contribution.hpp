@@ -8,9 +8,21 @@
 //   group counts N and fractions X                 one record of NG values per component
 //   size sums (r, q), total count T and results    one value per component
 //   element lists (atomic numbers, atom counts)    one record of 10 values per component
+//
+// No service is called while a set-up runs, so where no array it writes shares a cell with
+// another of its arrays (a host may lay arrays over one another), nothing but the routine itself
+// sees its cells between entry and return. Such a data set is then taken two components at a
+// time, one in each lane of a pair of doubles, with the size sums and the counts in registers and
+// each result stored once; each lane adds its component's terms in the definition's order, and
+// element-wise IEEE operations give the bits the scalar ones give. Where arrays overlap, or the
+// groups are too many for the table of group parameters, the definition's order is kept cell by
+// cell.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 #include "host/cells.hpp"
 
@@ -82,6 +94,175 @@ inline void writeGroupFractions(const host::ComponentRecordArray& X,
                                 host::Index j, host::Index s) {
   const double F = T != 0 ? 1 / T : 0;
   for (host::Index k = 1; k <= groups; ++k) X(k, j, s) = N(k, j, s) * F;
+}
+
+// ---- Two components at a time -----------------------------------------------------------------
+
+// Two doubles, one per component, and the masks their comparisons give (all bits set where true).
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t LaneMask __attribute__((vector_size(16)));
+
+inline Lanes lanes(double x) { return Lanes{x, x}; }
+inline Lanes select(LaneMask m, Lanes yes, Lanes no) {
+  const LaneMask y = std::bit_cast<LaneMask>(yes), n = std::bit_cast<LaneMask>(no);
+  return std::bit_cast<Lanes>((y & m) | (n & ~m));
+}
+// x where m is set, +0 elsewhere.
+inline Lanes keep(LaneMask m, Lanes x) {
+  return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(x) & m);
+}
+inline Lanes magnitude(Lanes x) {
+  constexpr std::int64_t kNoSign = 0x7fffffffffffffff;
+  return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(x) & LaneMask{kNoSign, kNoSign});
+}
+inline bool anyLane(LaneMask m) { return (m[0] | m[1]) != 0; }
+
+// The most groups the table of group parameters holds; more take the definition's order.
+inline constexpr host::Index kTableGroups = 128;
+
+// The group parameters of one data set, read once, each broadcast to both lanes, with the masks
+// of the tests made on them: usable (not the marker) and, for the chain correction, alkyl. Only
+// valid while no cell of the parameters can change, which is what the overlap test ensures.
+struct GroupTable {
+  Lanes R[kTableGroups];
+  Lanes Q[kTableGroups];
+  LaneMask usableR[kTableGroups];
+  LaneMask usableQ[kTableGroups];
+  LaneMask alkyl[kTableGroups];  // all clear where no chain correction applies
+
+  // Volumes and, when `Qs` is given, surfaces of data set s.
+  void read(const host::DataSetRecordArray& Rs, const host::DataSetRecordArray* Qs,
+            host::Index groups, host::Index s, double marker) {
+    for (host::Index k = 1; k <= groups; ++k) {
+      const auto i = static_cast<std::size_t>(k - 1);
+      const double Rk = Rs(k, s);
+      const double Qk = Qs != nullptr ? static_cast<double>((*Qs)(k, s)) : 0.0;
+      R[i] = lanes(Rk);
+      Q[i] = lanes(Qk);
+      usableR[i] = lanes(Rk) != lanes(marker);
+      usableQ[i] = lanes(Qk) != lanes(marker);
+      alkyl[i] = LaneMask{0, 0};
+    }
+  }
+};
+
+// The bytes a run of cells occupies, [begin, end), as addresses.
+struct CellSpan {
+  std::uintptr_t begin;
+  std::uintptr_t end;
+};
+
+inline CellSpan spanOf(const unsigned char* first, const unsigned char* last) {
+  return {.begin = reinterpret_cast<std::uintptr_t>(first),
+          .end = reinterpret_cast<std::uintptr_t>(last) + VORAX_CELL_BYTES};
+}
+
+// The cells of data set s of each kind of array: every value of every component or record.
+inline CellSpan dataSetCells(const host::ComponentArray& a, host::Index s) {
+  return spanOf(a.bytes(1, s), a.bytes(a.components(), s));
+}
+inline CellSpan dataSetCells(const host::ComponentRecordArray& a, host::Index s) {
+  return spanOf(a.bytes(1, 1, s), a.bytes(a.valuesPerRecord(), a.components(), s));
+}
+inline CellSpan dataSetCells(const host::DataSetRecordArray& a, host::Index s) {
+  return spanOf(a.bytes(1, s), a.bytes(a.valuesPerRecord(), s));
+}
+
+// Whether two spans share a byte.
+inline bool overlap(CellSpan a, CellSpan b) { return a.begin < b.end && b.begin < a.end; }
+
+// Whether a data set may take the two-lane path: every array the routine writes (`written`) is
+// apart from every other array it works on, and every span is an ordinary run of cells.
+inline bool writesApart(std::initializer_list<CellSpan> written,
+                        std::initializer_list<CellSpan> readOnly) {
+  for (const CellSpan& w : written) {
+    if (!(w.begin < w.end)) return false;
+    for (const CellSpan& r : readOnly) {
+      if (!(r.begin < r.end) || overlap(w, r)) return false;
+    }
+  }
+  for (const auto* a = written.begin(); a != written.end(); ++a) {
+    for (const auto* b = a + 1; b != written.end(); ++b) {
+      if (overlap(*a, *b)) return false;
+    }
+  }
+  return true;
+}
+
+// Address arithmetic within one record: cell k (1-based) of the record whose cell 1 is at
+// `first`.
+inline std::uintptr_t recordCell(std::uintptr_t first, host::Index k) {
+  return first + static_cast<std::uintptr_t>(k - 1) * std::uintptr_t{VORAX_CELL_BYTES};
+}
+
+// The counts of groups 1..NG of components j0 and j1 (lanes 0 and 1; j1 may be j0 again) of data
+// set s, into counts[0..NG-1], with the missing-count rule: a count whose magnitude is at least
+// the marker is overwritten with 0 in the host's cell and counts 0. The counts are what the
+// cells hold afterwards, so a second look at a count, as the definition takes, finds the same.
+// visit(i, count) sees each group's counts as they are read (i = k - 1). Missing counts are rare:
+// the loop only notes that one was seen, and the cells are reset after it.
+template <class Visit>
+void readCounts(const host::ComponentRecordArray& N, host::Index groups, host::Index j0,
+                host::Index j1, host::Index s, double marker, Lanes* counts, Visit&& visit) {
+  const auto first0 = reinterpret_cast<std::uintptr_t>(N.bytes(1, j0, s));
+  const auto first1 = reinterpret_cast<std::uintptr_t>(N.bytes(1, j1, s));
+  const Lanes markers = lanes(marker);
+  LaneMask seen{0, 0};
+  for (host::Index k = 1; k <= groups; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    const Lanes given{
+        host::loadReal(reinterpret_cast<const unsigned char*>(recordCell(first0, k))),
+        host::loadReal(reinterpret_cast<const unsigned char*>(recordCell(first1, k)))};
+    const LaneMask missing = magnitude(given) >= markers;
+    seen |= missing;
+    const Lanes count = keep(~missing, given);
+    counts[i] = count;
+    visit(i, count);
+  }
+  if (anyLane(seen)) [[unlikely]] {
+    for (host::Index k = 1; k <= groups; ++k) {
+      if (std::fabs(static_cast<double>(N(k, j0, s))) >= marker) N(k, j0, s) = 0.0;
+      if (std::fabs(static_cast<double>(N(k, j1, s))) >= marker) N(k, j1, s) = 0.0;
+    }
+  }
+}
+
+// The size sums of two components and their total counts, each starting from 0.
+struct LaneSums {
+  Lanes T{0.0, 0.0}, r{0.0, 0.0}, q{0.0, 0.0};
+
+  // Adds group i's counts: T adds every count, r adds R f N and q adds Q f N for a count that is
+  // not 0 and a parameter that is not the marker, f being `alkylFactor` for an alkyl group and 1
+  // (the product left out) otherwise. A count of 0 (either sign) or a term left out adds +0
+  // instead of being skipped: a sum that starts from +0 and adds terms in round-to-nearest is
+  // never -0, and x + 0 = x for every other x, NaN and infinities included, so each lane keeps
+  // the bits of the definition's sum, taken in the definition's order of the groups.
+  template <bool kScaled, bool kSurface>
+  void add(const GroupTable& t, std::size_t i, Lanes count, Lanes alkylFactor) {
+    const LaneMask present = count != lanes(0.0);
+    T = T + count;
+    Lanes Ri = t.R[i], Qi = t.Q[i];
+    if constexpr (kScaled) {
+      const Lanes f = select(t.alkyl[i], alkylFactor, lanes(1.0));
+      Ri = Ri * f;
+      Qi = Qi * f;
+    }
+    r = r + keep(present & t.usableR[i], Ri * count);
+    if constexpr (kSurface) q = q + keep(present & t.usableQ[i], Qi * count);
+  }
+};
+
+// The group fractions of two components: X(k) = N(k) x F, F = 1 / T, or 0 where T is 0.
+inline void writeFractionLanes(const host::ComponentRecordArray& X, const Lanes* counts, Lanes T,
+                               host::Index groups, host::Index j0, host::Index j1, host::Index s) {
+  const Lanes F = select(T != lanes(0.0), lanes(1.0) / T, lanes(0.0));
+  const auto first0 = reinterpret_cast<std::uintptr_t>(X.bytes(1, j0, s));
+  const auto first1 = reinterpret_cast<std::uintptr_t>(X.bytes(1, j1, s));
+  for (host::Index k = 1; k <= groups; ++k) {
+    const Lanes x = counts[k - 1] * F;
+    host::storeReal(reinterpret_cast<unsigned char*>(recordCell(first0, k)), x[0]);
+    host::storeReal(reinterpret_cast<unsigned char*>(recordCell(first1, k)), x[1]);
+  }
 }
 
 }  // namespace vorax::other_models
