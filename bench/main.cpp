@@ -3,6 +3,7 @@
 // Cases are named <ROUTINE_Model>/<variant>/n:<components>/manual_time. Run with
 // --benchmark_min_time=0.05 for a full pass in a few minutes (bench/README.md).
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -120,6 +121,48 @@ void registerHostService(const char* name, Service service) {
       ->Unit(benchmark::kMicrosecond);
 }
 
+// What one call of the C library's logarithm or power costs, over 1000 independent arguments
+// spread over [1, 20] (the group routines' size sums): the part of each group routine's cost that
+// its exact results need as they are. Timed in batches of 1000 calls; `ns_per_call` is the cost
+// of one.
+enum class MathFunction { Log, Power075, Power23 };
+
+void mathFunction(benchmark::State& state, MathFunction function) {
+  constexpr int kBatch = 1000;
+  static double x[kBatch], y[kBatch];
+  for (int k = 0; k < kBatch; ++k) x[k] = 1 + 19 * (k + 0.5) / kBatch;
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBatch; ++k) {
+      switch (function) {
+        case MathFunction::Log:
+          y[k] = std::log(x[k]);
+          break;
+        case MathFunction::Power075:
+          y[k] = std::pow(x[k], 0.75);
+          break;
+        case MathFunction::Power23:
+          y[k] = std::pow(x[k], 0.6666666666666666);
+          break;
+      }
+    }
+    benchmark::DoNotOptimize(y);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double batch = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(batch);
+    total += batch;
+  }
+  state.counters["ns_per_call"] =
+      benchmark::Counter(total * 1e9 / (static_cast<double>(state.iterations()) * kBatch));
+}
+
+void registerMathFunction(const char* name, MathFunction function) {
+  benchmark::RegisterBenchmark(name, [function](benchmark::State& s) { mathFunction(s, function); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
 std::string cpuModel() {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
@@ -139,6 +182,9 @@ int main(int argc, char** argv) {
   registerHostService("host/HOST_MSGPRINT_2_records", Service::Print);
   registerHostService("host/HOST_UNITWRITE_80_characters", Service::UnitWrite);
   registerHostService("host/HOST_UNITWRITE_80_characters,lines:counted", Service::UnitWriteCounted);
+  registerMathFunction("libm/log", MathFunction::Log);
+  registerMathFunction("libm/pow_0.75", MathFunction::Power075);
+  registerMathFunction("libm/pow_0.6666666666666666", MathFunction::Power23);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

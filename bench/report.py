@@ -71,7 +71,7 @@ def load_cases(result):
     """The cases of one result, (routine, variant) -> {n: benchmark}, medians where there are."""
     cases = OrderedDict()
     for b, parts in chosen_runs(result):
-        if parts[0] == "host":
+        if parts[0] in ("host", "libm"):
             continue
         n = int(parts[2].split(":")[1])
         cases.setdefault((parts[0], parts[1]), {})[n] = b
@@ -148,6 +148,8 @@ def main(path):
     medians = has_medians(result)
     cases = load_cases(result)
     hosts = [(parts[1], b["ns_per_call"]) for b, parts in chosen_runs(result) if parts[0] == "host"]
+    functions = [(parts[1], b["ns_per_call"]) for b, parts in chosen_runs(result)
+                 if parts[0] == "libm"]
 
     sizes = sorted({n for c in cases.values() for n in c})
     print(f"Machine: {ctx.get('cpu_model', '?')}, {ctx['num_cpus']} CPUs (nproc), "
@@ -204,6 +206,13 @@ def main(path):
         print()
         for name, ns in hosts:
             print(f"- {name}: {ns:.0f} ns")
+        print()
+
+    if functions:
+        print("C library functions, per call (1000 independent arguments in [1, 20]):")
+        print()
+        for name, ns in functions:
+            print(f"- {name}: {ns:.1f} ns")
         print()
 
     print("Named (ratio above 3 at n=1000, or time growing faster than data):")
