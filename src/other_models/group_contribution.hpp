@@ -129,10 +129,16 @@ struct GroupTable {
   LaneMask usableR[kTableGroups];
   LaneMask usableQ[kTableGroups];
   LaneMask alkyl[kTableGroups];  // all clear where no chain correction applies
+  // Every parameter a finite number of magnitude at most 2^512: a product of one with a chain
+  // factor (below 2^100 in magnitude for any chain length below 2^63) and a count of 0 is then a
+  // zero, which leaves a sum as it is, so a count of 0 needs no test of its own.
+  bool bounded;
 
   // Volumes and, when `Qs` is given, surfaces of data set s.
   void read(const host::DataSetRecordArray& Rs, const host::DataSetRecordArray* Qs,
             host::Index groups, host::Index s, double marker) {
+    constexpr double kBound = 0x1p512;
+    bounded = true;
     for (host::Index k = 1; k <= groups; ++k) {
       const auto i = static_cast<std::size_t>(k - 1);
       const double Rk = Rs(k, s);
@@ -142,6 +148,7 @@ struct GroupTable {
       usableR[i] = lanes(Rk) != lanes(marker);
       usableQ[i] = lanes(Qk) != lanes(marker);
       alkyl[i] = LaneMask{0, 0};
+      bounded = bounded && std::fabs(Rk) <= kBound && std::fabs(Qk) <= kBound;
     }
   }
 };
@@ -236,10 +243,11 @@ struct LaneSums {
   // (the product left out) otherwise. A count of 0 (either sign) or a term left out adds +0
   // instead of being skipped: a sum that starts from +0 and adds terms in round-to-nearest is
   // never -0, and x + 0 = x for every other x, NaN and infinities included, so each lane keeps
-  // the bits of the definition's sum, taken in the definition's order of the groups.
-  template <bool kScaled, bool kSurface>
+  // the bits of the definition's sum, taken in the definition's order of the groups. With
+  // kBounded (the table's `bounded`) a term of a count of 0 is a zero already and is added as it
+  // is.
+  template <bool kScaled, bool kSurface, bool kBounded>
   void add(const GroupTable& t, std::size_t i, Lanes count, Lanes alkylFactor) {
-    const LaneMask present = count != lanes(0.0);
     T = T + count;
     Lanes Ri = t.R[i], Qi = t.Q[i];
     if constexpr (kScaled) {
@@ -247,8 +255,14 @@ struct LaneSums {
       Ri = Ri * f;
       Qi = Qi * f;
     }
-    r = r + keep(present & t.usableR[i], Ri * count);
-    if constexpr (kSurface) q = q + keep(present & t.usableQ[i], Qi * count);
+    LaneMask useR = t.usableR[i], useQ = t.usableQ[i];
+    if constexpr (!kBounded) {
+      const LaneMask present = count != lanes(0.0);
+      useR &= present;
+      useQ &= present;
+    }
+    r = r + keep(useR, Ri * count);
+    if constexpr (kSurface) q = q + keep(useQ, Qi * count);
   }
 };
 

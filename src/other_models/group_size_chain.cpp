@@ -239,14 +239,14 @@ void chainPair(const GroupProblem& g, const ChainArrays& a, const other_models::
                other_models::Lanes* counts, ChainFactors& factors, host::Index j0, host::Index j1,
                host::Index s) {
   using other_models::Lanes;
-  // Step 2: the alkyl count, with the counts of a group that is not alkyl, or absent, left out
-  // (+0 added: the count starts from +0 and is never -0).
+  // Step 2: the alkyl count. A group that is not alkyl adds +0, and an alkyl group's count of 0
+  // (either sign) is added as it is: the count starts from +0 and is never -0, so neither
+  // changes it.
   Lanes alkylCount = other_models::lanes(0.0);
-  other_models::readCounts(
-      a.N, g.groups, j0, j1, s, g.marker, counts, [&](std::size_t i, Lanes count) {
-        alkylCount = alkylCount + other_models::keep(
-                                      (count != other_models::lanes(0.0)) & table.alkyl[i], count);
-      });
+  other_models::readCounts(a.N, g.groups, j0, j1, s, g.marker, counts,
+                           [&](std::size_t i, Lanes count) {
+                             alkylCount = alkylCount + other_models::keep(table.alkyl[i], count);
+                           });
 
   // Steps 3 and 4: the saturated chain length and its factor (1 without a chain, which leaves
   // every product as it is).
@@ -261,7 +261,11 @@ void chainPair(const GroupProblem& g, const ChainArrays& a, const other_models::
   other_models::LaneSums sum;
   for (host::Index k = 1; k <= g.groups; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    sum.add<true, true>(table, i, counts[i], factor);
+    if (table.bounded) {
+      sum.add<true, true, true>(table, i, counts[i], factor);
+    } else {
+      sum.add<true, true, false>(table, i, counts[i], factor);
+    }
   }
   other_models::writeFractionLanes(a.X, counts, sum.T, g.groups, j0, j1, s);
 

@@ -118,15 +118,15 @@ bool lanesApartL(const GroupProblem& g, const SizeArrays& a, const host::Compone
 
 // Steps 1 to 3 of components j0 and j1 (j1 may be j0 again) of data set s, on the two-lane path:
 // the counts, the sums and the fractions; the sums are stored once, as the definition leaves them.
-template <bool kSurface>
+template <bool kSurface, bool kBounded>
 other_models::LaneSums sumPair(const GroupProblem& g, const SizeArrays& a,
                                const other_models::GroupTable& table, other_models::Lanes* counts,
                                host::Index j0, host::Index j1, host::Index s) {
   other_models::LaneSums sum;
-  other_models::readCounts(a.N, g.groups, j0, j1, s, g.marker, counts,
-                           [&](std::size_t i, other_models::Lanes count) {
-                             sum.add<false, kSurface>(table, i, count, other_models::lanes(1.0));
-                           });
+  other_models::readCounts(
+      a.N, g.groups, j0, j1, s, g.marker, counts, [&](std::size_t i, other_models::Lanes count) {
+        sum.add<false, kSurface, kBounded>(table, i, count, other_models::lanes(1.0));
+      });
   other_models::writeFractionLanes(a.X, counts, sum.T, g.groups, j0, j1, s);
   const host::Index j[2] = {j0, j1};
   for (int lane = 0; lane < 2; ++lane) {
@@ -161,7 +161,9 @@ void groupSizeExponentSetupG(host::Index nset) {
       table.read(a.R, &b.Q, g.groups, s, g.marker);
       for (host::Index j0 = 1; j0 <= g.n; j0 += 2) {
         const host::Index j1 = j0 < g.n ? j0 + 1 : j0;
-        const other_models::LaneSums sum = sumPair<true>(g, a, table, counts, j0, j1, s);
+        const other_models::LaneSums sum =
+            table.bounded ? sumPair<true, true>(g, a, table, counts, j0, j1, s)
+                          : sumPair<true, false>(g, a, table, counts, j0, j1, s);
         const host::Index j[2] = {j0, j1};
         for (int lane = 0; lane < (j1 != j0 ? 2 : 1); ++lane) {
           b.q(j[lane], s) = sum.q[lane];
@@ -212,7 +214,9 @@ void groupSizeExponentSetupL(host::Index nset) {
       table.read(a.R, nullptr, g.groups, s, g.marker);
       for (host::Index j0 = 1; j0 <= g.n; j0 += 2) {
         const host::Index j1 = j0 < g.n ? j0 + 1 : j0;
-        const other_models::LaneSums sum = sumPair<false>(g, a, table, counts, j0, j1, s);
+        const other_models::LaneSums sum =
+            table.bounded ? sumPair<false, true>(g, a, table, counts, j0, j1, s)
+                          : sumPair<false, false>(g, a, table, counts, j0, j1, s);
         finishL(g, a, lnPower, sum.r[0], j0, s);
         if (j1 != j0) finishL(g, a, lnPower, sum.r[1], j1, s);
       }
