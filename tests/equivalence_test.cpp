@@ -19,8 +19,8 @@ using vt::equivalence::Size;
 class Equivalence : public ::testing::TestWithParam<Routine> {};
 
 // Stops at the first seed that differs: one difference repeats over many seeds.
-void expectEquivalent(Routine r, Size size, std::uint64_t seeds) {
-  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+void expectEquivalent(Routine r, Size size, std::uint64_t seeds, std::uint64_t firstSeed = 1) {
+  for (std::uint64_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
     const std::string library = outcome(r, seed, Run::Library, size);
     const std::string reference = outcome(r, seed, Run::Reference, size);
     ASSERT_EQ(library, reference) << vt::equivalence::name(r) << ", seed " << seed;
@@ -37,6 +37,13 @@ TEST_P(Equivalence, LargerStatesWithLongConsistentStretches) {
 
 TEST_P(Equivalence, QuietStatesAndOverlappingArrays) {
   expectEquivalent(GetParam(), Size::Quiet, 150);
+}
+
+// More quiet Wilson states (seeds after the ones above): stretches of rows without a warning, which
+// the set-up walks in memory order, warnings inside them, gates that change later pairs'
+// parameters, ln A a few units in the last place from the limit, arrays over one another.
+TEST(WilsonEquivalence, MoreQuietStates) {
+  expectEquivalent(Routine::GM03I, Size::Quiet, 600, 151);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoutine, Equivalence,

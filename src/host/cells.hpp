@@ -37,6 +37,15 @@ inline double loadReal(const unsigned char* p) {
   return x;
 }
 inline void storeReal(unsigned char* p, double x) { std::memcpy(p, &x, sizeof x); }
+
+// Two adjacent real cells side by side, as one vector of two doubles (a GCC and Clang vector
+// extension: element-wise arithmetic, one SSE2 instruction for both on x86-64).
+using RealPair = double __attribute__((vector_size(16)));
+inline RealPair loadRealPair(const unsigned char* p) {
+  RealPair x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
 inline std::int64_t loadInteger(const unsigned char* p) {
   std::int64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -119,6 +128,10 @@ class PairArray {
     return vorax_pair_element(V_, n_, v, i, j, s);
   }
   Index components() const { return n_; }
+  // Values v and v + 1 of pair (i, j) of data set s, read together.
+  RealPair realPair(Index v, Index i, Index j, Index s) const {
+    return loadRealPair(a_.bytes(element(v, i, j, s)));
+  }
   // The address of a cell, for a prefetch hint: reading it is left to operator().
   const unsigned char* bytes(Index v, Index i, Index j, Index s) const {
     return a_.bytes(element(v, i, j, s));

@@ -15,21 +15,27 @@
 #include <cstdint>
 
 #include "host/cells.hpp"
+#include "pair_models/lanes.hpp"
 #include "pair_models/pair_sweep.hpp"
 
 namespace vorax::pair_models {
 
+// The five coefficients as they lie in the pair vector: a and b (values 1 and 2) and c and d
+// (values 3 and 4) read as pairs, e (value 7) alone.
 struct TemperatureCoefficients {
-  double a, b, c, d, e;
+  RealPair ab;
+  RealPair cd;
+  double e;
+
+  double a() const { return ab[0]; }
+  double b() const { return ab[1]; }
+  double c() const { return cd[0]; }
+  double d() const { return cd[1]; }
 };
 
 inline TemperatureCoefficients temperatureCoefficients(const host::PairArray& p, host::Index i,
                                                        host::Index j, host::Index s) {
-  return {.a = p(1, i, j, s),
-          .b = p(2, i, j, s),
-          .c = p(3, i, j, s),
-          .d = p(4, i, j, s),
-          .e = p(7, i, j, s)};
+  return {.ab = p.realPair(1, i, j, s), .cd = p.realPair(3, i, j, s), .e = p(7, i, j, s)};
 }
 
 // Whether x compares unequal to 0, from its bit pattern: only +0 and -0 have no bit set but the
@@ -40,11 +46,12 @@ inline unsigned nonZero(double x) {
 }
 
 // The highest position in use: the bit width of the set of nonzero coefficients, with no jump
-// (the orders of a data set's pairs vary at random).
+// (the orders of a data set's pairs vary at random). a, b, c and d are compared with 0 two at a
+// time (!= holds for a NaN, as it does for one value); the bit width of `used` is the index of
+// the highest set bit of 2 used + 1, which is never 0 and so needs no test.
 inline int coefficientOrder(const TemperatureCoefficients& k) {
-  const unsigned used =
-      nonZero(k.a) | nonZero(k.b) << 1 | nonZero(k.c) << 2 | nonZero(k.d) << 3 | nonZero(k.e) << 4;
-  return static_cast<int>(std::bit_width(used));
+  const unsigned used = laneBits(k.ab != 0.0) | laneBits(k.cd != 0.0) << 2 | nonZero(k.e) << 4;
+  return 31 ^ __builtin_clz(2 * used + 1);
 }
 
 // Which component of a pair the no-interaction flag belongs to.
@@ -71,7 +78,7 @@ bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent 
   const host::Index n = a.parameters.components();
   bool allZero = true;
   for (host::Index c = 1; c <= n; ++c) {
-    double flag = 1;
+    unsigned flag = 1;
     for (host::Index partner = 1; partner <= n; ++partner) {
       if (flagged == FlaggedComponent::First) {
         prefetchAhead(a.parameters, 1, 7, c, partner, s);
@@ -83,11 +90,11 @@ bool recordOrdersAndFlags(const OrderArrays& a, host::Index s, FlaggedComponent 
       const TemperatureCoefficients k = temperatureCoefficients(a.parameters, i, j, s);
       const int order = coefficientOrder(k);
       a.orders(1, i, j, s) = static_cast<double>(order);
-      flag = order != 0 ? 0.0 : flag;
+      flag &= unsigned{order == 0};
       allZero = allZero & (order == 0);
       perPair(i, j, k);
     }
-    a.flags(c, s) = flag;
+    a.flags(c, s) = static_cast<double>(flag);
   }
   return allZero;
 }

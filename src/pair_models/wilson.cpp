@@ -20,16 +20,19 @@
 // comparison with a NaN is false. |ln A| equal to 10 gives no warning.
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 
 #include "diag/families.hpp"
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
 #include "pair_models/coefficient_orders.hpp"
+#include "pair_models/lanes.hpp"
 
 namespace vorax {
 namespace {
+
+using pair_models::LaneMask;
+using pair_models::RealPair;
 
 constexpr diag::RoutineName kName{"GM03    I       "};
 constexpr double kLargeLnA = 10;
@@ -38,115 +41,108 @@ constexpr diag::Warning kAllZeroWarning{
 
 // ln A at temperature T, summed in this order so the result is the same on every host.
 double lnA(const pair_models::TemperatureCoefficients& k, double T) {
-  return (((k.a + k.c * std::log(T)) + k.b / T) + k.d * T) + k.e / (T * T);
+  return (((k.a() + k.c() * std::log(T)) + k.b() / T) + k.d() * T) + k.e / (T * T);
 }
 
-// ln(1 + k/16) for k = 0 to 16, to 17 digits.
-constexpr double kLnOnePlusSixteenths[17] = {0.0,
-                                             0.060624621816434843,
-                                             0.11778303565638346,
-                                             0.17185025692665923,
-                                             0.22314355131420976,
-                                             0.27193371548364176,
-                                             0.31845373111853459,
-                                             0.36290549368936842,
-                                             0.40546510810816438,
-                                             0.44628710262841953,
-                                             0.48550781578170082,
-                                             0.52324814376454787,
-                                             0.55961578793542266,
-                                             0.59470710774669278,
-                                             0.62860865942237409,
-                                             0.66139848224536502,
-                                             0.69314718055994531};
-constexpr double kLn2 = 0.69314718055994531;
-// Far more than the error of the bounds below (about 1e-13) and of the library's logarithm.
-constexpr double kBoundSlack = 1e-9;
-// Magnitudes below this keep every partial sum of ln A finite.
-constexpr double kModerate = 1e300;
-
-// x if `condition`, else y, as masks on the bit patterns: the compiler keeps it a selection where
-// it may turn a conditional expression of doubles into a jump, which the data (signs of c, check
-// temperatures falling back) would make unpredictable.
-inline double pick(bool condition, double x, double y) {
-  const std::uint64_t m = std::uint64_t{0} - std::uint64_t{condition};
-  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(x) & m) |
-                               (std::bit_cast<std::uint64_t>(y) & ~m));
-}
-
-// What the cheap bounds below say of |ln A(T)| > 10: decided, and if so the answer.
-struct BoundedCheck {
-  bool decided;
-  bool exceeds;
+// The constants of both checks, each the same in both lanes. GCC makes a constant pair whose
+// lanes are equal from one lane (a load and an unpack) wherever it is used; read through a
+// pointer the compiler cannot see through (the empty asm), each is one operand from memory.
+struct CheckConstants {
+  // The check temperatures: lane 0 from Tl, lane 1 from Tu.
+  RealPair shifts = {-10, 10};
+  RealPair signs = {1, -1};
+  RealPair fallBackLimits = {0, -600};
+  RealPair fallBacks = {273.15, 373.15};
+  // The bounds of ln T.
+  RealPair ln2 = {0.69314718055994531, 0.69314718055994531};
+  // The tangent of ln m at m = 1.5: ln 1.5 + (m - 1.5) / 1.5 = m (2/3) + (ln 1.5 - 1).
+  RealPair twoThirds = {2.0 / 3.0, 2.0 / 3.0};
+  RealPair lnOneAndAHalfLessOne = {-0.59453489189183562, -0.59453489189183562};
+  RealPair one = {1, 1};
+  // Far more than the rounding errors of the bounds (under 1e-12) and of the library's logarithm
+  // (under 2e-13 for any finite T).
+  RealPair slack = {1e-9, 1e-9};
+  // With a biased exponent in its low bits, 2^52's bit pattern is 2^52 + that exponent exactly;
+  // less 2^52 + 1023, the exponent.
+  pair_models::PatternPair twoToThe52 = {0x4330000000000000, 0x4330000000000000};
+  RealPair exponentShift = {0x1p52 + 1023, 0x1p52 + 1023};
+  // The fraction bits, and 1's exponent: T's fraction as a number m in [1, 2).
+  pair_models::PatternPair fraction = {0x000FFFFFFFFFFFFF, 0x000FFFFFFFFFFFFF};
+  pair_models::PatternPair exponentOfOne = {0x3FF0000000000000, 0x3FF0000000000000};
+  RealPair smallestNormal = {0x1p-1022, 0x1p-1022};
+  RealPair largestFinite = {0x1.fffffffffffffp+1023, 0x1.fffffffffffffp+1023};
+  RealPair limit = {kLargeLnA, kLargeLnA};
+  RealPair negativeLimit = {-kLargeLnA, -kLargeLnA};
 };
+alignas(16) constexpr CheckConstants kCheckConstants;
 
-// |ln A(T)| > 10 as far as bounds of ln T decide it, without the logarithm.
+inline const CheckConstants& checkConstants() {
+  const CheckConstants* p = &kCheckConstants;
+  asm("" : "+r"(p));
+  return *p;
+}
+
+// Both check temperatures of a pair from its range (Tl, Tu): the lower one in lane 0, Tl - 10 or
+// 273.15 K where that is 0 or below; the upper one in lane 1, Tu + 10 or 373.15 K where that is
+// 600 or above. Tl - 10 is Tl + (-10) exactly, and T >= 600 is -T <= -600 (T times -1 is exact),
+// so one comparison tests both lanes; a NaN takes no fall-back.
+inline RealPair checkTemperatures(RealPair range) {
+  const CheckConstants& k = checkConstants();
+  const RealPair T = range + k.shifts;
+  return pair_models::select(T * k.signs <= k.fallBackLimits, k.fallBacks, T);
+}
+
+// The large-value checks of a pair, as bits: 1 for the lower check temperature (lane 0), 2 for
+// the upper one (lane 1), set where |lnA(k, T)| > 10.
 //
-// Every other term of the sum is computed as lnA computes it. For the term c ln T only bounds are
-// needed: with T = 2^E (1 + f), ln T lies within E ln 2 + ln(1 + f) and the table's sixteenths
-// bound ln(1 + f). Rounding is monotone, so c ln T rounded, and the sum rounded at each step, lie
-// between the sums made with the two bounds' products (the smaller product gives the lower sum,
-// whatever the sign of c). Where both bounds' sums give the same answer, that is the answer;
-// near 10 (or -10) the check is left undecided and the sum is made as written. With c = 0 both
-// bounds' terms are zeros, as c ln T is: a + 0 is a up to the sign of a zero, which neither a
-// later sum nor the absolute value can tell, so the bounds always decide. Outside the finite,
-// moderate values, for T at or below 0, infinite, NaN (where 0 ln T is NaN and decides) or
-// subnormal, the check is left undecided. Everything is selections, no jumps: the data decide
-// the signs of c and of the sums at random.
-inline BoundedCheck boundedCheck(const pair_models::TemperatureCoefficients& k, double T) {
-  const double q1 = k.b / T;
-  const double q2 = k.d * T;
-  const double q3 = k.e / (T * T);
-  const auto bits = std::bit_cast<std::uint64_t>(T);
-  const int biased = static_cast<int>(bits >> 52);
-  const bool moderate = (T > 0) & (T < kModerate) & (biased != 0) & (std::fabs(k.a) < kModerate) &
-                        (std::fabs(k.c) < kModerate) & (std::fabs(q1) < kModerate) &
-                        (std::fabs(q2) < kModerate) & (std::fabs(q3) < kModerate);
-  const double E = static_cast<double>(biased - 1023);
-  const auto sixteenth = static_cast<std::size_t>((bits >> 48) & 0xF);
-  const double lnLow = E * kLn2 + kLnOnePlusSixteenths[sixteenth] - kBoundSlack;
-  const double lnHigh = E * kLn2 + kLnOnePlusSixteenths[sixteenth + 1] + kBoundSlack;
-  const double p1 = k.c * lnLow;
-  const double p2 = k.c * lnHigh;
-  const bool firstSmaller = p1 < p2;
-  const double termLow = pick(firstSmaller, p1, p2);
-  const double termHigh = pick(firstSmaller, p2, p1);
-  const double low = (((k.a + termLow) + q1) + q2) + q3;
-  const double high = (((k.a + termHigh) + q1) + q2) + q3;
-  const bool above = (low > kLargeLnA) | (high < -kLargeLnA);
-  const bool within = (high <= kLargeLnA) & (low >= -kLargeLnA);
-  return {.decided = static_cast<bool>(moderate & (above | within)), .exceeds = above};
-}
-
-// The two large-value checks of a pair: at the lower and at the upper check temperature.
-struct LargeLnAChecks {
-  bool lower;
-  bool upper;
-};
-
-// Both checks, exactly as |lnA(k, T)| > 10 says for each: the bounds of both are made side by
-// side (two independent chains), and the sum is made as written only for a check they leave
-// undecided.
-inline LargeLnAChecks largeLnAChecks(const pair_models::TemperatureCoefficients& k, double Tlow,
-                                     double Thigh) {
-  const BoundedCheck lower = boundedCheck(k, Tlow);
-  const BoundedCheck upper = boundedCheck(k, Thigh);
-  LargeLnAChecks checks{.lower = lower.exceeds, .upper = upper.exceeds};
-  if (!(lower.decided & upper.decided)) [[unlikely]] {
-    if (!lower.decided) checks.lower = std::fabs(lnA(k, Tlow)) > kLargeLnA;
-    if (!upper.decided) checks.upper = std::fabs(lnA(k, Thigh)) > kLargeLnA;
+// Both lanes are bounded side by side, without the logarithm; the sum is made as written only
+// for a lane the bounds leave undecided. For T positive, normal and finite, T = 2^E m with
+// 1 <= m < 2, both read from T's bit pattern. ln is concave, so ln m lies above its chord
+// (m - 1) ln 2 and below its tangent at 1.5, at most 0.073 apart; made with the slack, lnLow <=
+// ln T <= lnHigh holds for the logarithm lnA takes. Every other term of the sum is made as lnA
+// makes it. Rounding is monotone: c lnLow and c lnHigh rounded bound c ln T rounded (the smaller
+// of the two is the lower bound whatever the sign of c; with c = 0 all three are zeros), and each
+// step x -> x + y of the sum is monotone in x, so the sums made with the two bounds, low and
+// high, bound ln A as lnA rounds it. A step gives a NaN only where x is an infinity and y the
+// opposite one; since ln A's partial sums lie between low's and high's, a NaN in ln A's sum is a
+// NaN in low's (at -inf) or high's (at +inf). c ln T itself is a NaN only for an infinite c and
+// T = 1, where lnLow < 0 < lnHigh makes the bounds' terms -inf and +inf: low is then -inf or a
+// NaN and high +inf or a NaN. So low > 10 or high < -10 means |ln A| > 10; -10 <= low and high
+// <= 10 means it is not; every comparison with a NaN is false; and whatever neither decides
+// (near 10 or -10, a NaN coefficient, a T that is not positive, normal and finite) is left to the
+// sum as written. No jump but one for "both decided": the data decide the signs of c and of the
+// sums at random.
+inline unsigned largeLnAChecks(const pair_models::TemperatureCoefficients& k, RealPair T) {
+  const CheckConstants& K = checkConstants();
+  const RealPair a = pair_models::both0(k.ab);
+  const RealPair c = pair_models::both0(k.cd);
+  const RealPair q1 = pair_models::both1(k.ab) / T;
+  const RealPair q2 = pair_models::both1(k.cd) * T;
+  const RealPair q3 = pair_models::both(k.e) / (T * T);
+  const pair_models::PatternPair bits = pair_models::patterns(T);
+  const RealPair E = pair_models::fromPatterns((bits >> 52) | K.twoToThe52) - K.exponentShift;
+  const RealPair m = pair_models::fromPatterns((bits & K.fraction) | K.exponentOfOne);
+  const RealPair lnLow = (E + (m - K.one)) * K.ln2 - K.slack;
+  const RealPair lnHigh = (E * K.ln2 + (m * K.twoThirds + K.lnOneAndAHalfLessOne)) + K.slack;
+  const RealPair p1 = c * lnLow;
+  const RealPair p2 = c * lnHigh;
+  const LaneMask firstSmaller = p1 < p2;
+  const RealPair termLow = pair_models::select(firstSmaller, p1, p2);
+  const RealPair termHigh = pair_models::select(firstSmaller, p2, p1);
+  const RealPair low = (((a + termLow) + q1) + q2) + q3;
+  const RealPair high = (((a + termHigh) + q1) + q2) + q3;
+  using pair_models::mask;
+  const pair_models::PatternPair above = mask(low > K.limit) | mask(high < K.negativeLimit);
+  const pair_models::PatternPair within = mask(high <= K.limit) & mask(low >= K.negativeLimit);
+  const pair_models::PatternPair bounded = mask(T >= K.smallestNormal) & mask(T <= K.largestFinite);
+  const unsigned decided = pair_models::laneBits(bounded & (above | within));
+  unsigned exceeds = pair_models::laneBits(above);
+  if (decided != 3) [[unlikely]] {
+    if (!(decided & 1)) exceeds = (exceeds & 2) | unsigned{std::fabs(lnA(k, T[0])) > kLargeLnA};
+    if (!(decided & 2))
+      exceeds = (exceeds & 1) | unsigned{std::fabs(lnA(k, T[1])) > kLargeLnA} << 1;
   }
-  return checks;
-}
-
-double lowerCheckTemperature(double Tl) {
-  const double T = Tl - 10;
-  return pick(T <= 0, 273.15, T);
-}
-
-double upperCheckTemperature(double Tu) {
-  const double T = Tu + 10;
-  return pick(T >= 600, 373.15, T);
+  return exceeds;
 }
 
 void warnLargeLnA(std::int64_t messageNumber, std::int64_t levelOnEntry, host::Index s,
@@ -197,15 +193,10 @@ void wilsonSetup(host::Index nset) {
     const bool allZero = pair_models::recordOrdersAndFlags(
         arrays, s, pair_models::FlaggedComponent::First,
         [&](host::Index i, host::Index j, const pair_models::TemperatureCoefficients& k) {
-          const double Tl = wilson(5, i, j, s);
-          const double Tu = wilson(6, i, j, s);
-          const LargeLnAChecks large =
-              largeLnAChecks(k, lowerCheckTemperature(Tl), upperCheckTemperature(Tu));
-          if (large.lower) [[unlikely]] {
-            warnLargeLnA(1, levelOnEntry, s, i, j);
-          }
-          if (large.upper) [[unlikely]] {
-            warnLargeLnA(2, levelOnEntry, s, i, j);
+          const unsigned large = largeLnAChecks(k, checkTemperatures(wilson.realPair(5, i, j, s)));
+          if (large != 0) [[unlikely]] {
+            if (large & 1) warnLargeLnA(1, levelOnEntry, s, i, j);
+            if (large & 2) warnLargeLnA(2, levelOnEntry, s, i, j);
           }
         });
 

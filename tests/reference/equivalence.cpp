@@ -222,6 +222,62 @@ void pairUp(const Block& b, Index V, Index n, Index nset, Choices& c, int equalP
   }
 }
 
+// Wilson pair vectors as a host has them: ordinary coefficients (of every order) and ranges, so
+// that ln A lies well within +-10 at both check temperatures, but for a few pairs drawn to warn
+// (per thousand pairs: 0, 1, 10 or 50, so that some cases have stretches of many rows without a
+// warning and some a warning in most rows), a few whose ln A lies within some units in the last
+// place of 10 or -10 at one check temperature (decided only by the sum as written), check
+// temperatures at and around the fall-backs and at 1 K (ln T = 0), and a few values from the
+// pool (NaN, -0, infinities, the marker).
+void wilsonPairs(const Block& b, Index n, Index nset, Choices& c) {
+  const int warnPerMille[] = {0, 1, 10, 50};
+  const int warns = warnPerMille[c.below(4)];
+  const int nearPercent = static_cast<int>(c.below(3)) * 4;
+  const int specialPerMille = static_cast<int>(c.below(3)) * 5;
+  const double lowSpecials[] = {0.0, 10.0, 10.5, 11.0, 5.0, -3.0, 1e-300, kNaN, kInf, 283.15};
+  const double highSpecials[] = {590.0, 589.0, 600.0, -10.0, -20.0, kNaN, kInf, 1e300, -9.0};
+  auto unit = [&c] { return static_cast<double>(c.next() >> 11) * 0x1.0p-53; };
+  for (Index s = 1; s <= nset; ++s) {
+    for (Index j = 1; j <= n; ++j) {
+      for (Index i = 1; i <= n; ++i) {
+        const Index order = c.percent(10) ? 0 : 1 + c.below(5);
+        double v[8] = {0,
+                       order >= 1 ? -2 + 4 * unit() : 0,
+                       order >= 2 ? -500 + 1000 * unit() : 0,
+                       order >= 3 ? -0.5 + unit() : 0,
+                       order >= 4 ? -1e-3 + 2e-3 * unit() : 0,
+                       c.percent(10) ? lowSpecials[c.below(10)] : 250 + 70 * unit(),
+                       c.percent(10) ? highSpecials[c.below(9)] : 330 + 100 * unit(),
+                       order >= 5 ? -1e3 + 2e3 * unit() : 0};
+        if (c.below(1000) < warns) v[1] = (c.percent(50) ? 15 : -15) + unit();
+        if (c.percent(nearPercent)) {
+          // a chosen so that ln A at one check temperature comes within a few units in the last
+          // place of the limit (or on it).
+          const bool upper = c.percent(50);
+          double T = upper ? v[6] + 10 : v[5] - 10;
+          if (upper ? T >= 600 : T <= 0) T = upper ? 373.15 : 273.15;
+          const double rest = ((v[3] * std::log(T) + v[2] / T) + v[4] * T) + v[7] / (T * T);
+          double a = (c.percent(50) ? 10.0 : -10.0) - rest;
+          for (Index k = c.below(9) - 4; k != 0; k += k < 0 ? 1 : -1) {
+            a = std::nextafter(a, k < 0 ? -kInf : kInf);
+          }
+          v[1] = a;
+        }
+        for (Index k = 1; k <= 7; ++k) {
+          if (c.below(1000) < specialPerMille) v[k] = poolValue(c);
+        }
+        if (c.below(1000) < specialPerMille) {
+          v[3] = c.percent(50) ? kInf : -kInf;  // with T = 1 K, c ln T is a NaN
+          v[5] = 11;
+        }
+        for (Index k = 1; k <= 7; ++k) {
+          b.setReal(vorax::refhost::pairElement(7, n, k, i, j, s), v[k]);
+        }
+      }
+    }
+  }
+}
+
 // Lays two of the routine's arrays over one another, as a host may: both in one run of cells,
 // the second starting anywhere from the first's first cell to just past its last. Half the time
 // it starts a whole number of the first's entries from one or two columns of pairs in, give or
@@ -339,6 +395,11 @@ std::unique_ptr<Problem> layOut(const RoutineCase& rc, std::uint64_t seed, Size 
     fill(b, c);
     if (a.shape == VORAX_SHAPE_ORDERED_PAIR) pairUp(b, a.cells, p->n, extentSets, c, equalPerMille);
     p->blocks.push_back(b);
+  }
+  // Quiet Wilson parameters are ordinary values, as a host has them: the pool's would make ln A
+  // large in most pairs.
+  if (size == Size::Quiet && rc.routine == Routine::GM03I) {
+    wilsonPairs(p->blocks[0], p->n, extentSets, c);
   }
   if (size == Size::Quiet && rc.arrays.size() >= 2 && c.percent(50)) overlapTwo(*p, rc, extent, c);
   if (rc.routine == Routine::AGTAUIJ) {
