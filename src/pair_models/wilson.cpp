@@ -107,7 +107,10 @@ inline RealPair checkTemperatures(RealPair range) {
 // opposite one; since ln A's partial sums lie between low's and high's, a NaN in ln A's sum is a
 // NaN in low's (at -inf) or high's (at +inf). c ln T itself is a NaN only for an infinite c and
 // T = 1, where lnLow < 0 < lnHigh makes the bounds' terms -inf and +inf: low is then -inf or a
-// NaN and high +inf or a NaN. So low > 10 or high < -10 means |ln A| > 10; -10 <= low and high
+// NaN and high +inf or a NaN. A bound's term is a NaN where an infinite c meets a bound that is
+// exactly 0; ln T lies strictly beyond that bound (the slack is far more than the errors), so c
+// ln T is the other bound's term and the sum made with it is ln A itself, while the NaN sum
+// decides nothing. So low > 10 or high < -10 means |ln A| > 10; -10 <= low and high
 // <= 10 means it is not; every comparison with a NaN is false; and whatever neither decides
 // (near 10 or -10, a NaN coefficient, a T that is not positive, normal and finite) is left to the
 // sum as written. No jump but one for "both decided": the data decide the signs of c and of the
