@@ -67,6 +67,26 @@ void registerRoutine(const RoutineCases& r) {
   }
 }
 
+// Times `call(k)` for k = 0 to kBatch - 1 as one manual-time iteration, `after()` running
+// untimed after each batch, and reports `ns_per_call`: the cost of one call.
+constexpr int kBatch = 1000;
+
+template <class Call, class After>
+void timeBatches(benchmark::State& state, Call&& call, After&& after) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBatch; ++k) call(k);
+    const auto t1 = std::chrono::steady_clock::now();
+    after();
+    const double batch = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(batch);
+    total += batch;
+  }
+  state.counters["ns_per_call"] =
+      benchmark::Counter(total * 1e9 / (static_cast<double>(state.iterations()) * kBatch));
+}
+
 // What one call of a reference-host service costs, its logging included: part of every warning's
 // (and every trace line's) cost in the routine cases, and the host's, not the library's. Timed
 // in batches of 1000 calls; `ns_per_call` is the cost of one.
@@ -85,33 +105,24 @@ void hostService(benchmark::State& state, Service service) {
   std::memcpy(line, text, sizeof text - 1);
   const std::int64_t two = 2, one = 1, zero = 0, length = 80;
   const std::int32_t unit = 6;
-  constexpr int kBatch = 1000;
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kBatch; ++k) {
-      switch (service) {
-        case Service::Gate:
-          benchmark::DoNotOptimize(
-              HOST_MSGCHECK(name, &two, &one, &zero, &zero, &zero, &one, &two));
-          break;
-        case Service::Print:
-          HOST_MSGPRINT(&two);
-          break;
-        case Service::UnitWrite:
-        case Service::UnitWriteCounted:
-          HOST_UNITWRITE(&unit, line, &length);
-          break;
-      }
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    const double batch = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(batch);
-    total += batch;
-    vorax::refhost::clearLogs();
-  }
-  state.counters["ns_per_call"] =
-      benchmark::Counter(total * 1e9 / (static_cast<double>(state.iterations()) * kBatch));
+  timeBatches(
+      state,
+      [&](int) {
+        switch (service) {
+          case Service::Gate:
+            benchmark::DoNotOptimize(
+                HOST_MSGCHECK(name, &two, &one, &zero, &zero, &zero, &one, &two));
+            break;
+          case Service::Print:
+            HOST_MSGPRINT(&two);
+            break;
+          case Service::UnitWrite:
+          case Service::UnitWriteCounted:
+            HOST_UNITWRITE(&unit, line, &length);
+            break;
+        }
+      },
+      [] { vorax::refhost::clearLogs(); });
   vorax::refhost::reset();
 }
 
@@ -128,33 +139,24 @@ void registerHostService(const char* name, Service service) {
 enum class MathFunction { Log, Power075, Power23 };
 
 void mathFunction(benchmark::State& state, MathFunction function) {
-  constexpr int kBatch = 1000;
   static double x[kBatch], y[kBatch];
   for (int k = 0; k < kBatch; ++k) x[k] = 1 + 19 * (k + 0.5) / kBatch;
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kBatch; ++k) {
-      switch (function) {
-        case MathFunction::Log:
-          y[k] = std::log(x[k]);
-          break;
-        case MathFunction::Power075:
-          y[k] = std::pow(x[k], 0.75);
-          break;
-        case MathFunction::Power23:
-          y[k] = std::pow(x[k], 0.6666666666666666);
-          break;
-      }
-    }
-    benchmark::DoNotOptimize(y);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double batch = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(batch);
-    total += batch;
-  }
-  state.counters["ns_per_call"] =
-      benchmark::Counter(total * 1e9 / (static_cast<double>(state.iterations()) * kBatch));
+  timeBatches(
+      state,
+      [&](int k) {
+        switch (function) {
+          case MathFunction::Log:
+            y[k] = std::log(x[k]);
+            break;
+          case MathFunction::Power075:
+            y[k] = std::pow(x[k], 0.75);
+            break;
+          case MathFunction::Power23:
+            y[k] = std::pow(x[k], 0.6666666666666666);
+            break;
+        }
+      },
+      [] { benchmark::DoNotOptimize(y); });
 }
 
 void registerMathFunction(const char* name, MathFunction function) {

@@ -28,6 +28,17 @@ RATIO_LIMIT = 3.0
 EXPONENT_MARGIN = 0.15
 
 
+def per_call_list(title, rows, number):
+    """A titled Markdown list of `name: cost per call`, when there are rows."""
+    if not rows:
+        return
+    print(title)
+    print()
+    for name, ns in rows:
+        print(f"- {name}: " + number.format(ns) + " ns")
+    print()
+
+
 def slope(points):
     xs = [math.log(n) for n, _ in points]
     ys = [math.log(v) for _, v in points]
@@ -201,19 +212,9 @@ def main(path):
         print(f"| {routine} | {variant} | " + " | ".join(times) + f" | {big / 1e6:.1f} MB |")
     print()
 
-    if hosts:
-        print("Reference-host services, per call (logging included):")
-        print()
-        for name, ns in hosts:
-            print(f"- {name}: {ns:.0f} ns")
-        print()
-
-    if functions:
-        print("C library functions, per call (1000 independent arguments in [1, 20]):")
-        print()
-        for name, ns in functions:
-            print(f"- {name}: {ns:.1f} ns")
-        print()
+    per_call_list("Reference-host services, per call (logging included):", hosts, "{:.0f}")
+    per_call_list("C library functions, per call (1000 independent arguments in [1, 20]):",
+                  functions, "{:.1f}")
 
     print("Named (ratio above 3 at n=1000, or time growing faster than data):")
     print()
