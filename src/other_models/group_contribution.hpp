@@ -25,6 +25,7 @@
 #include <initializer_list>
 
 #include "host/cells.hpp"
+#include "host/lanes.hpp"
 
 namespace vorax::other_models {
 
@@ -99,23 +100,14 @@ inline void writeGroupFractions(const host::ComponentRecordArray& X,
 // ---- Two components at a time -----------------------------------------------------------------
 
 // Two doubles, one per component, and the masks their comparisons give (all bits set where true).
-typedef double Lanes __attribute__((vector_size(16)));
-typedef std::int64_t LaneMask __attribute__((vector_size(16)));
+using Lanes = host::RealPair;
+using host::anyLane;
+using host::keep;
+using host::LaneMask;
+using host::magnitude;
+using host::select;
 
-inline Lanes lanes(double x) { return Lanes{x, x}; }
-inline Lanes select(LaneMask m, Lanes yes, Lanes no) {
-  const LaneMask y = std::bit_cast<LaneMask>(yes), n = std::bit_cast<LaneMask>(no);
-  return std::bit_cast<Lanes>((y & m) | (n & ~m));
-}
-// x where m is set, +0 elsewhere.
-inline Lanes keep(LaneMask m, Lanes x) {
-  return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(x) & m);
-}
-inline Lanes magnitude(Lanes x) {
-  constexpr std::int64_t kNoSign = 0x7fffffffffffffff;
-  return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(x) & LaneMask{kNoSign, kNoSign});
-}
-inline bool anyLane(LaneMask m) { return (m[0] | m[1]) != 0; }
+inline Lanes lanes(double x) { return host::both(x); }
 
 // The most groups the table of group parameters holds; more take the definition's order.
 inline constexpr host::Index kTableGroups = 128;

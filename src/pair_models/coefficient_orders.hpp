@@ -15,10 +15,12 @@
 #include <cstdint>
 
 #include "host/cells.hpp"
-#include "pair_models/lanes.hpp"
+#include "host/lanes.hpp"
 #include "pair_models/pair_sweep.hpp"
 
 namespace vorax::pair_models {
+
+using host::RealPair;
 
 // The five coefficients as they lie in the pair vector: a and b (values 1 and 2) and c and d
 // (values 3 and 4) read as pairs, e (value 7) alone.
@@ -50,7 +52,8 @@ inline unsigned nonZero(double x) {
 // time (!= holds for a NaN, as it does for one value); the bit width of `used` is the index of
 // the highest set bit of 2 used + 1, which is never 0 and so needs no test.
 inline int coefficientOrder(const TemperatureCoefficients& k) {
-  const unsigned used = laneBits(k.ab != 0.0) | laneBits(k.cd != 0.0) << 2 | nonZero(k.e) << 4;
+  const unsigned used =
+      host::laneBits(k.ab != 0.0) | host::laneBits(k.cd != 0.0) << 2 | nonZero(k.e) << 4;
   return 31 ^ __builtin_clz(2 * used + 1);
 }
 

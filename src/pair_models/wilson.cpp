@@ -25,14 +25,14 @@
 #include "diag/families.hpp"
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
+#include "host/lanes.hpp"
 #include "pair_models/coefficient_orders.hpp"
-#include "pair_models/lanes.hpp"
 
 namespace vorax {
 namespace {
 
-using pair_models::LaneMask;
-using pair_models::RealPair;
+using host::LaneMask;
+using host::RealPair;
 
 constexpr diag::RoutineName kName{"GM03    I       "};
 constexpr double kLargeLnA = 10;
@@ -64,11 +64,11 @@ struct CheckConstants {
   RealPair slack = {1e-9, 1e-9};
   // With a biased exponent in its low bits, 2^52's bit pattern is 2^52 + that exponent exactly;
   // less 2^52 + 1023, the exponent.
-  pair_models::PatternPair twoToThe52 = {0x4330000000000000, 0x4330000000000000};
+  host::PatternPair twoToThe52 = {0x4330000000000000, 0x4330000000000000};
   RealPair exponentShift = {0x1p52 + 1023, 0x1p52 + 1023};
   // The fraction bits, and 1's exponent: T's fraction as a number m in [1, 2).
-  pair_models::PatternPair fraction = {0x000FFFFFFFFFFFFF, 0x000FFFFFFFFFFFFF};
-  pair_models::PatternPair exponentOfOne = {0x3FF0000000000000, 0x3FF0000000000000};
+  host::PatternPair fraction = {0x000FFFFFFFFFFFFF, 0x000FFFFFFFFFFFFF};
+  host::PatternPair exponentOfOne = {0x3FF0000000000000, 0x3FF0000000000000};
   RealPair smallestNormal = {0x1p-1022, 0x1p-1022};
   RealPair largestFinite = {0x1.fffffffffffffp+1023, 0x1.fffffffffffffp+1023};
   RealPair limit = {kLargeLnA, kLargeLnA};
@@ -89,7 +89,7 @@ inline const CheckConstants& checkConstants() {
 inline RealPair checkTemperatures(RealPair range) {
   const CheckConstants& k = checkConstants();
   const RealPair T = range + k.shifts;
-  return pair_models::select(T * k.signs <= k.fallBackLimits, k.fallBacks, T);
+  return host::select(T * k.signs <= k.fallBackLimits, k.fallBacks, T);
 }
 
 // The large-value checks of a pair, as bits: 1 for the lower check temperature (lane 0), 2 for
@@ -117,29 +117,29 @@ inline RealPair checkTemperatures(RealPair range) {
 // sums at random.
 inline unsigned largeLnAChecks(const pair_models::TemperatureCoefficients& k, RealPair T) {
   const CheckConstants& K = checkConstants();
-  const RealPair a = pair_models::both0(k.ab);
-  const RealPair c = pair_models::both0(k.cd);
-  const RealPair q1 = pair_models::both1(k.ab) / T;
-  const RealPair q2 = pair_models::both1(k.cd) * T;
-  const RealPair q3 = pair_models::both(k.e) / (T * T);
-  const pair_models::PatternPair bits = pair_models::patterns(T);
-  const RealPair E = pair_models::fromPatterns((bits >> 52) | K.twoToThe52) - K.exponentShift;
-  const RealPair m = pair_models::fromPatterns((bits & K.fraction) | K.exponentOfOne);
+  const RealPair a = host::both0(k.ab);
+  const RealPair c = host::both0(k.cd);
+  const RealPair q1 = host::both1(k.ab) / T;
+  const RealPair q2 = host::both1(k.cd) * T;
+  const RealPair q3 = host::both(k.e) / (T * T);
+  const host::PatternPair bits = host::patterns(T);
+  const RealPair E = host::fromPatterns((bits >> 52) | K.twoToThe52) - K.exponentShift;
+  const RealPair m = host::fromPatterns((bits & K.fraction) | K.exponentOfOne);
   const RealPair lnLow = (E + (m - K.one)) * K.ln2 - K.slack;
   const RealPair lnHigh = (E * K.ln2 + (m * K.twoThirds + K.lnOneAndAHalfLessOne)) + K.slack;
   const RealPair p1 = c * lnLow;
   const RealPair p2 = c * lnHigh;
   const LaneMask firstSmaller = p1 < p2;
-  const RealPair termLow = pair_models::select(firstSmaller, p1, p2);
-  const RealPair termHigh = pair_models::select(firstSmaller, p2, p1);
+  const RealPair termLow = host::select(firstSmaller, p1, p2);
+  const RealPair termHigh = host::select(firstSmaller, p2, p1);
   const RealPair low = (((a + termLow) + q1) + q2) + q3;
   const RealPair high = (((a + termHigh) + q1) + q2) + q3;
-  using pair_models::mask;
-  const pair_models::PatternPair above = mask(low > K.limit) | mask(high < K.negativeLimit);
-  const pair_models::PatternPair within = mask(high <= K.limit) & mask(low >= K.negativeLimit);
-  const pair_models::PatternPair bounded = mask(T >= K.smallestNormal) & mask(T <= K.largestFinite);
-  const unsigned decided = pair_models::laneBits(bounded & (above | within));
-  unsigned exceeds = pair_models::laneBits(above);
+  using host::mask;
+  const host::PatternPair above = mask(low > K.limit) | mask(high < K.negativeLimit);
+  const host::PatternPair within = mask(high <= K.limit) & mask(low >= K.negativeLimit);
+  const host::PatternPair bounded = mask(T >= K.smallestNormal) & mask(T <= K.largestFinite);
+  const unsigned decided = host::laneBits(bounded & (above | within));
+  unsigned exceeds = host::laneBits(above);
   if (decided != 3) [[unlikely]] {
     if (!(decided & 1)) exceeds = (exceeds & 2) | unsigned{std::fabs(lnA(k, T[0])) > kLargeLnA};
     if (!(decided & 2))

@@ -12,9 +12,7 @@
 
 #include "host/cells.hpp"
 
-namespace vorax::pair_models {
-
-using host::RealPair;
+namespace vorax::host {
 
 // The mask a comparison of two pairs gives.
 using LaneMask = decltype(RealPair{} < RealPair{});
@@ -51,4 +49,16 @@ inline RealPair select(LaneMask m, RealPair x, RealPair y) {
   return fromPatterns((patterns(x) & bits) | (patterns(y) & ~bits));
 }
 
-}  // namespace vorax::pair_models
+// Lane by lane, x where the mask is set and +0 where it is not.
+inline RealPair keep(LaneMask m, RealPair x) { return fromPatterns(patterns(x) & mask(m)); }
+
+// Lane by lane, |x|: the sign bit cleared.
+inline RealPair magnitude(RealPair x) {
+  constexpr std::uint64_t kNoSign = 0x7fffffffffffffff;
+  return fromPatterns(patterns(x) & PatternPair{kNoSign, kNoSign});
+}
+
+// Whether the mask is set in either lane.
+inline bool anyLane(LaneMask m) { return laneBits(m) != 0; }
+
+}  // namespace vorax::host
