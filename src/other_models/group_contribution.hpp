@@ -107,8 +107,6 @@ using host::LaneMask;
 using host::magnitude;
 using host::select;
 
-inline Lanes lanes(double x) { return host::both(x); }
-
 // The most groups the table of group parameters holds; more take the definition's order.
 inline constexpr host::Index kTableGroups = 128;
 
@@ -135,10 +133,10 @@ struct GroupTable {
       const auto i = static_cast<std::size_t>(k - 1);
       const double Rk = Rs(k, s);
       const double Qk = Qs != nullptr ? static_cast<double>((*Qs)(k, s)) : 0.0;
-      R[i] = lanes(Rk);
-      Q[i] = lanes(Qk);
-      usableR[i] = lanes(Rk) != lanes(marker);
-      usableQ[i] = lanes(Qk) != lanes(marker);
+      R[i] = host::both(Rk);
+      Q[i] = host::both(Qk);
+      usableR[i] = host::both(Rk) != host::both(marker);
+      usableQ[i] = host::both(Qk) != host::both(marker);
       alkyl[i] = LaneMask{0, 0};
       bounded = bounded && std::fabs(Rk) <= kBound && std::fabs(Qk) <= kBound;
     }
@@ -188,12 +186,6 @@ inline bool writesApart(std::initializer_list<CellSpan> written,
   return true;
 }
 
-// Address arithmetic within one record: cell k (1-based) of the record whose cell 1 is at
-// `first`.
-inline std::uintptr_t recordCell(std::uintptr_t first, host::Index k) {
-  return first + static_cast<std::uintptr_t>(k - 1) * std::uintptr_t{VORAX_CELL_BYTES};
-}
-
 // The counts of groups 1..NG of components j0 and j1 (lanes 0 and 1; j1 may be j0 again) of data
 // set s, into counts[0..NG-1], with the missing-count rule: a count whose magnitude is at least
 // the marker is overwritten with 0 in the host's cell and counts 0. The counts are what the
@@ -205,13 +197,12 @@ void readCounts(const host::ComponentRecordArray& N, host::Index groups, host::I
                 host::Index j1, host::Index s, double marker, Lanes* counts, Visit&& visit) {
   const auto first0 = reinterpret_cast<std::uintptr_t>(N.bytes(1, j0, s));
   const auto first1 = reinterpret_cast<std::uintptr_t>(N.bytes(1, j1, s));
-  const Lanes markers = lanes(marker);
+  const Lanes markers = host::both(marker);
   LaneMask seen{0, 0};
   for (host::Index k = 1; k <= groups; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    const Lanes given{
-        host::loadReal(reinterpret_cast<const unsigned char*>(recordCell(first0, k))),
-        host::loadReal(reinterpret_cast<const unsigned char*>(recordCell(first1, k)))};
+    const Lanes given{host::loadReal(host::element(first0, k)),
+                      host::loadReal(host::element(first1, k))};
     const LaneMask missing = magnitude(given) >= markers;
     seen |= missing;
     const Lanes count = keep(~missing, given);
@@ -243,13 +234,13 @@ struct LaneSums {
     T = T + count;
     Lanes Ri = t.R[i], Qi = t.Q[i];
     if constexpr (kScaled) {
-      const Lanes f = select(t.alkyl[i], alkylFactor, lanes(1.0));
+      const Lanes f = select(t.alkyl[i], alkylFactor, host::both(1.0));
       Ri = Ri * f;
       Qi = Qi * f;
     }
     LaneMask useR = t.usableR[i], useQ = t.usableQ[i];
     if constexpr (!kBounded) {
-      const LaneMask present = count != lanes(0.0);
+      const LaneMask present = count != host::both(0.0);
       useR &= present;
       useQ &= present;
     }
@@ -261,13 +252,13 @@ struct LaneSums {
 // The group fractions of two components: X(k) = N(k) x F, F = 1 / T, or 0 where T is 0.
 inline void writeFractionLanes(const host::ComponentRecordArray& X, const Lanes* counts, Lanes T,
                                host::Index groups, host::Index j0, host::Index j1, host::Index s) {
-  const Lanes F = select(T != lanes(0.0), lanes(1.0) / T, lanes(0.0));
+  const Lanes F = select(T != host::both(0.0), host::both(1.0) / T, host::both(0.0));
   const auto first0 = reinterpret_cast<std::uintptr_t>(X.bytes(1, j0, s));
   const auto first1 = reinterpret_cast<std::uintptr_t>(X.bytes(1, j1, s));
   for (host::Index k = 1; k <= groups; ++k) {
     const Lanes x = counts[k - 1] * F;
-    host::storeReal(reinterpret_cast<unsigned char*>(recordCell(first0, k)), x[0]);
-    host::storeReal(reinterpret_cast<unsigned char*>(recordCell(first1, k)), x[1]);
+    host::storeReal(host::element(first0, k), x[0]);
+    host::storeReal(host::element(first1, k), x[1]);
   }
 }
 

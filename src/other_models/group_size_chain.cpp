@@ -242,7 +242,7 @@ void chainPair(const GroupProblem& g, const ChainArrays& a, const other_models::
   // Step 2: the alkyl count. A group that is not alkyl adds +0, and an alkyl group's count of 0
   // (either sign) is added as it is: the count starts from +0 and is never -0, so neither
   // changes it.
-  Lanes alkylCount = other_models::lanes(0.0);
+  Lanes alkylCount = host::both(0.0);
   other_models::readCounts(a.N, g.groups, j0, j1, s, g.marker, counts,
                            [&](std::size_t i, Lanes count) {
                              alkylCount = alkylCount + other_models::keep(table.alkyl[i], count);
@@ -251,7 +251,7 @@ void chainPair(const GroupProblem& g, const ChainArrays& a, const other_models::
   // Steps 3 and 4: the saturated chain length and its factor (1 without a chain, which leaves
   // every product as it is).
   const host::Index j[2] = {j0, j1};
-  Lanes factor = other_models::lanes(1.0);
+  Lanes factor = host::both(1.0);
   for (int lane = 0; lane < 2; ++lane) {
     const host::Index length = saturatedChainLength(alkylCount[lane], a.Z, a.A, j[lane], s);
     if (length > 1) factor[lane] = factors.of(length);

@@ -123,10 +123,10 @@ other_models::LaneSums sumPair(const GroupProblem& g, const SizeArrays& a,
                                const other_models::GroupTable& table, other_models::Lanes* counts,
                                host::Index j0, host::Index j1, host::Index s) {
   other_models::LaneSums sum;
-  other_models::readCounts(
-      a.N, g.groups, j0, j1, s, g.marker, counts, [&](std::size_t i, other_models::Lanes count) {
-        sum.add<false, kSurface, kBounded>(table, i, count, other_models::lanes(1.0));
-      });
+  other_models::readCounts(a.N, g.groups, j0, j1, s, g.marker, counts,
+                           [&](std::size_t i, other_models::Lanes count) {
+                             sum.add<false, kSurface, kBounded>(table, i, count, host::both(1.0));
+                           });
   other_models::writeFractionLanes(a.X, counts, sum.T, g.groups, j0, j1, s);
   const host::Index j[2] = {j0, j1};
   for (int lane = 0; lane < 2; ++lane) {
