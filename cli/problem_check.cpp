@@ -266,8 +266,14 @@ std::optional<std::int64_t> integer(Checker& c, const Json& v, const Place& at, 
     return std::nullopt;
   }
   if (*x < lo || *x > hi) {
-    c.error(at, std::to_string(*x) + " is out of range; expected an integer from " +
-                    std::to_string(lo) + " to " + std::to_string(hi));
+    // A range open at one end is said as such, not with the 64-bit limit as its other end.
+    constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+    const std::string range = hi == kHighest ? "of " + std::to_string(lo) + " or more"
+                              : lo == kLowest
+                                  ? "of " + std::to_string(hi) + " or less"
+                                  : "from " + std::to_string(lo) + " to " + std::to_string(hi);
+    c.error(at, std::to_string(*x) + " is out of range; expected an integer " + range);
     return std::nullopt;
   }
   return x;

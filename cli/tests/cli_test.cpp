@@ -364,6 +364,10 @@ const std::vector<Bad>& badFiles() {
         "the groups are CH3, CH2",
         "cli/tests/bad/misplaced.json: /unifac/components/0/elements/0/0: unknown element "
         "symbol \"Xx\"; give a symbol such as \"C\" or the atomic number"}},
+      // A range open at its upper end is said as such.
+      {"out_of_range.json",
+       {"cli/tests/bad/out_of_range.json: /datasets: 0 is out of range; expected an integer of 1 "
+        "or more"}},
       {"not_an_object.json",
        {"cli/tests/bad/not_an_object.json: (top level): missing key \"components\" (the list of "
         "components)",
