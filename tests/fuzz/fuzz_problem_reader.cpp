@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.hpp"
-#include "problem.hpp"
+#include "reading/host.hpp"
+#include "reading/problem.hpp"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// `vorax check`: validating a problem file, its report as text or as one JSON document.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "reading/problem.hpp"
+#include "reading/problem_schema.hpp"
+
+namespace vorax::cli {
+
+// Reads and validates `path`; prints the result (and any notes) to `out`, the errors to `err`
+// (with `json`, everything as one document on `out`). Returns 0 for a valid file, else 2.
+int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
+                 std::ostream& err);
+
+// The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
+std::vector<std::string> noteLines(const Problem& problem);
+
+}  // namespace vorax::cli

@@ -1,0 +1,393 @@
+// vorax: runs the set-up routines of libvorax.so on a problem file, through the reference host,
+// and shows what they do: the warnings the host would print, the trace lines, and every array
+// the routines changed, in the model's terms.
+//
+// Exit status: 0 success (also with warnings), 1 with --strict when a warning was printed or a
+// routine changed a cell it does not write, 2 a bad problem file, a missing library or routine,
+// or a bad command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/check.hpp"
+#include "reading/host.hpp"
+#include "reading/problem.hpp"
+#include "report/csv_out.hpp"
+#include "report/html.hpp"
+#include "report/loader.hpp"
+#include "report/report.hpp"
+#include "report/run.hpp"
+
+namespace {
+
+using namespace vorax::cli;
+
+constexpr int kOk = 0;
+constexpr int kStrictFailure = 1;
+constexpr int kBadInput = 2;
+
+// The richest bundled example: what `vorax demo` runs.
+constexpr const char* kDemoExample = "alcohols_water.json";
+
+struct RunOptions {
+  std::string library;
+  std::string traceFile;
+  std::vector<std::string> routines;
+  bool json = false;
+  bool strict = false;
+  bool guarded = false;
+  std::string htmlFile;
+  std::string csvDir;
+  int digits = 6;
+  bool exact = false;
+  bool full = false;
+};
+
+// A size such as "1G", "500M", "64k" or "1048576" (bytes); the suffixes are powers of 1024.
+std::optional<std::uint64_t> parseSize(const std::string& text) {
+  std::size_t used = 0;
+  unsigned long long x = 0;
+  try {
+    if (text.empty() || text[0] == '-') return std::nullopt;
+    x = std::stoull(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::string unit = text.substr(used);
+  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int shift = 0;
+  if (unit.empty() || unit == "B") {
+    shift = 0;
+  } else if (unit == "K" || unit == "KIB") {
+    shift = 10;
+  } else if (unit == "M" || unit == "MIB") {
+    shift = 20;
+  } else if (unit == "G" || unit == "GIB") {
+    shift = 30;
+  } else if (unit == "T" || unit == "TIB") {
+    shift = 40;
+  } else {
+    return std::nullopt;
+  }
+  if (x == 0 || x > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+  return static_cast<std::uint64_t>(x) << shift;
+}
+
+void addMaxSize(CLI::App* cmd, ReadOptions& read) {
+  cmd->add_option_function<std::string>(
+         "--max-size",
+         [&read](const std::string& text) {
+           const auto bytes = parseSize(text);
+           if (!bytes) {
+             throw CLI::ValidationError(
+                 "--max-size", "expected a size such as 1G, 500M or 4096 (bytes), not " + text);
+           }
+           read.maxBytes = *bytes;
+         },
+         "The largest problem file (and CSV table) to read (default 1G; K, M, G, T are powers "
+         "of 1024)")
+      ->type_name("SIZE");
+}
+
+std::optional<Problem> load(const std::string& path, const ReadOptions& read) {
+  Progress progress;  // a large file takes seconds to read
+  progress.step("reading " + (path == "-" ? std::string("standard input") : path));
+  LoadResult r = loadProblemFile(path, read);
+  progress.done();
+  for (const std::string& e : r.errorLines()) std::cerr << e << "\n";
+  if (!r.ok) return std::nullopt;
+  return std::move(r.problem);
+}
+
+int runProblem(Problem problem, const RunOptions& options) {
+  if (!options.routines.empty()) {
+    problem.routines.clear();
+    for (const std::string& name : options.routines) {
+      const RoutineSpec* r = findRoutine(name);
+      if (!r) {
+        std::cerr << "vorax: --routine " << name << ": no such routine; the routines are "
+                  << knownRoutines() << "\n";
+        return kBadInput;
+      }
+      problem.routines.push_back(r);
+    }
+  }
+  Library library(options.library);
+  if (!library.loaded()) {
+    std::cerr << "vorax: " << library.error() << "\n";
+    return kBadInput;
+  }
+  std::vector<void*> entries;
+  std::string error;
+  if (!resolveRoutines(problem, library, entries, error)) {
+    std::cerr << "vorax: " << error << "\n";
+    return kBadInput;
+  }
+  std::ofstream trace;
+  if (!options.traceFile.empty()) {
+    trace.open(options.traceFile, std::ios::trunc);
+    if (!trace) {
+      std::cerr << "vorax: cannot write the trace file " << options.traceFile << "\n";
+      return kBadInput;
+    }
+  }
+
+  Progress progress;
+  progress.step("filling the host");
+  const Host host(problem,
+                  options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
+  problem.releaseGivenValues();  // the host holds them now
+  // One routine after another on the same host, as a host prepares a problem. The copies of
+  // the host taken around a routine are dropped once its report is made.
+  const Display display{options.exact ? 0 : options.digits, problem.host.marker};
+  std::deque<RoutineRun> runs;
+  std::vector<RoutineReport> reports;
+  std::size_t printed = 0;
+  std::size_t unexpected = 0;
+  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
+    progress.step("running " + std::string(problem.routines[k]->name) + " (" +
+                  std::to_string(k + 1) + " of " + std::to_string(problem.routines.size()) + ")");
+    RoutineRun& run =
+        runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
+    reports.push_back(buildReport(problem, host, run, display));
+    run.before = {};
+    run.after = {};
+    run.arraysAfter.clear();
+    printed += reports.back().printed;
+    unexpected += reports.back().unexpected;
+    for (const auto& line : run.unitLines) {
+      if (trace) trace << line.text << "\n";
+    }
+  }
+  progress.step("writing the report");
+  markRepeatedTables(reports);
+  ReportOptions report{options.traceFile, library.path(), display, options.full, {}};
+  // The report names its problem file once; each note gives only where in it.
+  for (const Diagnostic& note : problem.notes) {
+    std::string text = note.text();
+    if (note.file == problem.file && text.rfind(note.file + ":", 0) == 0) {
+      text.erase(0, note.file.size() + 1);
+    }
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    report.notes.push_back(text);
+  }
+  if (problem.notesNotShown > 0) {
+    report.notes.push_back("... and " + std::to_string(problem.notesNotShown) + " more notes");
+  }
+  if (options.json) {
+    std::cout << toJson(problem, reports, report).dump(2) << "\n";
+  } else {
+    writeText(std::cout, problem, reports, report);
+  }
+  std::cout.flush();
+  if (!options.htmlFile.empty()) {
+    progress.step("writing " + options.htmlFile);
+    std::ofstream html(options.htmlFile, std::ios::trunc | std::ios::binary);
+    if (html) writeHtml(html, problem, reports, report);
+    if (!html || !html.flush()) {
+      progress.done();
+      std::cerr << "vorax: cannot write the HTML page " << options.htmlFile << ": "
+                << std::strerror(errno) << "\n";
+      return kBadInput;
+    }
+  }
+  if (!options.csvDir.empty()) {
+    progress.step("writing the CSV tables");
+    std::string csvError;
+    const auto files = writeCsvTables(options.csvDir, problem, reports, csvError);
+    if (!csvError.empty()) {
+      progress.done();
+      std::cerr << "vorax: --csv: " << csvError << "\n";
+      return kBadInput;
+    }
+    if (!options.json) {
+      std::cout << "\ncsv: " << files.size() << " table" << (files.size() == 1 ? "" : "s")
+                << " written to " << options.csvDir << "\n";
+      std::cout.flush();
+    }
+  }
+  progress.done();
+  if (!std::cout || (trace.is_open() && !trace.flush())) {
+    std::cerr << "vorax: could not write the output\n";
+    return kBadInput;
+  }
+  if (options.strict && (printed > 0 || unexpected > 0)) {
+    std::cerr << strictReason(reports) << "\n";
+    return kStrictFailure;
+  }
+  return kOk;
+}
+
+void addRunOptions(CLI::App* cmd, RunOptions& options) {
+  cmd->add_option("--library", options.library,
+                  "The libvorax.so to load (default: the one built with this vorax, else "
+                  "libvorax.so.1 from the loader's search path)")
+      ->type_name("PATH")
+      ->check(
+          [](const std::string& path) {
+            return path.empty() ? std::string(
+                                      "the path is empty; name the libvorax.so to "
+                                      "load, or leave the option out")
+                                : std::string();
+          },
+          "");  // no description: the type name already says PATH
+  cmd->add_flag("--json", options.json, "Print the results as one JSON document");
+  cmd->add_option("--trace", options.traceFile,
+                  "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
+      ->type_name("FILE");
+  cmd->add_flag("--strict", options.strict,
+                "Exit with status 1 when a warning was printed or a routine changed a cell it "
+                "does not write");
+  cmd->add_option("--html", options.htmlFile,
+                  "Also write the report as one self-contained HTML page (grids of every pair "
+                  "parameter, coloured by what set-up did in each cell)")
+      ->type_name("FILE");
+  cmd->add_option("--csv", options.csvDir,
+                  "Also write each changed table as a CSV file (one per routine and array, the "
+                  "cells, names and categories of the JSON report) into this directory")
+      ->type_name("DIR");
+  cmd->add_option("--digits", options.digits,
+                  "Significant digits of the numbers in the text report (default 6)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 17));
+  cmd->add_flag("--exact", options.exact,
+                "Numbers in the text report in the shortest form that reads back to the same "
+                "64-bit value (JSON always has them so)");
+  cmd->add_flag("--full", options.full,
+                "Show every table as a matrix and every list whole, however many components");
+  cmd->add_flag("--guarded", options.guarded,
+                "Put every array between inaccessible pages, so a routine that reads or writes "
+                "outside its arrays crashes instead of passing");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "vorax: runs the set-up routines of libvorax.so on a problem file and shows "
+      "what they do.",
+      "vorax"};
+  app.set_version_flag("--version", std::string("vorax ") + VORAX_VERSION);
+  app.require_subcommand(1);
+
+  std::string problemFile;
+  RunOptions options;
+  ReadOptions readOptions;
+
+  CLI::App* run = app.add_subcommand(
+      "run",
+      "Run the routines the problem names (all that apply, by default) and show what "
+      "they do");
+  run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required()->type_name("FILE");
+  addRunOptions(run, options);
+  addMaxSize(run, readOptions);
+  run->add_option("--routine", options.routines,
+                  "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)")
+      ->type_name("NAME");
+
+  CLI::App* check = app.add_subcommand("check", "Validate a problem file; run nothing");
+  check->add_option("PROBLEM", problemFile, "The problem file (JSON)")
+      ->required()
+      ->type_name("FILE");
+  addMaxSize(check, readOptions);
+  bool checkJson = false;
+  check->add_flag("--json", checkJson,
+                  "Print the result as one JSON document: errors and notes with their pointer, "
+                  "line and column");
+
+  CLI::App* demo = app.add_subcommand(
+      "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
+  addRunOptions(demo, options);
+
+  // A first word that is no subcommand is named as such, with the ones there are.
+  const std::vector<std::string> subcommands = {"run", "check", "demo"};
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::find(subcommands.begin(), subcommands.end(), argv[1]) == subcommands.end()) {
+    std::cerr << "vorax: unknown subcommand \"" << printable(argv[1])
+              << "\"; the subcommands are run, check and demo (vorax --help tells more)\n";
+    return kBadInput;
+  }
+  // What a subcommand does not take is gathered, then said with the options it takes.
+  for (CLI::App* sub : {run, check, demo}) sub->allow_extras();
+  try {
+    app.parse(argc, argv);
+    for (CLI::App* sub : {run, check, demo}) {
+      if (!*sub || sub->remaining().empty()) continue;
+      std::string known;
+      for (const CLI::Option* o : sub->get_options()) {
+        for (const std::string& name : o->get_lnames()) {
+          known += (known.empty() ? "--" : ", --") + name;
+        }
+      }
+      for (const std::string& extra : sub->remaining()) {
+        std::cerr << "vorax " << sub->get_name() << ": "
+                  << (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ")
+                  << printable(extra) << "; the options are " << known << "\n";
+      }
+      return kBadInput;
+    }
+  } catch (const CLI::RequiredError& e) {
+    if (app.get_subcommands().empty()) {
+      std::cerr << "vorax: a subcommand is required: run, check or demo (vorax --help tells "
+                   "more)\n";
+      return kBadInput;
+    }
+    const int status = app.exit(e);
+    return status == 0 ? kOk : kBadInput;
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? kOk : kBadInput;
+  }
+
+  try {
+    if (*check) {
+      const int status = checkProblem(problemFile, readOptions, checkJson, std::cout, std::cerr);
+      std::cout.flush();
+      return std::cout ? status : kBadInput;
+    }
+    if (*run) {
+      auto problem = load(problemFile, readOptions);
+      if (!problem) return kBadInput;
+      return runProblem(std::move(*problem), options);
+    }
+    if (*demo) {
+      const std::string path = findExample(kDemoExample);
+      if (path.empty()) {
+        std::cerr << "vorax: cannot find the bundled example " << kDemoExample << "\n";
+        return kBadInput;
+      }
+      auto problem = load(path, readOptions);
+      if (!problem) return kBadInput;
+      // Named as in the source tree, wherever it was found; so are its notes.
+      const std::string found = problem->file;
+      problem->file = std::string("examples/") + kDemoExample;
+      for (Diagnostic& note : problem->notes) {
+        if (note.file == found) note.file = problem->file;
+      }
+      if (!options.json) std::cout << "vorax demo: examples/" << kDemoExample << "\n\n";
+      return runProblem(std::move(*problem), options);
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory anywhere (the host's arrays, the copies a report compares, the report):
+    // said plainly, never an abort.
+    std::cerr << "vorax: out of memory: this problem needs more memory than this process may "
+                 "use\n";
+    return kBadInput;
+  } catch (const std::exception& e) {
+    std::cerr << "vorax: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return kBadInput;
+}

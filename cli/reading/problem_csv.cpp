@@ -1,0 +1,285 @@
+// A model section's pair entries from a CSV table ("pairs_csv": "nrtl_pairs.csv"), in one of
+// two layouts, told apart by the header row:
+//
+//   entries    i,j,dataset,v1,v2,alpha       one row per ordered pair, the keys of a pair entry
+//   data bank  i,j,v1_ij,v1_ji,alpha          one row per unordered pair: a name with _ij is the
+//                                             value of pair (i, j), with _ji that of (j, i);
+//                                             a name without either is the value of both
+//
+// `dataset` is optional (an empty cell or no column: every data set); an empty cell gives no
+// value. Errors are located as FILE:LINE:COLUMN.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "reading/csv.hpp"
+#include "reading/problem_reader.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+// Why a table's path is refused, or "": a problem file names tables beside it or below its
+// directory, so that a problem file cannot make vorax read (and quote in its messages) any
+// other file of the user's.
+std::string refusedPath(const std::string& path) {
+  if (path[0] == '/') {
+    return "the CSV table is named by an absolute path; name it relative to the problem "
+           "file's directory (the table lies there or below it)";
+  }
+  for (std::size_t start = 0; start <= path.size();) {
+    const auto end = std::min(path.find('/', start), path.size());
+    if (path.compare(start, end - start, "..") == 0) {
+      return "the CSV table's path leaves the problem file's directory (\"..\"); the table "
+             "lies there or below it";
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// The table's path, beside the problem file.
+std::string besideProblem(const std::string& problemFile, const std::string& path) {
+  if (problemFile == "(standard input)") return path;
+  const auto slash = problemFile.rfind('/');
+  return slash == std::string::npos ? path : problemFile.substr(0, slash + 1) + path;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// A real as a CSV cell holds it: a decimal number with a point, or NaN, -NaN, Infinity,
+// -Infinity as in the problem file. `tooLarge` tells a number beyond a 64-bit real.
+std::optional<double> csvReal(const std::string& cell, bool& tooLarge) {
+  tooLarge = false;
+  const std::string s = trimmed(cell);
+  if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (s == "-NaN") return -std::numeric_limits<double>::quiet_NaN();
+  if (s == "Infinity") return std::numeric_limits<double>::infinity();
+  if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+  double x = 0;
+  const char* first = s.data();
+  if (!s.empty() && s[0] == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), x);
+  if (s.empty() || end != s.data() + s.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Only too large a magnitude is refused; a value too small to hold is its nearest, 0.
+    tooLarge = std::fabs(std::strtod(s.c_str(), nullptr)) > 1;
+    if (tooLarge) return std::nullopt;
+    return std::strtod(s.c_str(), nullptr);
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return x;
+}
+
+}  // namespace
+
+void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const Json& v,
+                            const Place& at) {
+  if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+    c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
+    return;
+  }
+  if (const std::string why = refusedPath(v.get_ref<const std::string&>()); !why.empty()) {
+    c_.error(at, why);
+    return;
+  }
+  const std::string path = besideProblem(p_.file, v.get_ref<const std::string&>());
+  ListCache& lc = cache(s, l);
+  if (!lc.csvFile.empty()) {
+    c_.error(at, "a list takes one CSV table; " + lc.csvFile + " is read already");
+    return;
+  }
+  lc.csvFile = path;
+  std::string text;
+  std::string why;
+  if (!readWholeFile(path, "the CSV table", options_.maxBytes, text, why)) {
+    c_.errorIn(path, {}, why);
+    return;
+  }
+  auto fail = [&](std::int64_t line, std::int64_t column, const std::string& what) {
+    c_.errorIn(path, {line, column}, what);
+  };
+  const ArraySpec& a = *l.fields.front().array;
+  const bool oneDataSet = a.layout == Layout::TauPair;
+
+  CsvReader csv(text);
+  std::vector<CsvField> header;
+  if (!csv.next(header)) {
+    if (!csv.error().empty()) {
+      fail(csv.errorLine(), csv.errorColumn(), csv.error());
+    } else {
+      fail(1, 1, "the table is empty; its first row names the columns");
+    }
+    return;
+  }
+  // Columns: what each holds.
+  enum class Role { I, J, DataSet, Value, Text };
+  struct Column {
+    Role role;
+    int value = 0;  // the value's number
+    int side = 0;   // 0 both sides (data bank) or the entry's pair, 1 (i, j), 2 (j, i)
+  };
+  std::vector<Column> columns;
+  bool dataBank = false;
+  for (const CsvField& h : header) {
+    const std::string name = trimmed(h.text);
+    if (name.size() > 3 && (name.ends_with("_ij") || name.ends_with("_ji"))) dataBank = true;
+  }
+  if (header.size() == 1 && header[0].text.find(';') != std::string::npos) {
+    fail(1, 1,
+         "the columns are separated by semicolons; vorax reads comma-separated tables "
+         "(RFC 4180): separate them with commas and write decimal points, not commas");
+    return;
+  }
+  bool haveI = false, haveJ = false;
+  for (const CsvField& h : header) {
+    const std::string name = trimmed(h.text);
+    Column col{Role::Text};
+    std::string base = name;
+    int side = 0;
+    if (dataBank && name.size() > 3 && name.ends_with("_ij")) {
+      base = name.substr(0, name.size() - 3);
+      side = 1;
+    } else if (dataBank && name.size() > 3 && name.ends_with("_ji")) {
+      base = name.substr(0, name.size() - 3);
+      side = 2;
+    }
+    bool known = false;
+    if (side == 0 && (name == "i" || name == "j")) {
+      col.role = name == "i" ? Role::I : Role::J;
+      (name == "i" ? haveI : haveJ) = true;
+      known = true;
+    } else if (side == 0 && name == "dataset" && !oneDataSet) {
+      col.role = Role::DataSet;
+      known = true;
+    } else if (side == 0 && (name == "source" || name == "notes")) {
+      known = true;
+    } else {
+      for (int k = 1; k <= a.width; ++k) {
+        if (lc.valueNames[static_cast<std::size_t>(k - 1)] == base) {
+          col = {Role::Value, k, side};
+          known = true;
+        }
+      }
+    }
+    if (!known) {
+      std::string names = "i, j";
+      if (!oneDataSet) names += ", dataset";
+      for (const std::string& vn : lc.valueNames) names += ", " + vn;
+      fail(h.line, h.column,
+           "unknown column " + inQuotes(name) + "; the columns are " + names +
+               ", source, notes (or, one row per unordered pair, each value name with _ij and "
+               "_ji)");
+      return;
+    }
+    columns.push_back(col);
+  }
+  if (!haveI || !haveJ) {
+    fail(1, 1,
+         "the header names no column " + std::string(haveI ? "j" : "i") +
+             "; columns i and j hold the two component identifiers of the pair");
+    return;
+  }
+
+  std::vector<CsvField> row;
+  std::vector<std::pair<int, double>> forward;
+  std::vector<std::pair<int, double>> backward;
+  while (csv.next(row)) {
+    const std::int64_t line = csv.recordLine();
+    if (row.size() == 1 && trimmed(row[0].text).empty()) continue;  // a blank line
+    if (row.size() != header.size()) {
+      const bool moreFields = row.size() > header.size();
+      fail(line, row.back().column,
+           "the row has " + std::to_string(row.size()) + " fields and the header " +
+               std::to_string(header.size()) +
+               (moreFields ? "; is a decimal comma splitting a number? write 0.3, not 0,3 "
+                             "(or quote text that holds a comma)"
+                           : ""));
+      continue;
+    }
+    std::optional<Index> i, j;
+    DataSets sets{1, oneDataSet ? 1 : p_.datasets};
+    bool ok = true;
+    forward.clear();
+    backward.clear();
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      const CsvField& f = row[k];
+      const Column& col = columns[k];
+      auto here = [&](const std::string& what) { fail(f.line, f.column, what); };
+      switch (col.role) {
+        case Role::I:
+        case Role::J: {
+          auto& which = col.role == Role::I ? i : j;
+          if (f.text.empty()) {
+            here("the component identifier is empty");
+            ok = false;
+            break;
+          }
+          which = component(f.text, here);
+          ok = ok && which.has_value();
+          break;
+        }
+        case Role::DataSet: {
+          const std::string t = trimmed(f.text);
+          if (t.empty()) break;
+          Index ds = 0;
+          const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), ds);
+          if (ec != std::errc() || end != t.data() + t.size() || ds < 1 || ds > p_.datasets) {
+            here(inQuotes(t) + " is not a data set; expected an integer from 1 to " +
+                 std::to_string(p_.datasets));
+            ok = false;
+            break;
+          }
+          sets = {ds, ds};
+          break;
+        }
+        case Role::Value: {
+          if (trimmed(f.text).empty()) break;
+          bool tooLarge = false;
+          const auto x = csvReal(f.text, tooLarge);
+          if (tooLarge) {
+            here(inQuotes(trimmed(f.text)) + " is beyond the range of a 64-bit real");
+            ok = false;
+            break;
+          }
+          if (!x) {
+            here(inQuotes(f.text) + " is not a number" +
+                 (f.text.find(',') != std::string::npos
+                      ? "; write the decimal point as '.', not ','"
+                      : std::string()));
+            ok = false;
+            break;
+          }
+          if (col.side != 2) forward.emplace_back(col.value, *x);
+          if (col.side != 1 && dataBank) backward.emplace_back(col.value, *x);
+          break;
+        }
+        case Role::Text:
+          break;
+      }
+    }
+    if (!ok || !i || !j) continue;
+    const Origin origin{Origin::kCsv | static_cast<std::uint32_t>(line)};
+    auto twice = [&](const std::string& what) { fail(line, 1, what); };
+    auto bound = [&](int, const std::string& what) {
+      c_.noteIn(path, {line, 1}, kNoteOneBound, what);
+    };
+    noteBounds(s, forward, bound);
+    storePair(s, l, *i, *j, sets, forward, origin, twice);
+    if (dataBank && *i != *j) {
+      noteBounds(s, backward, bound);
+      storePair(s, l, *j, *i, sets, backward, origin, twice);
+    }
+  }
+  if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
+}
+
+}  // namespace vorax::cli

@@ -1,0 +1,1312 @@
+#include "report/report.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "reading/numbers.hpp"
+#include "vorax_layout.h"
+
+namespace vorax::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double realOf(std::int64_t bits) { return std::bit_cast<double>(bits); }
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A count, with thousands grouped by commas from 10,000 on.
+std::string count(std::size_t k) {
+  std::string s = std::to_string(k);
+  if (s.size() <= 4) return s;
+  for (std::size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, ",");
+  return s;
+}
+
+std::string plural(std::size_t k, const std::string& one, const std::string& many) {
+  return count(k) + " " + (k == 1 ? one : many);
+}
+
+std::string plural(std::size_t k, const std::string& word) { return plural(k, word, word + "s"); }
+
+// Temperatures at which the Wilson set-up checks ln A of a pair: ten kelvin outside the pair's
+// range, with fall-backs of 0 and 100 degrees Celsius when the shifted bound leaves (0, 600) K.
+struct WilsonCheck {
+  double t;
+  bool fallBack;
+  double lnA;
+};
+
+WilsonCheck wilsonCheck(const double* v, bool lower) {
+  double t = lower ? v[4] - 10 : v[5] + 10;
+  bool fallBack = false;
+  if (lower && t <= 0) {
+    t = 273.15;
+    fallBack = true;
+  } else if (!lower && t >= 600) {
+    t = 373.15;
+    fallBack = true;
+  }
+  const double lnA = (((v[0] + v[2] * std::log(t)) + v[1] / t) + v[3] * t) + v[6] / (t * t);
+  return {t, fallBack, lnA};
+}
+
+class Builder {
+ public:
+  Builder(const Problem& p, const Host& h, const RoutineRun& run, const Display& display)
+      : p_(p), h_(h), run_(run), d_(p.dims()), c_(p, h, run), display_(display) {}
+
+  RoutineReport build() {
+    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0};
+    const RoutineSpec& r = *run_.routine;
+    const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
+      return a.show != Show::Never && perDataSet(a.layout);
+    });
+    const Index sets = hasSets ? d_.nset : 1;
+    for (Index s = 1; s <= sets; ++s) {
+      bool componentTableDone = false;
+      for (const ArraySpec& a : r.arrays) {
+        if (a.show == Show::Never) continue;
+        switch (a.layout) {
+          case Layout::Component:
+          case Layout::ComponentOnce:
+            if (!componentTableDone) componentTable(report, s);
+            componentTableDone = true;
+            break;
+          case Layout::Pair:
+          case Layout::TauPair:
+            for (int v : a.shownValues) pairTable(report, a, v, s);
+            break;
+          case Layout::ComponentGroup:
+            groupTable(report, a, s);
+            break;
+          case Layout::Record:
+            recordTable(report, a, s);
+            break;
+          case Layout::Group:
+          case Layout::ElementList:
+            break;
+        }
+      }
+    }
+    changes(report);
+    notes(report);
+    return report;
+  }
+
+ private:
+  std::size_t indexOf(const ArraySpec& a) const {
+    if (&a != lastArray_) {
+      const PlacedArray* placed = h_.find(a);
+      lastArray_ = &a;
+      lastIndex_ = static_cast<std::size_t>(placed - h_.arrays().data());
+    }
+    return lastIndex_;
+  }
+
+  void markShown(const ArraySpec& a, Index e) {
+    if (shown_.empty()) {
+      shown_.resize(h_.arrays().size());
+      for (std::size_t k = 0; k < shown_.size(); ++k)
+        shown_[k].resize(run_.before.arrays[k].size());
+    }
+    shown_[indexOf(a)][static_cast<std::size_t>(e - 1)] = true;
+  }
+
+  bool wasShown(std::size_t k, Index e) const {
+    return !shown_.empty() && shown_[k][static_cast<std::size_t>(e - 1)];
+  }
+
+  Cell cell(const ArraySpec& a, const CellAddress& at) {
+    const Index e = element(a, at);
+    Cell c;
+    c.before = c_.before(a, e);
+    c.after = c_.after(a, e);
+    c.changed = c_.changed(a, e);
+    c.category = c_.classify(a, at);
+    c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
+                   c_.givenInFile(a, e) && c.before != 0;
+    markShown(a, e);
+    return c;
+  }
+
+  bool anyChange(const ArraySpec& a, const std::vector<Index>& elements) const {
+    return std::any_of(elements.begin(), elements.end(), [&](Index e) { return c_.changed(a, e); });
+  }
+
+  // An array shown only when the routine changes it is left out of a table whose cells
+  // (`collect` lists them) it left as they were.
+  template <typename Collect>
+  bool unchanged(const ArraySpec& a, Collect collect) const {
+    if (a.show != Show::WhenChanged) return false;
+    std::vector<Index> elements;
+    collect(elements);
+    return !anyChange(a, elements);
+  }
+
+  std::string id(Index i) const { return p_.components[static_cast<std::size_t>(i - 1)].id; }
+
+  std::string ofDataSet(const ArraySpec& a, Index s) const {
+    return perDataSet(a.layout) ? ", data set " + std::to_string(s) : "";
+  }
+
+  Table begin(const ArraySpec& a, std::string title, Index s, std::string corner) const {
+    Table t;
+    t.title = std::move(title);
+    t.array = std::string(a.title);
+    t.slot = a.slot;
+    t.dataset = perDataSet(a.layout) ? s : 0;
+    t.corner = std::move(corner);
+    return t;
+  }
+
+  void componentTable(RoutineReport& report, Index s) {
+    const RoutineSpec& r = *run_.routine;
+    std::vector<const ArraySpec*> columns;
+    for (const ArraySpec& a : r.arrays) {
+      if (a.show == Show::Never) continue;
+      if (a.layout != Layout::Component && a.layout != Layout::ComponentOnce) continue;
+      if (unchanged(a, [&](std::vector<Index>& elements) {
+            for (Index i = 1; i <= d_.n; ++i) elements.push_back(element(a, {.s = s, .i = i}));
+          })) {
+        continue;
+      }
+      columns.push_back(&a);
+    }
+    if (columns.empty() || d_.n == 0) return;
+    Table t = begin(*columns.front(), "components, data set " + std::to_string(s), s, "component");
+    t.array = "";
+    t.slot = 0;
+    for (const ArraySpec* a : columns) t.columns.emplace_back(a->title);
+    for (Index i = 1; i <= d_.n; ++i) {
+      Table::Row row{id(i), {}};
+      for (const ArraySpec* a : columns) row.cells.push_back(cell(*a, {.s = s, .i = i}));
+      t.rows.push_back(std::move(row));
+    }
+    report.tables.push_back(std::move(t));
+  }
+
+  Index element(const ArraySpec& a, const CellAddress& at) const { return elementOf(a, d_, at); }
+
+  void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
+    if (d_.n == 0) return;
+    if (!perDataSet(a.layout) && s > 1) return;
+    auto at = [&](Index i, Index j) { return CellAddress{.s = s, .i = i, .j = j, .v = v}; };
+    if (unchanged(a, [&](std::vector<Index>& elements) {
+          for (Index j = 1; j <= d_.n; ++j) {
+            for (Index i = 1; i <= d_.n; ++i) {
+              if (i != j || a.diagonal) elements.push_back(element(a, at(i, j)));
+            }
+          }
+        })) {
+      return;
+    }
+    std::string title(a.title);
+    std::string value(a.title);
+    if (a.width > 1) {
+      const std::string name = valueName(a, v);
+      const std::string number = "value " + std::to_string(v);
+      const bool named = name != "v" + std::to_string(v);
+      title += ": " + (named ? name + " (" + number + ")" : number);
+      value = named ? name : number;
+    }
+    Table t = begin(a, title + ofDataSet(a, s), s, "i \\ j");
+    t.pairs = true;
+    t.value = value;
+    for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
+    t.rows.reserve(static_cast<std::size_t>(d_.n));
+    for (Index i = 1; i <= d_.n; ++i) {
+      Table::Row row{id(i), {}};
+      row.cells.reserve(static_cast<std::size_t>(d_.n));
+      for (Index j = 1; j <= d_.n; ++j) {
+        if (i == j && !a.diagonal) {
+          row.cells.push_back(Cell{.used = false, .category = Category::NotPart});
+        } else {
+          row.cells.push_back(cell(a, at(i, j)));
+        }
+      }
+      t.rows.push_back(std::move(row));
+    }
+    report.tables.push_back(std::move(t));
+  }
+
+  void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
+    if (d_.n == 0 || d_.groups == 0) return;
+    auto at = [&](Index i, Index k) { return CellAddress{.s = s, .i = i, .k = k}; };
+    if (unchanged(a, [&](std::vector<Index>& elements) {
+          for (Index i = 1; i <= d_.n; ++i) {
+            for (Index k = 1; k <= d_.groups; ++k) elements.push_back(element(a, at(i, k)));
+          }
+        })) {
+      return;
+    }
+    Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s, "component \\ group");
+    t.value = std::string(a.title);
+    for (const std::string& g : p_.groups) t.columns.push_back(g);
+    for (Index i = 1; i <= d_.n; ++i) {
+      Table::Row row{id(i), {}};
+      for (Index k = 1; k <= d_.groups; ++k) row.cells.push_back(cell(a, at(i, k)));
+      t.rows.push_back(std::move(row));
+    }
+    report.tables.push_back(std::move(t));
+  }
+
+  void recordTable(RoutineReport& report, const ArraySpec& a, Index s) {
+    if (d_.n == 0) return;
+    const int chunk = a.rowChunk > 0 ? a.rowChunk : a.width;
+    Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s,
+                    a.rowChunk > 0 ? "component, block" : "component");
+    t.value = std::string(a.title);
+    for (int c = 1; c <= chunk; ++c) {
+      t.columns.push_back(a.rowChunk > 0 ? std::to_string(c) : valueName(a, c));
+    }
+    for (Index i = 1; i <= d_.n; ++i) {
+      for (int first = 1; first <= a.width; first += chunk) {
+        Table::Row row{id(i), {}};
+        if (a.rowChunk > 0) row.label += " " + std::to_string((first - 1) / chunk + 1);
+        for (int c = first; c < first + chunk; ++c) {
+          row.cells.push_back(cell(a, {.s = s, .i = i, .v = c}));
+        }
+        t.rows.push_back(std::move(row));
+      }
+    }
+    report.tables.push_back(std::move(t));
+  }
+
+  // What cell `element` of an array holds, in the model's terms.
+  std::string where(const ArraySpec& a, Index element) const {
+    const CellAddress at = locate(a, d_, element);
+    const std::string set = perDataSet(a.layout) ? ", data set " + std::to_string(at.s) : "";
+    auto group = [&](Index k) {
+      return k >= 1 && k <= d_.groups ? p_.groups[static_cast<std::size_t>(k - 1)]
+                                      : std::to_string(k);
+    };
+    switch (a.layout) {
+      case Layout::Pair:
+      case Layout::TauPair:
+        return "pair (" + id(at.i) + ", " + id(at.j) + ")" +
+               (a.width > 1 ? ", " + valueName(a, static_cast<int>(at.v)) : "") + set;
+      case Layout::Component:
+      case Layout::ComponentOnce:
+        return "component " + id(at.i) + set;
+      case Layout::Record:
+        return "component " + id(at.i) + ", cell " + std::to_string(at.v) + set;
+      case Layout::Group:
+        return "group " + group(at.k) + set;
+      case Layout::ComponentGroup:
+        return "component " + id(at.i) + ", group " + group(at.k) + set;
+      case Layout::ElementList:
+        return "component " + id(at.i) + ", entry " + std::to_string(at.e) + set;
+    }
+    return "";
+  }
+
+  void changes(RoutineReport& report) {
+    const RoutineSpec& r = *run_.routine;
+    for (std::size_t k = 0; k < h_.arrays().size(); ++k) {
+      const PlacedArray& placed = h_.arrays()[k];
+      bool writes = false;
+      for (const ArraySpec& a : r.arrays) {
+        if (h_.find(a) == &placed && a.role != Role::Read) writes = true;
+      }
+      const auto& before = run_.before.arrays[k];
+      const std::int64_t* after = run_.arraysAfter[k];
+      if (k < run_.foreignChanged.size() && run_.foreignChanged[k]) {
+        Change c;
+        c.area = std::string(placed.array->title);
+        c.slot = placed.array->slot;
+        c.where =
+            "cells of an array this routine does not use (not copied before it ran, so "
+            "which cells and what they held is not known)";
+        c.unknown = true;
+        ++report.unexpected;
+        report.changes.push_back(std::move(c));
+        continue;
+      }
+      for (std::size_t e = 0; e < before.size(); ++e) {
+        if (before[e] == after[e]) continue;
+        Change c;
+        c.area = std::string(placed.array->title);
+        c.slot = placed.array->slot;
+        c.element = static_cast<Index>(e) + 1;
+        c.where = where(*placed.array, c.element);
+        c.before = before[e];
+        c.after = after[e];
+        c.expected = writes;
+        c.shown = wasShown(k, c.element);
+        if (!c.expected) ++report.unexpected;
+        report.changes.push_back(std::move(c));
+      }
+    }
+    const auto& names = Host::fixedAreaNames();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const auto& before = run_.before.areas[k];
+      const auto& after = run_.after.areas[k];
+      for (std::size_t e = 0; e < before.size(); ++e) {
+        if (before[e] == after[e]) continue;
+        Change c;
+        c.area = names[k];
+        c.element = static_cast<Index>(e) + 1;
+        c.where = "cell " + std::to_string(e + 1);
+        c.real = names[k] == "HOST_RCON";
+        c.before = before[e];
+        c.after = after[e];
+        ++report.unexpected;
+        report.changes.push_back(std::move(c));
+      }
+    }
+  }
+
+  // ---- vorax's own explanation of each warning -------------------------------------------
+
+  // What the routine found, occurrence by occurrence, in the order its warnings come.
+  struct Occurrence {
+    std::string text;
+    int table = -1;
+    Index row = 0;
+    Index column = 0;
+  };
+
+  std::string num(double x) const { return displayNumber(x, display_); }
+
+  // Two values that must read differently: more digits when the display rounds them alike.
+  std::pair<std::string, std::string> distinct(double x, double y) const {
+    std::string a = num(x);
+    std::string b = num(y);
+    if (a == b && std::bit_cast<std::int64_t>(x) != std::bit_cast<std::int64_t>(y)) {
+      a = formatReal(x);
+      b = formatReal(y);
+    }
+    return {a, b};
+  }
+
+  int findTable(const RoutineReport& report, const ArraySpec& a, Index s,
+                const std::string& value) const {
+    for (std::size_t k = 0; k < report.tables.size(); ++k) {
+      const Table& t = report.tables[k];
+      if (t.slot == a.slot && t.array == a.title && t.pairs && (t.dataset == s || t.dataset == 0) &&
+          t.value == value) {
+        return static_cast<int>(k);
+      }
+    }
+    return -1;
+  }
+
+  const ArraySpec* arrayAt(Index slot) const {
+    for (const ArraySpec& a : run_.routine->arrays) {
+      if (a.slot == slot) return &a;
+    }
+    return nullptr;
+  }
+
+  // Conflicts of the pair arrays the routine reconciles, from the tables' classification.
+  void conflicts(const RoutineReport& report, std::vector<Occurrence>& out) const {
+    struct Found {
+      Index s, v, i, j;
+      Occurrence o;
+    };
+    std::vector<Found> found;
+    for (std::size_t k = 0; k < report.tables.size(); ++k) {
+      const Table& t = report.tables[k];
+      if (!t.pairs) continue;
+      const ArraySpec* a = arrayAt(t.slot);
+      if (a == nullptr || (a->rule != Rule::Symmetric && a->rule != Rule::WorkingCopy)) continue;
+      const ArraySpec* src = a->rule == Rule::WorkingCopy ? c_.sourceOf(*a) : a;
+      if (src == nullptr) continue;
+      Index v = 1;
+      for (int cand = 1; cand <= a->width; ++cand) {
+        const std::string name = valueName(*a, cand);
+        const std::string number = "value " + std::to_string(cand);
+        if (t.value == name || t.value == number || a->width == 1) v = cand;
+      }
+      const Index s = t.dataset > 0 ? t.dataset : 1;
+      for (Index i = 1; i <= d_.n; ++i) {
+        for (Index j = i + 1; j <= d_.n; ++j) {
+          const Cell& c =
+              t.rows[static_cast<std::size_t>(i - 1)].cells[static_cast<std::size_t>(j - 1)];
+          if (c.category != Category::Kept) continue;
+          const double x = c_.before(*src, element(*src, {.s = s, .i = i, .j = j, .v = v}));
+          const double y = c_.before(*src, element(*src, {.s = s, .i = j, .j = i, .v = v}));
+          const auto [xs, ys] = distinct(x, y);
+          std::string text = "vorax: " + t.value + " of the pair " + id(i) + "-" + id(j) +
+                             ", data set " + std::to_string(s) + ": (" + id(i) + ", " + id(j) +
+                             ") holds " + xs + ", (" + id(j) + ", " + id(i) + ") holds " + ys +
+                             "; both sides are given and differ, so the routine keeps " + xs +
+                             ", the first side's value, on both sides";
+          if (a->rule == Rule::WorkingCopy)
+            text += " of the working array (the source is unchanged)";
+          found.push_back({s, v, i, j, {text, static_cast<int>(k), i - 1, j - 1}});
+        }
+      }
+    }
+    if (run_.routine->warnsPairByPair) {
+      std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.s, a.i, a.j, a.v) < std::tie(b.s, b.i, b.j, b.v);
+      });
+    }
+    for (Found& f : found) out.push_back(std::move(f.o));
+  }
+
+  // The pair product set-up warns where GMSHXL is given differently for the two sides; the
+  // array itself is left as it was, and the first side's k is used for both matrix cells.
+  void gmshxlConflicts(const RoutineReport& report, std::vector<Occurrence>& out) const {
+    const ArraySpec* k = arrayAt(VORAX_GM02_GMSHXL_SLOT);
+    const ArraySpec* m = arrayAt(VORAX_GM02_MATRIX_SLOT);
+    if (k == nullptr || m == nullptr) return;
+    for (Index s = 1; s <= d_.nset; ++s) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        for (Index j = i + 1; j <= d_.n; ++j) {
+          const double a = c_.before(*k, element(*k, {.s = s, .i = i, .j = j}));
+          const double b = c_.before(*k, element(*k, {.s = s, .i = j, .j = i}));
+          if (a == 0 || b == 0 || a == b) continue;
+          const auto [as, bs] = distinct(a, b);
+          out.push_back({"vorax: GMSHXL of the pair " + id(i) + "-" + id(j) + ", data set " +
+                             std::to_string(s) + ": k(" + id(i) + ", " + id(j) + ") = " + as +
+                             ", k(" + id(j) + ", " + id(i) + ") = " + bs +
+                             "; the pair product matrix uses " + as +
+                             ", the first side's, for both cells; GMSHXL itself is unchanged",
+                         findTable(report, *m, s, std::string(m->title)), i - 1, j - 1});
+        }
+      }
+    }
+  }
+
+  // The Wilson set-up warns where |ln A| exceeds 10 at either check temperature, and when a
+  // data set has no non-zero coefficient at all.
+  void wilson(const RoutineReport& report, std::vector<Occurrence>& out) const {
+    const ArraySpec* w = arrayAt(VORAX_GM03I_PARAMETERS_SLOT);
+    const ArraySpec* order = arrayAt(VORAX_GM03I_ORDERS_SLOT);
+    if (w == nullptr || order == nullptr) return;
+    for (Index s = 1; s <= d_.nset; ++s) {
+      bool allZero = true;
+      const int table = findTable(report, *order, s, std::string(order->title));
+      for (Index i = 1; i <= d_.n; ++i) {
+        for (Index j = 1; j <= d_.n; ++j) {
+          if (i == j) continue;
+          double v[7];
+          for (int c = 0; c < 7; ++c)
+            v[c] = c_.before(*w, element(*w, {.s = s, .i = i, .j = j, .v = c + 1}));
+          for (int c : {0, 1, 2, 3, 6}) {
+            if (v[c] != 0) allZero = false;
+          }
+          const WilsonCheck lo = wilsonCheck(v, true);
+          const WilsonCheck hi = wilsonCheck(v, false);
+          const double tl = v[4] - 10;
+          const double tu = v[5] + 10;
+          const std::string lower =
+              lo.fallBack ? num(lo.t) + " K (Tl - 10 = " + num(tl) + " K is not above 0 K)"
+                          : "Tl - 10 = " + num(lo.t) + " K";
+          const std::string upper =
+              hi.fallBack ? num(hi.t) + " K (Tu + 10 = " + num(tu) + " K is 600 K or more)"
+                          : "Tu + 10 = " + num(hi.t) + " K";
+          // Each warning names the check that drew it first, then the other one.
+          const std::string pair = "vorax: ln A of (" + id(i) + ", " + id(j) + "), data set " +
+                                   std::to_string(s) + ", is ";
+          const std::string atLower = num(lo.lnA) + " at " + lower;
+          const std::string atUpper = num(hi.lnA) + " at " + upper;
+          const std::string limit = "; the routine warns where |ln A| > 10";
+          if (std::fabs(lo.lnA) > 10) {
+            out.push_back({pair + atLower + " (the lower check) and " + atUpper + limit, table,
+                           i - 1, j - 1});
+          }
+          if (std::fabs(hi.lnA) > 10) {
+            out.push_back({pair + atUpper + " (the upper check) and " + atLower + limit, table,
+                           i - 1, j - 1});
+          }
+        }
+      }
+      if (allZero && p_.host.suppressionSwitch != 100)
+        out.push_back({allZeroText("wilson", s), table, -1, -1});
+    }
+  }
+
+  std::string allZeroText(const std::string& section, Index s) const {
+    return "vorax: no pair of data set " + std::to_string(s) +
+           " has a non-zero coefficient (a, b, c, d or e) in the problem's \"" + section +
+           "\" section" + ": every coefficient order is 0 and every no-interaction flag 1";
+  }
+
+  void uniquac(const RoutineReport& report, std::vector<Occurrence>& out) const {
+    const ArraySpec* order = arrayAt(VORAX_GM07_ORDERS_SLOT);
+    if (order == nullptr || p_.host.suppressionSwitch == 100) return;
+    for (Index s = 1; s <= d_.nset; ++s) {
+      bool allZero = true;
+      for (Index i = 1; i <= d_.n && allZero; ++i) {
+        for (Index j = 1; j <= d_.n; ++j) {
+          if (i != j && c_.after(*order, element(*order, {.s = s, .i = i, .j = j})) != 0)
+            allZero = false;
+        }
+      }
+      if (allZero)
+        out.push_back({allZeroText("uniquac", s),
+                       findTable(report, *order, s, std::string(order->title)), -1, -1});
+    }
+  }
+
+  void notes(RoutineReport& report) const {
+    std::vector<Occurrence> found;
+    const std::string_view code = run_.routine->code;
+    if (code == "GM03I") {
+      wilson(report, found);
+    } else if (code == "GM07") {
+      uniquac(report, found);
+    } else if (code == "GM02") {
+      gmshxlConflicts(report, found);
+    } else {
+      conflicts(report, found);
+    }
+    report.notes.assign(run_.gateCalls.size(), WarningNote{});
+    // The routine asks the gate once per occurrence, in loop order; where the two lists do not
+    // match (a library that behaves otherwise) nothing is explained rather than something wrong.
+    if (found.size() != run_.gateCalls.size()) return;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      report.notes[k] = {found[k].text, found[k].table, found[k].row, found[k].column};
+    }
+  }
+
+  const Problem& p_;
+  const Host& h_;
+  const RoutineRun& run_;
+  Dims d_;
+  Classifier c_;
+  Display display_;
+  std::vector<std::vector<bool>> shown_;  // per placed array: cells in a table
+  mutable const ArraySpec* lastArray_ = nullptr;
+  mutable std::size_t lastIndex_ = 0;
+};
+
+// ---- text -----------------------------------------------------------------------------------
+
+std::string cellText(const Cell& c, const Display& d) {
+  if (!c.used) return "-";
+  std::string s = displayNumber(c.after, d);
+  if (c.changed) {
+    std::string b = displayNumber(c.before, d);
+    if (b == s) {  // rounded alike: every digit
+      s = displayNumber(c.after, {0, d.marker});
+      b = displayNumber(c.before, {0, d.marker});
+    }
+    s += " <- " + b;
+  }
+  return s;
+}
+
+std::string changeValue(const Change& c, std::int64_t bits, const Display& d) {
+  return c.real ? displayNumber(realOf(bits), d) : std::to_string(bits);
+}
+
+void writeTable(std::ostream& out, const Table& t, const Display& d) {
+  std::vector<std::vector<std::string>> grid;
+  grid.push_back({t.corner});
+  for (const std::string& c : t.columns) grid.back().push_back(c);
+  for (const Table::Row& row : t.rows) {
+    grid.push_back({row.label});
+    for (const Cell& c : row.cells) grid.back().push_back(cellText(c, d));
+  }
+  std::vector<std::size_t> width(t.columns.size() + 1, 0);
+  for (const auto& line : grid) {
+    for (std::size_t k = 0; k < line.size(); ++k) width[k] = std::max(width[k], line[k].size());
+  }
+  out << "\n" << t.title << "\n";
+  for (const auto& line : grid) {
+    std::string text = " ";
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      text += " " + line[k];
+      if (k + 1 < line.size()) text += std::string(width[k] - line[k].size() + 1, ' ');
+    }
+    out << rtrim(text) << "\n";
+  }
+}
+
+std::string gateName(const std::string& name) { return "\"" + name + "\""; }
+
+std::string gateAnswers(const HostControls& h) {
+  std::string s;
+  for (std::int64_t a : h.gateAnswers) s += std::to_string(a) + ", ";
+  if (s.empty()) return std::to_string(h.gateThereafter) + " to every call";
+  return s + "then " + std::to_string(h.gateThereafter);
+}
+
+// A line broken after "; " or ", " to keep within 100 columns, continued at `indent`.
+std::string wrapped(const std::string& line, std::size_t indent) {
+  constexpr std::size_t kWidth = 100;
+  std::string out;
+  std::string rest = line;
+  while (rest.size() > kWidth) {
+    // A blank outside parentheses, best after "; ", else after ", ", else any.
+    std::size_t best[3] = {0, 0, 0};
+    std::size_t anyBlank = 0;  // the last blank, inside parentheses too
+    int depth = 0;
+    bool bar = false;
+    for (std::size_t k = 0; k <= kWidth && k < rest.size(); ++k) {
+      const char ch = rest[k];
+      if (ch == '(') ++depth;
+      if (ch == ')') --depth;
+      if (ch == '|') bar = !bar;  // |ln A| is one quantity
+      if (ch != ' ' || k <= indent || bar) continue;
+      // Never inside a formula or a quantity: "Tu + 10 = 410 K" stays on one line.
+      const char next = k + 1 < rest.size() ? rest[k + 1] : ' ';
+      const char after = k + 2 < rest.size() ? rest[k + 2] : ' ';
+      const bool unit = next == 'K' && !std::isalpha(static_cast<unsigned char>(after));
+      if (std::strchr("=+-<>", rest[k - 1]) != nullptr || std::strchr("=+-<>", next) != nullptr ||
+          unit) {
+        continue;
+      }
+      anyBlank = k;
+      if (depth != 0) continue;
+      const char before = rest[k - 1];
+      best[before == ';' ? 0 : before == ',' ? 1 : 2] = k;
+    }
+    // A break after "; " or ", " unless it leaves the line less than two thirds full; else
+    // at a blank outside parentheses, else at any blank.
+    const std::size_t full = indent + 2 * (kWidth - indent) / 3;
+    const std::size_t cut = best[0] > full   ? best[0]
+                            : best[1] > full ? best[1]
+                            : best[2] > full ? best[2]
+                                             : anyBlank;
+    if (cut == 0) break;
+    out += rest.substr(0, cut) + "\n";
+    rest = std::string(indent, ' ') + rest.substr(cut + 1);
+  }
+  return out + rest + "\n";
+}
+
+// "... and N more" after a list cut short.
+void more(std::ostream& out, std::size_t k, const std::string& what, const std::string& where) {
+  if (k > 0) out << "  ... and " << count(k) << " more " << what << " (" << where << ")\n";
+}
+
+void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& report,
+                 const ReportOptions& options) {
+  const RoutineRun& run = *report.run;
+  std::size_t parFetch = 0;
+  std::int32_t traceUnit = 0;
+  std::size_t traceCount = 0;
+  std::size_t traceHidden = 0;
+  // Past the first kWarnings warnings of a routine, only counted (--full shows them all).
+  constexpr std::size_t kWarnings = 20;
+  std::size_t warnings = 0;
+  std::size_t hiddenWarnings = 0;
+  std::size_t hiddenPrinted = 0;
+  bool hiding = false;
+  auto endTrace = [&] {
+    if (traceCount > 0 && !options.traceFile.empty()) {
+      out << "trace, unit " << traceUnit << ": " << traceCount << " line"
+          << (traceCount == 1 ? "" : "s") << " written to " << options.traceFile << "\n";
+    }
+    more(out, traceHidden, "trace lines", "--trace FILE writes them all; --full shows them");
+    traceCount = 0;
+    traceHidden = 0;
+  };
+  for (std::size_t k = 0; k < run.services.size(); ++k) {
+    const refhost::ServiceCall& call = run.services[k];
+    if (call.service != "HOST_UNITWRITE") endTrace();
+    if (call.service == "HOST_MSGCHECK") {
+      const refhost::GateCall& g = run.gateCalls[call.index];
+      const bool printed =
+          k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT";
+      hiding = !options.full && ++warnings > kWarnings;
+      if (hiding) {
+        ++hiddenWarnings;
+        hiddenPrinted += printed;
+        continue;
+      }
+      out << "warning " << gateName(g.name) << " class " << g.messageClass << " number "
+          << g.messageNumber << ": gate answered " << g.answer
+          << (printed ? ", printed:" : ", not printed") << "\n";
+      if (!printed && call.index < report.notes.size() &&
+          !report.notes[call.index].explanation.empty()) {
+        out << wrapped("  " + report.notes[call.index].explanation, 9);
+      }
+    } else if (call.service == "HOST_MSGPRINT") {
+      if (hiding) continue;
+      for (const std::string& record : run.prints[call.index].issued) {
+        out << rtrim(record) << "\n";
+      }
+      // The gate call just before is the one this print answers.
+      if (k > 0 && run.services[k - 1].service == "HOST_MSGCHECK") {
+        const std::size_t g = run.services[k - 1].index;
+        if (g < report.notes.size() && !report.notes[g].explanation.empty()) {
+          out << wrapped("  " + report.notes[g].explanation, 9);
+        }
+      }
+    } else if (call.service == "HOST_UNITWRITE") {
+      const refhost::UnitLine& line = run.unitLines[call.index];
+      if (traceCount > 0 && line.unit != traceUnit) endTrace();
+      if (traceCount == 0) {
+        traceUnit = line.unit;
+        if (options.traceFile.empty()) out << "trace, unit " << line.unit << ":\n";
+      }
+      ++traceCount;
+      if (options.traceFile.empty()) {
+        if (options.full || traceCount <= kListLines) {
+          out << line.text << "\n";
+        } else {
+          ++traceHidden;
+        }
+      }
+    } else if (call.service == "HOST_PARFETCH") {
+      const refhost::ParFetchCall& f = run.parFetchCalls[call.index];
+      const std::int64_t sw =
+          parFetch < p.alternativeFactorSwitch.size() ? p.alternativeFactorSwitch[parFetch] : 0;
+      ++parFetch;
+      out << "host service HOST_PARFETCH, data set " << f.datasetCell
+          << ": alternative-factor switch " << sw << "\n";
+    } else {
+      out << "host service " << call.service << "\n";
+    }
+  }
+  endTrace();
+  if (hiddenWarnings > 0) {
+    out << "... and " << plural(hiddenWarnings, "more warning") << " (" << count(hiddenPrinted)
+        << " of them printed by the host; --full shows every one, --json lists them)\n";
+  }
+  if (run.gateCalls.empty() && run.prints.empty()) out << "no warnings\n";
+}
+
+std::string entryValue(const Cell& c, const Display& d) {
+  if (!c.changed) return displayNumber(c.after, d) + " (kept)";
+  std::string a = displayNumber(c.after, d);
+  std::string b = displayNumber(c.before, d);
+  if (a == b) {
+    a = displayNumber(c.after, {0, d.marker});
+    b = displayNumber(c.before, {0, d.marker});
+  }
+  return b + " -> " + a;
+}
+
+std::string entryWhy(const Table& t, std::size_t row, std::size_t col, const Cell& c,
+                     const Display& d) {
+  // Row i and column j hold the pair (i, j); its other side is (j, i).
+  const std::string other =
+      t.pairs ? "(" + t.columns[col] + ", " + t.rows[row].label + ")" : std::string();
+  switch (c.category) {
+    case Category::Filled:
+      if (!t.pairs) return "filled";
+      if (c.givenBlank) {
+        return "given as " + displayNumber(c.before, d) +
+               ", which the routine takes as not given; filled from " + other;
+      }
+      return "not given on this side; filled from " + other;
+    case Category::Kept:
+      return "conflict with " + other + "; this first side's value kept";
+    case Category::Overwritten:
+      return "conflict with " + other + "; overwritten with the first side's value";
+    default:
+      return std::string(categoryText(c.category));
+  }
+}
+
+// The changed cells of a routine as a list, for problems too large for matrices to read.
+void writeList(std::ostream& out, const RoutineReport& report, const ReportOptions& options) {
+  const Display& d = options.display;
+  std::size_t lines = 0;
+  std::size_t hidden = 0;
+  bool heading = false;
+  for (const Table& t : report.tables) {
+    if (!t.sameAs.empty()) continue;
+    bool tableHeading = false;
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+      for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
+        const Cell& cell = t.rows[r].cells[c];
+        if (!cell.changed && cell.category != Category::Kept) continue;
+        if (!options.full && lines >= kListLines) {
+          ++hidden;
+          continue;
+        }
+        if (!heading) out << "\nchanged cells:\n";
+        heading = true;
+        if (!tableHeading) out << "  " << t.title << "\n";
+        tableHeading = true;
+        const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
+                                       : t.rows[r].label + ", " + t.columns[c];
+        out << wrapped("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d),
+                       6);
+        ++lines;
+      }
+    }
+  }
+  more(out, hidden, "changed cells", "--full shows every table; --json and --csv give every cell");
+}
+
+void writeChanges(std::ostream& out, const RoutineReport& report, const ReportOptions& options) {
+  const Display& d = options.display;
+  std::size_t lines = 0;
+  std::size_t hidden = 0;
+  bool heading = false;
+  for (const Change& c : report.changes) {
+    if (c.shown || !c.expected) continue;
+    if (!options.full && lines >= kListLines) {
+      ++hidden;
+      continue;
+    }
+    if (!heading) out << "\nother cells changed:\n";
+    heading = true;
+    out << "  " << c.area << ", " << c.where << ": " << changeValue(c, c.after, d) << " <- "
+        << changeValue(c, c.before, d) << "\n";
+    ++lines;
+  }
+  more(out, hidden, "cells", "--full lists them all");
+  heading = false;
+  lines = 0;
+  hidden = 0;
+  for (const Change& c : report.changes) {
+    if (c.expected) continue;
+    if (!options.full && lines >= kListLines) {
+      ++hidden;
+      continue;
+    }
+    if (!heading) out << "\nunexpected changes (cells this routine does not write):\n";
+    heading = true;
+    if (c.unknown) {
+      out << "  " << c.area << " (slot " << c.slot << "): " << c.where << "\n";
+      ++lines;
+      continue;
+    }
+    out << "  " << c.area << (c.slot >= 0 ? " (slot " + std::to_string(c.slot) + ")" : "") << ", "
+        << c.where << ": " << changeValue(c, c.after, d) << " <- " << changeValue(c, c.before, d)
+        << "\n";
+    ++lines;
+  }
+  more(out, hidden, "unexpected changes", "--full lists them all");
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) s += k + 1 == names.size() ? " and " : ", ";
+    s += names[k];
+  }
+  return s;
+}
+
+// ---- JSON -----------------------------------------------------------------------------------
+
+Json jsonReal(double x) {
+  if (std::isfinite(x)) return x;
+  return formatReal(x);
+}
+
+Json jsonCell(const Cell& c) {
+  if (!c.used) return nullptr;
+  Json j = {{"value", jsonReal(c.after)}};
+  if (c.changed) j["before"] = jsonReal(c.before);
+  j["category"] = std::string(categoryKey(c.category));
+  return j;
+}
+
+Json jsonChangeValue(const Change& c, std::int64_t bits) {
+  return c.real ? jsonReal(realOf(bits)) : Json(bits);
+}
+
+Json jsonHost(const HostControls& h) {
+  return {{"missing_value_marker", jsonReal(h.marker)},
+          {"symmetry_tolerance", jsonReal(h.tolerance)},
+          {"diagnostic_level", h.diagnosticLevel},
+          {"host_setting", h.hostSetting},
+          {"suppression_switch", h.suppressionSwitch},
+          {"message_control_20", h.messageControl20},
+          {"quote_character", std::string(1, h.quote)},
+          {"trace_unit", h.traceUnit},
+          {"gate_answers", {{"answers", h.gateAnswers}, {"thereafter", h.gateThereafter}}}};
+}
+
+}  // namespace
+
+std::string displayNumber(double x, const Display& display) {
+  if (!std::isfinite(x) || display.digits <= 0) return displayReal(x, display.marker);
+  if (display.marker != 0 && std::isfinite(display.marker)) {
+    if (x == display.marker) return "missing";
+    if (x == -display.marker) return "-missing";
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general,
+                               std::min(display.digits, 17));
+  return std::string(buf, r.ptr);
+}
+
+RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+                          const Display& display) {
+  return Builder(problem, host, run, display).build();
+}
+
+void markRepeatedTables(std::vector<RoutineReport>& reports) {
+  auto same = [](const Table& a, const Table& b) {
+    if (a.title != b.title || a.columns != b.columns || a.rows.size() != b.rows.size()) {
+      return false;
+    }
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+      const auto& x = a.rows[r].cells;
+      const auto& y = b.rows[r].cells;
+      if (a.rows[r].label != b.rows[r].label || x.size() != y.size()) return false;
+      for (std::size_t c = 0; c < x.size(); ++c) {
+        if (x[c].used != y[c].used || x[c].changed != y[c].changed ||
+            std::bit_cast<std::int64_t>(x[c].after) != std::bit_cast<std::int64_t>(y[c].after) ||
+            std::bit_cast<std::int64_t>(x[c].before) != std::bit_cast<std::int64_t>(y[c].before)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  for (std::size_t k = 0; k < reports.size(); ++k) {
+    for (Table& t : reports[k].tables) {
+      if (t.pairs) continue;  // the pair arrays of different routines never coincide by design
+      for (std::size_t e = 0; e < k && t.sameAs.empty(); ++e) {
+        for (Table& first : reports[e].tables) {
+          if (first.sameAs.empty() && same(first, t)) {
+            t.sameAs = std::string(reports[e].run->routine->name);
+            first.alsoBy.emplace_back(reports[k].run->routine->name);
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+std::array<std::size_t, kCategoryCount> categoryCounts(const RoutineReport& report) {
+  std::array<std::size_t, kCategoryCount> counts{};
+  for (const Table& t : report.tables) {
+    for (const Table::Row& row : t.rows) {
+      for (const Cell& c : row.cells) ++counts[static_cast<std::size_t>(c.category)];
+    }
+  }
+  return counts;
+}
+
+std::string summaryLine(const RoutineReport& report) {
+  std::vector<std::string> parts;
+  std::size_t filled = 0;
+  std::size_t conflicts = 0;
+  std::size_t defaults = 0;
+  for (const Table& t : report.tables) {
+    for (const Table::Row& row : t.rows) {
+      for (const Cell& c : row.cells) {
+        filled += c.category == Category::Filled;
+        conflicts += c.category == Category::Overwritten;
+        defaults += c.category == Category::Default;
+      }
+    }
+  }
+  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
+  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
+  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
+  // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
+  // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
+  struct Result {
+    std::string name;
+    std::string unit;
+    std::size_t count = 0;
+    std::size_t ones = 0;
+  };
+  std::vector<Result> results;
+  auto add = [&](const std::string& name, const std::string& unit, const Cell& c) {
+    if (c.category != Category::Set) return;
+    auto it = std::find_if(results.begin(), results.end(),
+                           [&](const Result& e) { return e.name == name; });
+    if (it == results.end()) it = results.insert(results.end(), Result{name, unit});
+    ++it->count;
+    it->ones += c.after == 1;
+  };
+  for (const Table& t : report.tables) {
+    for (const Table::Row& row : t.rows) {
+      for (std::size_t k = 0; k < row.cells.size(); ++k) {
+        if (t.pairs) {
+          add(t.array, "pair", row.cells[k]);
+        } else if (t.corner == "component") {
+          add(t.columns[k], "component", row.cells[k]);
+        } else {
+          add(t.array, "cell", row.cells[k]);
+        }
+      }
+    }
+  }
+  std::vector<std::string> sets;
+  std::vector<std::string> flags;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const Result& r = results[k];
+    if (r.name.find("flag") != std::string::npos) {
+      flags.push_back(r.name + " 1 for " + std::to_string(r.ones) + " of " +
+                      plural(r.count, r.unit));
+      continue;
+    }
+    std::vector<std::string> names = {r.name};
+    while (k + 1 < results.size() && results[k + 1].count == r.count &&
+           results[k + 1].unit == r.unit && results[k + 1].name.find("flag") == std::string::npos) {
+      names.push_back(results[++k].name);
+    }
+    sets.push_back(joined(names) + (r.unit == "pair" ? " for " : " of ") + plural(r.count, r.unit));
+  }
+  if (!sets.empty()) parts.push_back("set: " + joined(sets));
+  parts.insert(parts.end(), flags.begin(), flags.end());
+  const std::size_t gate = report.run->gateCalls.size();
+  if (report.printed > 0) parts.push_back(plural(report.printed, "warning") + " printed");
+  if (gate > report.printed) {
+    parts.push_back(plural(gate - report.printed, "warning") + " not printed (the gate declined)");
+  }
+  if (gate == 0 && report.printed == 0) parts.push_back("no warnings");
+  if (report.unexpected > 0) {
+    parts.push_back(plural(report.unexpected, "unexpected change"));
+  }
+  std::string s;
+  for (std::size_t k = 0; k < parts.size(); ++k) s += (k == 0 ? "" : "; ") + parts[k];
+  return s;
+}
+
+std::string closingLine(const std::vector<RoutineReport>& reports) {
+  std::size_t printed = 0;
+  std::size_t unexpected = 0;
+  std::size_t changed = 0;
+  for (const RoutineReport& r : reports) {
+    printed += r.printed;
+    unexpected += r.unexpected;
+    changed += r.changes.size();
+  }
+  return "run: " + plural(reports.size(), "routine") + ", " + plural(printed, "warning") +
+         " printed, " + plural(changed, "cell") + " changed, " +
+         (unexpected == 0 ? std::string("no unexpected changes")
+                          : plural(unexpected, "unexpected change"));
+}
+
+std::string strictReason(const std::vector<RoutineReport>& reports) {
+  std::vector<std::string> warned;
+  std::vector<std::string> strayed;
+  std::size_t printed = 0;
+  std::size_t unexpected = 0;
+  for (const RoutineReport& r : reports) {
+    const std::string name(r.run->routine->name);
+    if (r.printed > 0) warned.push_back(name + " " + std::to_string(r.printed));
+    if (r.unexpected > 0) strayed.push_back(name + " " + std::to_string(r.unexpected));
+    printed += r.printed;
+    unexpected += r.unexpected;
+  }
+  std::string s;
+  if (printed > 0) s += plural(printed, "warning") + " printed (" + joined(warned) + ")";
+  if (unexpected > 0) {
+    s += (s.empty() ? "" : "; ") + plural(unexpected, "change") +
+         " outside what the routine writes (" + joined(strayed) + ")";
+  }
+  return s.empty() ? s : "vorax: --strict: exit status 1: " + s;
+}
+
+void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineReport>& reports,
+               const ReportOptions& options) {
+  const HostControls& h = p.host;
+  const Display& d = options.display;
+  out << "problem: " << (p.title.empty() ? p.file : p.title) << "\n";
+  std::string list = "components:";
+  if (p.components.empty()) list += " none";
+  // A long component list names the first and the last few.
+  constexpr std::size_t kNamed = 12;
+  const std::size_t n = p.components.size();
+  if (n > kNamed) list += " " + std::to_string(n) + ":";
+  for (std::size_t k = 0; k < n; ++k) {
+    if (n > kNamed && k == kNamed - 2 && !options.full) {
+      list += ", ...";
+      k = n - 2;
+      continue;
+    }
+    const Component& c = p.components[k];
+    list += (k == 0 ? " " : ", ") + c.id;
+    if (!c.formula.empty()) list += " (" + c.formula + ")";
+  }
+  out << wrapped(list, 12);
+  out << "data sets: " << p.datasets;
+  if (!p.groups.empty()) {
+    out << "; functional groups:";
+    for (const std::string& g : p.groups) out << " " << g;
+  }
+  out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "
+      << formatReal(h.tolerance) << ", diagnostic level " << h.diagnosticLevel
+      << ",\n      host setting " << h.hostSetting << ", suppression switch " << h.suppressionSwitch
+      << ", quote character " << h.quote << ", trace unit " << h.traceUnit
+      << ",\n      message control 20: " << h.messageControl20 << ", gate answers "
+      << gateAnswers(h) << "\n";
+  if (!options.notes.empty()) {
+    out << "\nnotes (where the library's rules may surprise):\n";
+    for (const std::string& note : options.notes) out << wrapped("  " + note, 4);
+  }
+  if (reports.empty()) {
+    out << "no routine to run: the problem has no model section and names no routine\n";
+    return;
+  }
+  out << "\nsummary:\n";
+  std::size_t nameWidth = 0;
+  for (const RoutineReport& r : reports)
+    nameWidth = std::max(nameWidth, r.run->routine->name.size());
+  for (const RoutineReport& r : reports) {
+    const std::string name(r.run->routine->name);
+    out << wrapped("  " + name + std::string(nameWidth - name.size() + 2, ' ') + summaryLine(r),
+                   nameWidth + 4);
+  }
+  out << "  " << closingLine(reports) << "\n";
+
+  const bool matrices = options.full || static_cast<Index>(n) <= kMatrixComponents;
+  out << "\n";
+  if (matrices) {
+    out << "In the tables, \"x <- y\": the routine changed this cell from y to x; \"-\": a cell"
+           " the\nroutine leaves alone; \"missing\": the missing-value marker.";
+  } else {
+    out << "With " << n
+        << " components the changed cells are listed, \"old -> new\" and why"
+           " (--full\ngives the tables); \"missing\": the missing-value marker.";
+  }
+  if (d.digits > 0) {
+    out << " Numbers have " << d.digits << " significant\ndigits (--exact: the shortest form that"
+        << " reads back to the same 64-bit value).\n";
+  } else {
+    out << " Numbers are the\nshortest decimal form that reads back to the same 64-bit value.\n";
+  }
+  for (const RoutineReport& r : reports) {
+    out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";
+    writeEvents(out, p, r, options);
+    if (matrices) {
+      for (const Table& t : r.tables) {
+        if (!t.sameAs.empty()) {
+          out << "\n" << t.title << ": the same as under " << t.sameAs << "\n";
+          continue;
+        }
+        if (!t.alsoBy.empty()) {
+          std::vector<std::string> by = {std::string(r.run->routine->name)};
+          by.insert(by.end(), t.alsoBy.begin(), t.alsoBy.end());
+          out << "\n(the table below is written alike by " << joined(by) << ")";
+        }
+        writeTable(out, t, d);
+      }
+    } else {
+      writeList(out, r, options);
+    }
+    writeChanges(out, r, options);
+  }
+}
+
+Json toJson(const Problem& p, const std::vector<RoutineReport>& reports,
+            const ReportOptions& options) {
+  Json doc;
+  doc["vorax"] = VORAX_VERSION;
+  doc["problem"] = {{"file", p.file}, {"title", p.title}};
+  doc["library"] = options.library;
+  Json components = Json::array();
+  for (const Component& c : p.components) {
+    components.push_back({{"id", c.id}, {"formula", c.formula}});
+  }
+  doc["components"] = components;
+  doc["datasets"] = p.datasets;
+  doc["groups"] = p.groups;
+  doc["host"] = jsonHost(p.host);
+  doc["notes"] = options.notes;
+  Json routines = Json::array();
+  std::size_t printed = 0;
+  std::size_t unexpected = 0;
+  for (const RoutineReport& r : reports) {
+    const RoutineRun& run = *r.run;
+    printed += r.printed;
+    unexpected += r.unexpected;
+    Json services = Json::array();
+    Json warnings = Json::array();
+    Json trace = Json::array();
+    std::size_t parFetch = 0;
+    for (std::size_t k = 0; k < run.services.size(); ++k) {
+      const refhost::ServiceCall& call = run.services[k];
+      Json s = {{"service", call.service}};
+      if (call.service == "HOST_MSGCHECK") {
+        const refhost::GateCall& g = run.gateCalls[call.index];
+        Json w = {{"name", g.name},
+                  {"class", g.messageClass},
+                  {"number", g.messageNumber},
+                  {"level", g.level},
+                  {"setting", g.setting},
+                  {"p6", g.p6},
+                  {"p7", g.p7},
+                  {"p8", g.p8},
+                  {"answer", g.answer},
+                  {"records", nullptr}};
+        if (k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT") {
+          w["records"] = run.prints[run.services[k + 1].index].issued;
+        }
+        if (call.index < r.notes.size()) {
+          const WarningNote& note = r.notes[call.index];
+          w["explanation"] = note.explanation.empty() ? Json(nullptr) : Json(note.explanation);
+          if (note.table >= 0) {
+            w["cell"] = {{"table", note.table}, {"row", note.row}, {"column", note.column}};
+          }
+        }
+        warnings.push_back(w);
+      } else if (call.service == "HOST_MSGPRINT") {
+        s["records"] = run.prints[call.index].records;
+      } else if (call.service == "HOST_UNITWRITE") {
+        const refhost::UnitLine& line = run.unitLines[call.index];
+        trace.push_back({{"unit", line.unit}, {"text", line.text}});
+      } else if (call.service == "HOST_PARFETCH") {
+        s["dataset"] = run.parFetchCalls[call.index].datasetCell;
+        s["alternative_factor_switch"] =
+            parFetch < p.alternativeFactorSwitch.size() ? p.alternativeFactorSwitch[parFetch] : 0;
+        ++parFetch;
+      }
+      services.push_back(s);
+    }
+    Json tables = Json::array();
+    for (const Table& t : r.tables) {
+      Json rows = Json::array();
+      for (const Table::Row& row : t.rows) {
+        Json cells = Json::array();
+        for (const Cell& c : row.cells) cells.push_back(jsonCell(c));
+        rows.push_back({{"label", row.label}, {"cells", cells}});
+      }
+      Json jt = {{"title", t.title}};
+      if (!t.array.empty()) {
+        jt["array"] = t.array;
+        jt["slot"] = t.slot;
+      }
+      if (t.dataset > 0) jt["dataset"] = t.dataset;
+      if (!t.value.empty()) jt["value"] = t.value;
+      if (!t.sameAs.empty()) jt["same_as"] = t.sameAs;
+      jt["corner"] = t.corner;
+      jt["columns"] = t.columns;
+      jt["rows"] = rows;
+      tables.push_back(jt);
+    }
+    Json changes = Json::array();
+    for (const Change& c : r.changes) {
+      Json jc = {{"area", c.area}};
+      if (c.slot >= 0) jc["slot"] = c.slot;
+      jc["element"] = c.element;
+      jc["where"] = c.where;
+      jc["before"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.before);
+      jc["after"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.after);
+      jc["expected"] = c.expected;
+      changes.push_back(jc);
+    }
+    Json counts = Json::object();
+    const auto cc = categoryCounts(r);
+    for (int k = 0; k < kCategoryCount; ++k) {
+      counts[std::string(categoryKey(static_cast<Category>(k)))] = cc[static_cast<std::size_t>(k)];
+    }
+    routines.push_back({{"routine", run.routine->name},
+                        {"title", run.routine->title},
+                        {"summary", summaryLine(r)},
+                        {"categories", counts},
+                        {"services", services},
+                        {"warnings", warnings},
+                        {"trace", trace},
+                        {"tables", tables},
+                        {"changes", changes}});
+  }
+  doc["routines"] = routines;
+  doc["summary"] = closingLine(reports);
+  doc["warnings_printed"] = printed;
+  doc["unexpected_changes"] = unexpected;
+  return doc;
+}
+
+}  // namespace vorax::cli

@@ -1,0 +1,123 @@
+// What a run shows: per routine, the host services it called, the warnings the host printed
+// (each followed by vorax's own explanation), the trace lines, and tables of the arrays in the
+// model's terms with every cell classified by what set-up did there. The same report is written
+// as text for a person, as one JSON document for tools, as an HTML page and as CSV tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "reading/host.hpp"
+#include "report/classify.hpp"
+#include "report/run.hpp"
+
+namespace vorax::cli {
+
+// A table cell: what it holds after the routine and, when its bit pattern changed, before.
+struct Cell {
+  bool used = true;         // false: a cell the routine leaves alone ("-")
+  bool changed = false;     // shown as "after <- before"
+  bool givenBlank = false;  // given in the problem file with a value that counts as not given
+  Category category = Category::Untouched;
+  double after = 0;
+  double before = 0;
+};
+
+struct Table {
+  std::string title;
+  std::string array;
+  Index slot = 0;     // HOST_PLOC slot; 0 for the tau array
+  Index dataset = 0;  // 0: the array has no data sets
+  std::string corner;
+  std::vector<std::string> columns;
+  struct Row {
+    std::string label;
+    std::vector<Cell> cells;
+  };
+  std::vector<Row> rows;
+  bool pairs = false;  // an n x n grid: row i, column j is the pair (i, j)
+  std::string value;   // what the cells hold: "alpha", "value 4", "coefficient order"
+  std::string sameAs;  // the routine whose table of the same title holds the same cells
+  std::vector<std::string> alsoBy;  // later routines whose table repeats this one
+};
+
+// One changed cell, anywhere in the host.
+struct Change {
+  std::string area;   // the array's title, or a fixed host area
+  Index slot = -1;    // HOST_PLOC slot of an array (0: tau); -1 for a fixed area
+  Index element = 0;  // 1-based cell of the array or area
+  std::string where;  // what the cell holds, in the model's terms
+  bool real = true;   // the cell holds a real (else an integer or text)
+  std::int64_t before = 0;
+  std::int64_t after = 0;
+  bool expected = false;  // in an array the routine writes
+  bool shown = false;     // in one of the routine's tables
+  bool unknown = false;   // cells of an array not copied: which ones and their values unknown
+};
+
+// vorax's own words on one gate call, and the table cell it concerns.
+struct WarningNote {
+  std::string explanation;  // empty: nothing to add
+  int table = -1;           // index into the routine's tables; -1: none
+  Index row = 0;            // 0-based row and column of that table; -1: the table as a whole
+  Index column = 0;
+};
+
+// How numbers are written in text: `digits` significant digits, 0 for the shortest form that
+// reads back to the same 64-bit value.
+struct Display {
+  int digits = 6;
+  double marker = 0;
+};
+
+struct RoutineReport {
+  const RoutineRun* run;
+  std::vector<Table> tables;
+  std::vector<Change> changes;
+  std::vector<WarningNote> notes;  // one per gate call
+  std::size_t printed = 0;         // HOST_MSGPRINT calls
+  std::size_t unexpected = 0;      // changes outside what the routine writes
+};
+
+RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+                          const Display& display);
+
+// Marks the tables that repeat, cell for cell, a table of the same title written by an earlier
+// routine (the group routines' group fractions), so that each is shown once.
+void markRepeatedTables(std::vector<RoutineReport>& reports);
+
+// Counts of a routine's cells by category, over its tables.
+std::array<std::size_t, kCategoryCount> categoryCounts(const RoutineReport& report);
+// One line: what set-up did in this routine ("1 filled from the other side, ...").
+std::string summaryLine(const RoutineReport& report);
+// The closing line of the summary, and the reason --strict gives for exit status 1 (empty when
+// it has none).
+std::string closingLine(const std::vector<RoutineReport>& reports);
+std::string strictReason(const std::vector<RoutineReport>& reports);
+
+struct ReportOptions {
+  std::string traceFile;  // empty: trace lines are shown in the report
+  std::string library;
+  Display display;
+  bool full = false;               // every table as a matrix, every list whole
+  std::vector<std::string> notes;  // where the problem's values meet rules that may surprise
+};
+
+// Pair matrices are shown up to this many components; beyond, the changed cells as a list.
+inline constexpr Index kMatrixComponents = 6;
+// Lines of a list (changed cells, trace lines) shown before "... and N more".
+inline constexpr std::size_t kListLines = 40;
+
+// A real in text: `display.digits` significant digits, "missing" for the marker.
+std::string displayNumber(double x, const Display& display);
+
+void writeText(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
+               const ReportOptions& options);
+nlohmann::ordered_json toJson(const Problem& problem, const std::vector<RoutineReport>& reports,
+                              const ReportOptions& options);
+
+}  // namespace vorax::cli

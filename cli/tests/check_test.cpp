@@ -1,0 +1,430 @@
+// `vorax check` and the reading of problem files: bad problems, inputs that are not problem
+// files, problems of any size, located errors, notes and CSV tables in.
+#include "support.hpp"
+
+namespace {
+
+// ---- Bad problem files: every fault named, nothing run, status 2 ---------------------------
+
+struct Bad {
+  const char* file;
+  std::vector<std::string> messages;
+};
+
+const std::vector<Bad>& badFiles() {
+  static const std::vector<Bad> kBad = {
+      {"syntax_error.json",
+       {"cli/tests/bad/syntax_error.json:4:3: not valid JSON: syntax error while parsing value - "
+        "unexpected '}'; expected '[', '{', or a literal"}},
+      {"unknown_key.json",
+       {"cli/tests/bad/unknown_key.json: /nrtll: unknown key \"nrtll\"; expected one of: title, "
+        "source, notes, components, datasets, host, routines, nrtl, wilson, uniquac, van_laar, "
+        "gmwipb, gmshxl, water_pairs, ten_value_pairs, combined_record, unifac",
+        "cli/tests/bad/unknown_key.json: /host/marker: unknown key \"marker\"; expected one of: "
+        "missing_value_marker, symmetry_tolerance, diagnostic_level, suppression_switch, "
+        "host_setting, quote_character, trace_unit, message_control_20, gate_answers, source, "
+        "notes",
+        "cli/tests/bad/unknown_key.json: /nrtl/pairs/0/alfa: unknown key \"alfa\"; expected one "
+        "of: pair, dataset, values, v1, v2, alpha, v4, v5, v6, v7, v8, source, notes"}},
+      {"duplicate_key.json",
+       {"cli/tests/bad/duplicate_key.json: /nrtl/pairs/0/alpha: key given twice in one object"}},
+      {"duplicate_component.json",
+       {"cli/tests/bad/duplicate_component.json: /components/2/id: component \"WATER\" is named "
+        "twice (first at /components/0/id)",
+        "cli/tests/bad/duplicate_component.json: /components/3/id: component \"WATER \" is named "
+        "twice (first at /components/0/id)"}},
+      {"unknown_component.json",
+       {"cli/tests/bad/unknown_component.json: /wilson/pairs/0/pair/1: unknown component "
+        "\"WATR\"; the components are \"ETHANOL\", \"WATER\"",
+        "cli/tests/bad/unknown_component.json: /uniquac/components/0/component: unknown "
+        "component \"ethanol\"; the components are \"ETHANOL\", \"WATER\"",
+        "cli/tests/bad/unknown_component.json: /water_pairs/selector/HEXANE: unknown component "
+        "\"HEXANE\"; the components are \"ETHANOL\", \"WATER\""}},
+      {"wrong_count.json",
+       {"cli/tests/bad/wrong_count.json: /nrtl/pairs/0/values: 7 values given; a pair vector of "
+        "NRTL parameters has 8",
+        "cli/tests/bad/wrong_count.json: /nrtl/pairs/1/pair: expected the pair as two component "
+        "identifiers, [\"first\", \"second\"]; found 3 values",
+        "cli/tests/bad/wrong_count.json: /gmshxl/alternative_factor_switch: 1 values given; the "
+        "problem has 2 data sets (or give one integer)",
+        "cli/tests/bad/wrong_count.json: /combined_record/components/0/block2: 11 values given; "
+        "\"block2\" takes a list of 12 numbers",
+        "cli/tests/bad/wrong_count.json: /unifac/components/0/elements/1: expected an entry "
+        "[element, atoms] of 2 values; found 3 values",
+        "cli/tests/bad/wrong_count.json: /unifac/components/1/elements: 11 entries given; an "
+        "element list holds at most 10"}},
+      {"not_a_number.json",
+       {"cli/tests/bad/not_a_number.json: /datasets: expected an integer, found the string \"2\"",
+        "cli/tests/bad/not_a_number.json: /host/symmetry_tolerance: expected a number, found the "
+        "string \"small\"",
+        "cli/tests/bad/not_a_number.json: /nrtl/pairs/0/alpha: expected a number, found the "
+        "string \"0.3\"",
+        "cli/tests/bad/not_a_number.json: /nrtl/pairs/1/v4: null (the missing-value marker) is "
+        "not a value the routine tests here; give a number",
+        "cli/tests/bad/not_a_number.json: /uniquac/components/0/r: expected a number or null, "
+        "found the boolean true",
+        "cli/tests/bad/not_a_number.json: /unifac/components/0/groups/CH3: expected a number or "
+        "null, found an array"}},
+      // A number too large for a 64-bit real ends the reading of the file.
+      {"number_overflow.json",
+       {"cli/tests/bad/number_overflow.json: /wilson/pairs/0/b: 1e400 is beyond the range of a "
+        "64-bit real"}},
+      {"identifier_too_long.json",
+       {"cli/tests/bad/identifier_too_long.json: /components/0/id: identifier \"ETHANOL-1\" has "
+        "9 characters; its 2 cells hold at most 8",
+        "cli/tests/bad/identifier_too_long.json: /components/1/id: identifier \"\xC3\x89THANOL\" "
+        "holds a character that is not printable ASCII; each character takes one byte of its "
+        "cells",
+        "cli/tests/bad/identifier_too_long.json: /components/2/formula: formula "
+        "\"C12H22O11-ABC\" has 13 characters; its 3 cells hold at most 12",
+        "cli/tests/bad/identifier_too_long.json: /components/3/id: identifier is empty",
+        "cli/tests/bad/identifier_too_long.json: /host/quote_character: expected one printable "
+        "ASCII character, found the string \"''\""}},
+      {"misplaced.json",
+       {"cli/tests/bad/misplaced.json: /routines/1: unknown routine \"GM99\"; the routines are "
+        "VORAX_GM15, VORAX_GM03I, VORAX_GM07, VORAX_GM041, VORAX_GM23I, VORAX_GM02, "
+        "VORAX_AGTAUIJ, VORAX_GM20I, VORAX_CSMOSI, VORAX_GM11PS, VORAX_GM11VT, VORAX_GM13G, "
+        "VORAX_GM13L (with or without the VORAX_ prefix)",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/0/dataset: 3 is out of range; expected an "
+        "integer from 1 to 2",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/2: pair (A, B) of the NRTL parameters is "
+        "given twice for data set 2 (also at /nrtl/pairs/1)",
+        "cli/tests/bad/misplaced.json: /nrtl/pairs/3/v2: value \"v2\" is given by name and in "
+        "\"values\"; give one or the other",
+        "cli/tests/bad/misplaced.json: /water_pairs/tau/0/dataset: unknown key \"dataset\"; "
+        "expected one of: pair, values, v1, v2, v3, v4, v5, v6, v7, v8, source, notes",
+        "cli/tests/bad/misplaced.json: /unifac/components/0/groups/CH4: unknown group \"CH4\"; "
+        "the groups are CH3, CH2",
+        "cli/tests/bad/misplaced.json: /unifac/components/0/elements/0/0: unknown element "
+        "symbol \"Xx\"; give a symbol such as \"C\" or the atomic number"}},
+      // A range open at its upper end is said as such.
+      {"out_of_range.json",
+       {"cli/tests/bad/out_of_range.json: /datasets: 0 is out of range; expected an integer of 1 "
+        "or more"}},
+      {"not_an_object.json",
+       {"cli/tests/bad/not_an_object.json: (top level): missing key \"components\" (the list of "
+        "components)",
+        "cli/tests/bad/not_an_object.json: /host/gate_answers: expected the gate's answers: an "
+        "integer, a list of integers or an object with \"answers\" and \"thereafter\"; found the "
+        "string \"yes\"",
+        "cli/tests/bad/not_an_object.json: /nrtl: expected the nrtl section (a JSON object), "
+        "found an array"}},
+  };
+  return kBad;
+}
+
+TEST(BadProblems, EveryFaultIsNamedAndNothingRuns) {
+  for (const Bad& bad : badFiles()) {
+    const std::string file = std::string("cli/tests/bad/") + bad.file;
+    SCOPED_TRACE(file);
+    // A library that cannot load shows that nothing got as far as running: the problem is
+    // refused first.
+    for (const char* command : {"run", "check"}) {
+      const Result r = command == std::string("run")
+                           ? vorax({"run", "--library", "/nonexistent/libvorax.so", file})
+                           : vorax({"check", file});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(lines(r.err), bad.messages);
+    }
+  }
+}
+
+// ---- Input that is not a problem file, and inputs of any size -----------------------------
+
+TEST(Input, WhatIsNotARegularFileIsNamedInOneLine) {
+  const Scratch scratch;
+  const std::string fifo = scratch.path("pipe.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = scratch.path("loop.json");
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"cli/tests", "cli/tests: is a directory, not a regular file"},
+      {fifo, fifo + ": is a named pipe (FIFO), not a regular file; to read from a pipe, give - "
+                    "and redirect standard input"},
+      {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+      {"no/such.json", "no/such.json: cannot read the problem file: No such file or directory"},
+      {loop, loop + ": cannot read the problem file: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"check", "run"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.file);
+      const Result r = vorax({command, c.file});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.message + "\n");
+    }
+  }
+}
+
+TEST(Input, SizeLimitRefusesBeforeReadingAndCountsStandardInput) {
+  const std::string example = "examples/alcohols_water.json";
+  const Result file = vorax({"check", "--max-size", "1K", example});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err.rfind(example + ": is ", 0), 0U) << file.err;
+  EXPECT_NE(file.err.find(" KiB, more than the 1.0 KiB vorax reads (--max-size changes the "
+                          "limit)\n"),
+            std::string::npos)
+      << file.err;
+  const Result piped = vorax({"check", "--max-size", "1K", "-"}, kSource + "/" + example);
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err,
+            "(standard input): is more than the 1.0 KiB vorax reads (--max-size changes the "
+            "limit)\n");
+  // Within the limit standard input is read like a file.
+  const Result ok = vorax({"check", "-"}, kSource + "/" + example);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out.rfind("(standard input): valid: ", 0), 0U) << ok.out;
+  const Result zeros = vorax({"check", "-"}, "/dev/zero");
+  EXPECT_EQ(zeros.status, 2);
+  EXPECT_EQ(zeros.err,
+            "(standard input):1:1: not valid JSON: a NUL byte; a problem file is JSON "
+            "text\n");
+  EXPECT_EQ(vorax({"check", "--max-size", "1X", example}).status, 2);
+}
+
+TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
+  const Scratch scratch;
+  // Every reference to a component the file does not have is its own fault: fifty are shown.
+  std::string pairs;
+  for (int k = 0; k < 70; ++k) {
+    pairs += std::string(k > 0 ? ", " : "") + "{\"pair\": [\"C1\", \"X" + std::to_string(k) +
+             "\"], \"v1\": 1}";
+  }
+  const Result many =
+      vorax({"check",
+             scratch.write("many.json", problemText(2, "\"nrtl\": {\"pairs\": [" + pairs + "]}"))});
+  EXPECT_EQ(many.status, 2);
+  const auto shown = lines(many.err);
+  ASSERT_EQ(shown.size(), 51U);
+  EXPECT_EQ(shown.back(), "... and 20 more");
+  // A component list that is refused is the one cause: its references are not reported.
+  const Result refused = vorax({"check", scratch.write("refused.json",
+                                                       "{\"components\": {\"id\": \"A\"}, "
+                                                       "\"nrtl\": {\"pairs\": [{\"pair\": "
+                                                       "[\"A\", \"B\"], \"v1\": 1}]}}")});
+  EXPECT_EQ(lines(refused.err),
+            std::vector<std::string>{scratch.path("refused.json") +
+                                     ": /components: expected the list of components (a JSON "
+                                     "array), found an object"});
+  // So is an identifier refused for its own fault.
+  const Result badId = vorax(
+      {"check", scratch.write("bad_id.json",
+                              "{\"components\": [{\"id\": \"TOO-LONG-ID\"}, {\"id\": \"B\"}], "
+                              "\"nrtl\": {\"pairs\": [{\"pair\": [\"TOO-LONG-ID\", \"B\"]}]}}")});
+  EXPECT_EQ(lines(badId.err).size(), 1U) << badId.err;
+  // Control characters of the input are escaped, so one message stays one line.
+  const Result control =
+      vorax({"check", scratch.write("control.json", "{\"components\": [], \"a\\u0007\\nb\": 1}")});
+  ASSERT_EQ(lines(control.err).size(), 1U) << control.err;
+  EXPECT_NE(control.err.find("unknown key \"a\\x07\\nb\""), std::string::npos) << control.err;
+}
+
+TEST(Input, LayoutAndOrderOfTheFileDoNotMatter) {
+  const Scratch scratch;
+  // The sections before the components, the data sets and the host: read the same.
+  const std::string inOrder =
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"datasets\": 2, \"host\": "
+      "{\"missing_value_marker\": 7}, \"uniquac\": {\"components\": [{\"component\": \"B\", "
+      "\"dataset\": 2, \"r\": null}], \"pairs\": [{\"pair\": [\"A\", \"B\"], \"a\": 1}]}}";
+  const std::string reordered =
+      "{\"uniquac\": {\"pairs\": [{\"pair\": [\"A\", \"B\"], \"a\": 1}],\n  \"components\": "
+      "[{\"component\": \"B\", \"dataset\": 2, \"r\": null}]},\n \"host\": "
+      "{\"missing_value_marker\": 7}, \"datasets\": 2,\n \"components\": [{\"id\": \"A\"},\n "
+      "{\"id\": \"B\"}]}";
+  const Result a = vorax({"run", "--json", scratch.write("a.json", inOrder)});
+  const Result b = vorax({"run", "--json", scratch.write("b.json", reordered)});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  Json ja = Json::parse(a.out);
+  Json jb = Json::parse(b.out);
+  ja.erase("problem");
+  jb.erase("problem");
+  EXPECT_EQ(ja, jb);
+  // Standard input, read once though the file needs two passes.
+  const Result piped = vorax({"run", "--json", "-"}, scratch.path("b.json"));
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  Json jp = Json::parse(piped.out);
+  jp.erase("problem");
+  EXPECT_EQ(ja, jp);
+}
+
+TEST(Check, JsonGivesEachErrorWithPointerLineAndColumn) {
+  const Result r = vorax({"check", "--json", "cli/tests/bad/misplaced.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["valid"], false);
+  ASSERT_GE(doc["errors"].size(), 2U);
+  // "routines": ["GM15", "GM99"] on line 4: the second name's quote is in column 24.
+  EXPECT_EQ(doc["errors"][0]["pointer"], "/routines/1");
+  EXPECT_EQ(doc["errors"][0]["line"], 4);
+  EXPECT_EQ(doc["errors"][0]["column"], 24);
+  // {"pair": ["A", "B"], "dataset": 3, ...} on line 7, indented six: the 3 is in column 39.
+  EXPECT_EQ(doc["errors"][1]["pointer"], "/nrtl/pairs/0/dataset");
+  EXPECT_EQ(doc["errors"][1]["line"], 7);
+  EXPECT_EQ(doc["errors"][1]["column"], 39);
+  // A syntax error has a place by position only.
+  const Json syntax =
+      Json::parse(vorax({"check", "--json", "cli/tests/bad/syntax_error.json"}).out);
+  EXPECT_EQ(syntax["errors"][0]["pointer"], nullptr);
+  EXPECT_EQ(syntax["errors"][0]["line"], 4);
+  EXPECT_EQ(syntax["errors"][0]["column"], 3);
+  const Json valid =
+      Json::parse(vorax({"check", "--json", "examples/wilson_ethanol_water.json"}).out);
+  EXPECT_EQ(valid["valid"], true);
+  EXPECT_EQ(valid["components"], 2);
+  EXPECT_EQ(valid["errors"], Json::array());
+  // A note found once the whole file is read has its line and column too: the alpha of
+  // {"pair": ["WATER", "PROPANOL"], "v2": 823.5516, "alpha": 0.2937} on line 35, column 64.
+  const Json noted = Json::parse(vorax({"check", "--json", "examples/alcohols_water.json"}).out);
+  ASSERT_GE(noted["notes"].size(), 1U);
+  EXPECT_EQ(noted["notes"][0]["pointer"], "/nrtl/pairs/3/alpha");
+  EXPECT_EQ(noted["notes"][0]["line"], 35);
+  EXPECT_EQ(noted["notes"][0]["column"], 64);
+}
+
+TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
+  const Scratch scratch;
+  const std::string file = scratch.write(
+      "notes.json",
+      problemText(3,
+                  "\"nrtl\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"alpha\": 0.3}, "
+                  "{\"pair\": [\"C2\", \"C1\"], \"alpha\": 0.45}, {\"pair\": [\"C1\", \"C3\"], "
+                  "\"alpha\": 0.2}, {\"pair\": [\"C3\", \"C1\"], \"alpha\": 0.47}]}, "
+                  "\"wilson\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"a\": 1, \"tlower\": "
+                  "300}]}, \"uniquac\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"a\": 0}]}"));
+  const Result r = vorax({"check", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out),
+            (std::vector<std::string>{
+                file + ": valid: 3 components, 1 data set; routines to run: VORAX_GM15 "
+                       "VORAX_GM03I VORAX_GM07",
+                "note: " + file +
+                    ": /wilson/pairs/0/tlower: tlower is given without tupper: VORAX_GM03I takes "
+                    "tupper as 0 and makes the upper check of ln A at 10 K (tupper + 10)",
+                "note: " + file +
+                    ": /nrtl/pairs/0/alpha: alpha 0.3 of pair (C1, C2) is within the symmetry "
+                    "tolerance of 0.3, which VORAX_GM15 counts as not given: it replaces it with "
+                    "0.45, the value of pair (C2, C1)",
+                "note: " + file +
+                    ": /nrtl/pairs/3/alpha: pair (C1, C3) gives alpha 0.2 and pair (C3, C1) "
+                    "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
+                    "component comes first in the list) and warns",
+                "note: " + file +
+                    ": /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
+                    "VORAX_GM07 will warn that all binary parameters are zero"}));
+}
+
+// ---- Pair entries from CSV tables --------------------------------------------------------------
+
+TEST(Csv, ATableGivesTheSameRunAsTheJsonEntries) {
+  // The bundled example in the data-bank layout, one row per unordered pair.
+  EXPECT_EQ(runReport("examples/nrtl_alcohols_water_csv.json"),
+            runReport("examples/nrtl_alcohols_water.json"));
+  // The entry layout, one row per ordered pair with the keys of a pair entry, two data sets.
+  const Scratch scratch;
+  scratch.write("entries.csv",
+                "i,j,dataset,v1,alpha\r\nA,B,,1.5,0.2\r\nB,A,2,-0.25,\"0.47\"\r\n\r\n");
+  const std::string head =
+      "{\"datasets\": 2, \"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"nrtl\": {";
+  const Json fromCsv =
+      runReport(scratch.write("csv.json", head + "\"pairs_csv\": \"entries.csv\"}}"));
+  const Json fromJson = runReport(scratch.write(
+      "json.json", head + "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v1\": 1.5, \"alpha\": 0.2}, "
+                          "{\"pair\": [\"B\", \"A\"], \"dataset\": 2, \"v1\": -0.25, \"alpha\": "
+                          "0.47}]}}"));
+  EXPECT_EQ(fromCsv, fromJson);
+}
+
+TEST(Csv, BadTablesGetLocatedErrors) {
+  const Scratch scratch;
+  const std::string head = "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"nrtl\": {";
+  const struct {
+    std::string table;
+    std::string extra;  // more of the nrtl section
+    std::string message;
+  } cases[] = {
+      {"i;j;alpha\nA;B;0,2\n", "",
+       ":1:1: the columns are separated by semicolons; vorax reads "
+       "comma-separated tables (RFC 4180): separate them with commas "
+       "and write decimal points, not commas"},
+      {"i,j,alpha\nA,B,0,2\n", "",
+       ":2:7: the row has 4 fields and the header 3; is a decimal comma splitting a number? "
+       "write 0.3, not 0,3 (or quote text that holds a comma)"},
+      {"i,j,alpha\nA,B,\"0,2\"\n", "",
+       ":2:5: \"0,2\" is not a number; write the decimal point as '.', not ','"},
+      {"i,j,alfa\n", "",
+       ":1:5: unknown column \"alfa\"; the columns are i, j, dataset, v1, v2, "
+       "alpha, v4, v5, v6, v7, v8, source, notes (or, one row per unordered "
+       "pair, each value name with _ij and _ji)"},
+      {"i,j,v1\nA,C,1\n", "", ":2:3: unknown component \"C\"; the components are \"A\", \"B\""},
+      {"i,j,v1\nA,B,\"1\n", "", ":2:5: a quoted field is not closed (a double quote is missing)"},
+      {"i,j,v1\nA,B,1e999\n", "", ":2:5: \"1e999\" is beyond the range of a 64-bit real"},
+      {"i,j,v1\nA,B,1\n", "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v2\": 1}], ",
+       ":2:1: pair (A, B) of the NRTL parameters is given twice for data set 1 (also at "
+       "/nrtl/pairs/0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    scratch.write("t.csv", c.table);
+    const Result r =
+        vorax({"check", scratch.write("p.json", head + c.extra + "\"pairs_csv\": \"t.csv\"}}")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, scratch.path("t.csv") + c.message + "\n");
+  }
+  // The table is opened as the problem file is: a directory is refused, a missing one named.
+  const Result dir = vorax({"check", scratch.write("d.json",
+                                                   "{\"components\": [], \"nrtl\": "
+                                                   "{\"pairs_csv\": \".\"}}")});
+  EXPECT_EQ(dir.err, scratch.path(".") + ": is a directory, not a regular file\n");
+  // A table lies beside the problem file or below its directory, never elsewhere.
+  for (const std::string elsewhere : {"/etc/hostname", "../t.csv", "sub/../../t.csv"}) {
+    const Result away = vorax({"check", scratch.write("e.json",
+                                                      "{\"components\": [], \"nrtl\": "
+                                                      "{\"pairs_csv\": \"" +
+                                                          elsewhere + "\"}}")});
+    EXPECT_EQ(away.status, 2) << elsewhere;
+    EXPECT_NE(away.err.find(": /nrtl/pairs_csv: the CSV table"), std::string::npos) << away.err;
+  }
+  const Result missing = vorax({"check", scratch.write("m.json",
+                                                       "{\"components\": [], \"nrtl\": "
+                                                       "{\"pairs_csv\": \"no.csv\"}}")});
+  EXPECT_EQ(missing.err,
+            scratch.path("no.csv") + ": cannot read the CSV table: No such file or directory\n");
+}
+
+TEST(Input, OutOfMemoryIsStatusTwoWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+  const Scratch scratch;
+  // 50 components and 2000 data sets: 8 values for each of 2500 pairs in each data set, 320 MB
+  // of NRTL parameters, under a limit of 256 MiB of address space.
+  const std::string big = "{\"datasets\": 2000, " + problemText(50, "").substr(1);
+  const std::string reading = scratch.write(
+      "reading.json", big.substr(0, big.size() - 1) +
+                          ", \"nrtl\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"v1\": 1}]}}");
+  const std::string running =
+      scratch.write("running.json", big.substr(0, big.size() - 1) + ", \"routines\": [\"GM15\"]}");
+  const std::uint64_t limit = 256u << 20;
+  const Result read = vorax({"check", reading}, "/dev/null", limit);
+  EXPECT_EQ(read.status, 2);
+  EXPECT_EQ(read.err, reading +
+                          ": out of memory while reading the problem file; it needs more memory "
+                          "than this process may use\n");
+  for (const char* mode : {"--json", "--guarded"}) {
+    SCOPED_TRACE(mode);
+    const Result run = vorax({"run", mode, running}, "/dev/null", limit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "vorax: out of memory: this problem needs more memory than this process may use\n");
+  }
+#endif
+}
+
+}  // namespace

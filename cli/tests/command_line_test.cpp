@@ -1,0 +1,187 @@
+// The command line itself: options, usage errors, exit statuses, the library and routines it
+// loads.
+#include "support.hpp"
+
+namespace {
+
+// ---- The command line ------------------------------------------------------------------------
+
+TEST(CommandLine, MissingProblemFile) {
+  const Result r = vorax({"run", "no/such/problem.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "no/such/problem.json: cannot read the problem file: No such file or directory\n");
+}
+
+TEST(CommandLine, MissingLibraryOrRoutine) {
+  const Result missing =
+      vorax({"run", "--library", "/nonexistent/libvorax.so", "examples/nrtl_alcohols_water.json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("vorax: cannot load the vorax library /nonexistent/libvorax.so: ", 0),
+            0U)
+      << missing.err;
+  // The reference host loads, but exports no routine.
+  const Result noRoutine =
+      vorax({"run", "--library", VORAX_CLI_REFHOST, "examples/nrtl_alcohols_water.json"});
+  EXPECT_EQ(noRoutine.status, 2);
+  EXPECT_EQ(noRoutine.out, "");
+  EXPECT_EQ(noRoutine.err, std::string("vorax: the vorax library ") + VORAX_CLI_REFHOST +
+                               " has no routine VORAX_GM15\n");
+}
+
+TEST(CommandLine, WritesOutsideWhatARoutineOwnsAreReported) {
+  const Result r = vorax({"run", "--library", VORAX_CLI_ROGUE, "--routine", "GM15", "--routine",
+                          "GM03I", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nunexpected changes (cells this routine does not write):\n"
+                       "  HOST_ICON, cell 11: 99 <- 4\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nother cells changed:\n"
+                       "  coefficient order, pair (ETHANOL, ETHANOL), data set 1: 1 <- 0\n"),
+            std::string::npos)
+      << r.out;
+  const Result strict = vorax({"run", "--strict", "--library", VORAX_CLI_ROGUE, "--routine", "GM15",
+                               "examples/alcohols_water.json"});
+  EXPECT_EQ(strict.status, 1);
+  const Json doc = Json::parse(vorax({"run", "--json", "--library", VORAX_CLI_ROGUE, "--routine",
+                                      "GM15", "examples/alcohols_water.json"})
+                                   .out);
+  EXPECT_EQ(doc["unexpected_changes"], 1);
+  EXPECT_EQ(doc["routines"][0]["changes"][0]["area"], "HOST_ICON");
+  EXPECT_EQ(doc["routines"][0]["changes"][0]["expected"], false);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"run", "--help"}, {"check", "--help"}, {"demo", "--help"}}) {
+    const Result r = vorax(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+  }
+  const Result v = vorax({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("vorax ") + VORAX_VERSION + "\n");
+}
+
+TEST(CommandLine, BadUsageIsStatus2) {
+  EXPECT_EQ(vorax({}).status, 2);
+  EXPECT_EQ(vorax({"frobnicate"}).status, 2);
+  EXPECT_EQ(vorax({"run"}).status, 2);
+  EXPECT_EQ(vorax({"run", "--no-such-option", "examples/alcohols_water.json"}).status, 2);
+  const Result r = vorax({"run", "--routine", "GM99", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("vorax: --routine GM99: no such routine; the routines are VORAX_GM15, ", 0),
+            0U)
+      << r.err;
+}
+
+TEST(CommandLine, StrictMakesPrintedWarningsStatus1) {
+  EXPECT_EQ(vorax({"run", "examples/nrtl_alcohols_water.json"}).status, 0);
+  EXPECT_EQ(vorax({"run", "--strict", "examples/nrtl_alcohols_water.json"}).status, 1);
+  EXPECT_EQ(vorax({"run", "--strict", "examples/unifac_water_ethanol_alkanes.json"}).status, 0);
+}
+
+TEST(CommandLine, RoutineOptionChoosesWhatRuns) {
+  const Result r = vorax(
+      {"run", "--routine", "GM03I", "--routine", "VORAX_GM07", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("== VORAX_GM15"), std::string::npos);
+  const auto wilson = r.out.find("== VORAX_GM03I: Wilson set-up ==");
+  const auto uniquac = r.out.find("== VORAX_GM07: UNIQUAC set-up ==");
+  ASSERT_NE(wilson, std::string::npos);
+  ASSERT_NE(uniquac, std::string::npos);
+  EXPECT_LT(wilson, uniquac);
+}
+
+TEST(CommandLine, TraceFileTakesTheTraceLines) {
+  char name[] = "/tmp/vorax_cli_trace_XXXXXX";
+  close(mkstemp(name));
+  const Result r = vorax({"run", "--trace", name, "examples/water_hydrocarbons_tau.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("trace, unit 6: 20 lines written to ") + name + "\n"),
+            std::string::npos);
+  // The file holds exactly the trace lines the report shows without --trace.
+  std::vector<std::string> shown;
+  for (const std::string& line :
+       lines(vorax({"run", "examples/water_hydrocarbons_tau.json"}).out)) {
+    if (line.rfind("      TAUIJ FOR (", 0) == 0) shown.push_back(line);
+  }
+  EXPECT_EQ(shown.size(), 20U);
+  EXPECT_EQ(lines(readFile(name)), shown);
+  EXPECT_EQ(r.out.find("TAUIJ FOR ("), std::string::npos);
+  unlink(name);
+}
+
+TEST(CommandLine, JsonListsWarningsWithTheirGateValues) {
+  const Result r = vorax({"run", "--json", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json doc = Json::parse(r.out);
+  EXPECT_EQ(doc["vorax"], VORAX_VERSION);
+  EXPECT_EQ(doc["warnings_printed"], 1);
+  EXPECT_EQ(doc["unexpected_changes"], 0);
+  const Json& warning = doc["routines"][0]["warnings"][0];
+  EXPECT_EQ(warning["name"], "GM15            ");
+  EXPECT_EQ(warning["class"], 2);
+  EXPECT_EQ(warning["number"], 1);
+  EXPECT_EQ(warning["level"], 4);
+  EXPECT_EQ(warning["p8"], 2);
+  ASSERT_EQ(warning["records"].size(), 2U);
+  EXPECT_EQ(warning["records"][0].get<std::string>().size(), 80U);
+  // The change list names the reconciled cells in the model's terms.
+  std::vector<std::string> where;
+  for (const Json& c : doc["routines"][0]["changes"]) where.push_back(c["where"]);
+  EXPECT_EQ(where, (std::vector<std::string>{"pair (WATER, PROPANOL), alpha, data set 1",
+                                             "pair (ETHANOL, WATER), alpha, data set 1"}));
+}
+
+TEST(CommandLine, GateAnswerZeroPrintsNothingButChangesTheSame) {
+  // The same problem with a gate that declines: the warning is not printed, the tables hold the
+  // same values.
+  char name[] = "/tmp/vorax_cli_gate_XXXXXX.json";
+  const int fd = mkstemps(name, 5);
+  std::string text = readFile(kSource + "/examples/nrtl_alcohols_water.json");
+  text.replace(text.find("\"components\""), 0, "\"host\": {\"gate_answers\": 0},\n  ");
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const Result declined = vorax({"run", "--strict", name});
+  const Result agreed = vorax({"run", "examples/nrtl_alcohols_water.json"});
+  unlink(name);
+  EXPECT_EQ(declined.status, 0) << declined.err;
+  EXPECT_NE(declined.out.find("gate answered 0, not printed"), std::string::npos);
+  EXPECT_EQ(declined.out.find("NOT SYMMETRIC"), std::string::npos);
+  const auto tables = [](const std::string& out) { return out.substr(out.find("\nNRTL")); };
+  EXPECT_EQ(tables(declined.out), tables(agreed.out));
+}
+
+// ---- Command-line words, check --json and notes ---------------------------------------------
+
+TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"frobnicate"},
+       "vorax: unknown subcommand \"frobnicate\"; the subcommands are run, check and demo (vorax "
+       "--help tells more)\n"},
+      {{}, "vorax: a subcommand is required: run, check or demo (vorax --help tells more)\n"},
+      {{"check", "--frob", "examples/alcohols_water.json"},
+       "vorax check: unknown option --frob; the options are --help, --max-size, --json\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = vorax(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const Result emptyLibrary = vorax({"run", "--library", "", "examples/alcohols_water.json"});
+  EXPECT_EQ(emptyLibrary.status, 2);
+  EXPECT_EQ(emptyLibrary.out, "");
+  EXPECT_EQ(emptyLibrary.err.rfind("--library: the path is empty; name the libvorax.so to load, "
+                                   "or leave the option out\n",
+                                   0),
+            0U)
+      << emptyLibrary.err;
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// `vorax run`: the report an engineer reads.
+#include "support.hpp"
+
+namespace {
+
+// ---- The report an engineer reads --------------------------------------------------------
+
+TEST(Report, CellsAreClassifiedByWhatSetUpDidThere) {
+  // The demo's NRTL alpha: ethanol-water given on the (WATER, ETHANOL) side only, propanol-water
+  // on both sides with different values (0.5081 first), ethanol-propanol on neither.
+  const Json doc = Json::parse(
+      vorax({"run", "--json", "--routine", "GM15", "examples/alcohols_water.json"}).out);
+  const Json& alpha = doc["routines"][0]["tables"][0];
+  ASSERT_EQ(alpha["value"], "alpha");
+  auto category = [&](int i, int j) {
+    return alpha["rows"][i]["cells"][j]["category"].get<std::string>();
+  };
+  EXPECT_EQ(alpha["rows"][0]["cells"][0], nullptr);  // the diagonal is not part of NRTL set-up
+  EXPECT_EQ(category(0, 2), "filled");               // (ETHANOL, WATER)
+  EXPECT_EQ(category(2, 0), "untouched");            // (WATER, ETHANOL), the side given
+  EXPECT_EQ(category(1, 2), "kept");                 // (PROPANOL, WATER), the first side
+  EXPECT_EQ(category(2, 1), "overwritten");          // (WATER, PROPANOL)
+  EXPECT_EQ(category(0, 1), "absent");
+  EXPECT_EQ(category(1, 0), "absent");
+  const Json& counts = doc["routines"][0]["categories"];
+  EXPECT_EQ(counts["filled"], 1);
+  EXPECT_EQ(counts["kept"], 1);
+  EXPECT_EQ(counts["overwritten"], 1);
+  // The Wilson orders: set where the pair has coefficients, absent (order 0) where it has none.
+  const Json wilson = Json::parse(
+      vorax({"run", "--json", "--routine", "GM03I", "examples/alcohols_water.json"}).out);
+  const Json& order = wilson["routines"][0]["tables"][0];
+  ASSERT_EQ(order["array"], "coefficient order");
+  EXPECT_EQ(order["rows"][0]["cells"][2]["category"], "set");
+  EXPECT_EQ(order["rows"][0]["cells"][1]["category"], "absent");
+}
+
+TEST(Report, SummaryComesFirstAndEachWarningIsExplained) {
+  const Result r = vorax({"run", "examples/alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto summary = r.out.find(
+      "\nsummary:\n  VORAX_GM15    1 value filled from the other side; 1 conflict, the first side "
+      "kept;");
+  const auto routine = r.out.find("== VORAX_GM15");
+  ASSERT_NE(summary, std::string::npos) << r.out;
+  EXPECT_LT(summary, routine);
+  EXPECT_NE(r.out.find("  run: 4 routines, 2 warnings printed, "), std::string::npos);
+  // The conflict names both values and the one kept, right after the records (explanations are
+  // wrapped at 100 columns; `flat` joins their lines).
+  EXPECT_NE(flat(r.out).find("VALUE ASSUMED =  0.508 vorax: alpha of the pair PROPANOL-WATER, "
+                             "data set 1: (PROPANOL, WATER) holds 0.5081, (WATER, PROPANOL) "
+                             "holds 0.2937; both sides are given and differ, so the routine "
+                             "keeps 0.5081, the first side's value, on both sides"),
+            std::string::npos)
+      << r.out;
+  // The all-zero warning names the section and the data set.
+  EXPECT_NE(flat(r.out).find("vorax: no pair of data set 1 has a non-zero coefficient (a, b, c, "
+                             "d or e) in the problem's \"uniquac\" section"),
+            std::string::npos);
+  // Services first, then the warnings; "no warnings" after the services.
+  const Result wilson =
+      vorax({"run", "--routine", "GM15", "--routine", "GM03I", "examples/alcohols_water.json"});
+  EXPECT_NE(wilson.out.find("== VORAX_GM03I: Wilson set-up ==\nno warnings\n"), std::string::npos);
+  EXPECT_LT(wilson.out.find("host service HOST_OPTUSE"), wilson.out.find("warning \"GM15"));
+}
+
+TEST(Report, WilsonExplanationGivesTheTemperaturesAndLnA) {
+  // Data set 2 of the example gives (ETHANOL, WATER) a = -1.1778, b = -192.3803 and no range
+  // (Tl = Tu = 0): the lower check falls back to 273.15 K, ln A = a + b/273.15 = -1.88210; the
+  // upper check is at Tu + 10 = 10 K, ln A = a + b/10 = -20.41583.
+  const std::string out = flat(vorax({"run", "examples/wilson_ethanol_water.json"}).out);
+  EXPECT_NE(out.find("273.15 K (Tl - 10 = -10 K is not above 0 K)"), std::string::npos) << out;
+  // The warning comes from the upper check; its explanation names that check first.
+  EXPECT_NE(out.find("vorax: ln A of (ETHANOL, WATER), data set 2, is -20.4158 at Tu + 10 = 10 K "
+                     "(the upper check) and -1.8821 at 273.15 K (Tl - 10 = -10 K is not above "
+                     "0 K); the routine warns where |ln A| > 10"),
+            std::string::npos)
+      << out;
+}
+
+TEST(Report, DigitsAndExact) {
+  // UNIQUAC l of ethanol: (1 - r) + (r - q)5 with r = 2.11, q = 1.97.
+  auto l = [](const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"run", "--routine", "GM07"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("examples/alcohols_water.json");
+    const Result r = vorax(args);
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("  ETHANOL", 0) == 0) return splitCells(line)[4];
+    }
+    return std::string("(no row)");
+  };
+  EXPECT_EQ(l({}), "-0.41 <- 0");
+  EXPECT_EQ(l({"--digits", "17"}), "-0.41000000000000036 <- 0");
+  EXPECT_EQ(l({"--exact"}), "-0.41000000000000036 <- 0");
+  EXPECT_EQ(l({"--digits", "1"}), "-0.4 <- 0");
+  EXPECT_EQ(vorax({"run", "--digits", "0", "examples/alcohols_water.json"}).status, 2);
+  // JSON is exact whatever the text shows.
+  const Json doc = Json::parse(
+      vorax({"run", "--json", "--digits", "2", "--routine", "GM07", "examples/alcohols_water.json"})
+          .out);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(
+                doc["routines"][0]["tables"][0]["rows"][0]["cells"][3]["value"].get<double>()),
+            std::bit_cast<std::uint64_t>((1 - 2.11) + (2.11 - 1.97) * 5));
+}
+
+TEST(Report, StrictSaysWhyOnStandardError) {
+  const Result r = vorax({"run", "--strict", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "vorax: --strict: exit status 1: 2 warnings printed (VORAX_GM15 1 and VORAX_GM07 1)\n");
+  EXPECT_EQ(vorax({"run", "--strict", "examples/unifac_water_ethanol_alkanes.json"}).err, "");
+}
+
+TEST(Report, ManyComponentsGiveAListNotMatrices) {
+  const TempProblem p(nrtlProblem(30));
+  const Result r = vorax({"run", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 435 pairs: 434 filled on the (i, j) side, (C1, C2) in conflict.
+  EXPECT_NE(
+      r.out.find(
+          "VORAX_GM15  434 values filled from the other side; 1 conflict, the first side kept;"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("i \\ j"), std::string::npos);  // no matrix
+  EXPECT_NE(
+      r.out.find("\nchanged cells:\n  NRTL parameters: alpha (value 3), data set 1\n"
+                 "    (C1, C2): 0.47 (kept)  conflict with (C2, C1); this first side's value kept\n"
+                 "    (C1, C3): 0.3 -> 0.2  not given on this side; filled from (C3, C1)\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  ... and 396 more changed cells"), std::string::npos) << r.out;
+  for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 100U) << line;
+  // --full gives the matrices.
+  const Result full = vorax({"run", "--full", p.path});
+  EXPECT_NE(full.out.find("i \\ j"), std::string::npos);
+  EXPECT_EQ(full.out.find("more changed cells"), std::string::npos);
+}
+
+TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
+  const Result r = vorax({"run", "cli/tests/problems/group_exponent.json"});
+  EXPECT_NE(
+      r.out.find("(the table below is written alike by VORAX_GM13G, VORAX_GM13L and VORAX_GM11VT)\n"
+                 "group fraction, data set 1\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\ngroup fraction, data set 1: the same as under VORAX_GM13G\n"),
+            std::string::npos);
+  std::size_t tables = 0;
+  for (const std::string& line : lines(r.out)) tables += line == "group fraction, data set 1";
+  EXPECT_EQ(tables, 1U);
+}
+
+}  // namespace
