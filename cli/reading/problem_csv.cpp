@@ -269,13 +269,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     if (!ok || !i || !j) continue;
     const Origin origin{Origin::kCsv | static_cast<std::uint32_t>(line)};
     auto twice = [&](const std::string& what) { fail(line, 1, what); };
-    auto bound = [&](int, const std::string& what) {
-      c_.noteIn(path, {line, 1}, kNoteOneBound, what);
+    auto bound = [&](int, int kind, const std::string& what) {
+      c_.noteIn(path, {line, 1}, kind, what);
     };
-    noteBounds(s, forward, bound);
+    noteEntry(s, forward, bound);
     storePair(s, l, *i, *j, sets, forward, origin, twice);
     if (dataBank && *i != *j) {
-      noteBounds(s, backward, bound);
+      noteEntry(s, backward, bound);
       storePair(s, l, *j, *i, sets, backward, origin, twice);
     }
   }

@@ -787,8 +787,8 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
     if (auto y = value(a, *x, ep / name)) given.emplace_back(v, *y);
   }
   if (!i || !j || !sets) return;
-  noteBounds(s, given, [&](int v, const std::string& what) {
-    c_.note(ep / lc.valueNames[static_cast<std::size_t>(v - 1)], kNoteOneBound, what);
+  noteEntry(s, given, [&](int v, int kind, const std::string& what) {
+    c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
   });
   storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
             [&](const std::string& what) { c_.error(ep, what); });

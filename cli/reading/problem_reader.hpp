@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "models/model.hpp"
 #include "reading/problem.hpp"
 #include "reading/problem_check.hpp"
 #include "reading/problem_events.hpp"
@@ -34,9 +35,6 @@ struct Origin {
   static constexpr std::uint32_t kCsv = 0x80000000u;
   std::uint32_t code = 0;  // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line
 };
-
-// The kinds of notes, each shown at most kMaxNotesShown times.
-enum NoteKind { kNoteNotGiven, kNoteBothSides, kNoteOneBound, kNoteAllZero };
 
 class ProblemReader : public Consumer {
  public:
@@ -105,9 +103,11 @@ class ProblemReader : public Consumer {
   std::string originText(const ListCache& lc, std::uint32_t code) const;
   void readEntity(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep,
                   bool group);
-  // Notes on one pair entry's values, and on the whole problem once read.
-  void noteBounds(const SectionSchema& s, const std::vector<std::pair<int, double>>& given,
-                  const std::function<void(int, const std::string&)>& note);
+  // Notes on one pair entry's values, by the models whose routines read the section and run.
+  void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note);
+  // Whether routine r runs, as far as the file has told yet.
+  bool willRun(const RoutineSpec& r) const;
+  class Notes;  // the models' view of the problem for their notes
   std::vector<std::pair<int, double>> pairValues_;
   std::vector<const Json*> entryMembers_;  // a pair entry's members, by their place in keys
 
@@ -150,7 +150,6 @@ class ProblemReader : public Consumer {
   std::vector<Value> fieldValues(const ListSchema& l, const Json& e, const Place& ep);
   void readElements(const Field& f, const Json& x, const Place& fp, std::vector<Value>& values);
 
-  void noteSurprises();
   Diagnostic entryPlace(const ListCache& lc, std::uint32_t code, const std::string& name) const;
 
   Checker& c_;

@@ -1,6 +1,8 @@
 # The problem-file reader of the vorax command line and the host it fills: a library of its own,
 # shared by the command line, the Python module and the reader's fuzz target (which builds
-# without the command line).
+# without the command line). It holds the models (../models/): the routine table is made of
+# their entries, and their notes are written as the problem is read; their explanations work on
+# a plain view of a run that the report provides.
 if(NOT TARGET vorax_cli_reader)
   set(vorax_cli_reading_dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(vorax_cli_reader STATIC
@@ -16,7 +18,21 @@ if(NOT TARGET vorax_cli_reader)
     ${vorax_cli_reading_dir}/routines.cpp
     ${vorax_cli_reading_dir}/layout.cpp
     ${vorax_cli_reading_dir}/host.cpp
-    ${vorax_cli_reading_dir}/numbers.cpp)
+    ${vorax_cli_reading_dir}/numbers.cpp
+    ${vorax_cli_reading_dir}/../models/arrays.cpp
+    ${vorax_cli_reading_dir}/../models/reconciled.cpp
+    ${vorax_cli_reading_dir}/../models/coefficients.cpp
+    ${vorax_cli_reading_dir}/../models/nrtl.cpp
+    ${vorax_cli_reading_dir}/../models/wilson.cpp
+    ${vorax_cli_reading_dir}/../models/uniquac.cpp
+    ${vorax_cli_reading_dir}/../models/van_laar.cpp
+    ${vorax_cli_reading_dir}/../models/gmwipb.cpp
+    ${vorax_cli_reading_dir}/../models/pair_product.cpp
+    ${vorax_cli_reading_dir}/../models/water_pairs.cpp
+    ${vorax_cli_reading_dir}/../models/ten_value_pairs.cpp
+    ${vorax_cli_reading_dir}/../models/combined_record.cpp
+    ${vorax_cli_reading_dir}/../models/group_size_chain.cpp
+    ${vorax_cli_reading_dir}/../models/group_size_exponent.cpp)
   # Sources include each other by folder: "reading/host.hpp", "report/report.hpp".
   target_include_directories(vorax_cli_reader PUBLIC ${vorax_cli_reading_dir}/..)
   set_target_properties(vorax_cli_reader PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,7 +4,9 @@
 //
 // This table drives everything else: the problem file's sections and keys are derived from the
 // arrays' sources, the host is filled from it, changes are detected over it and the reports are
-// laid out from it. Adding a routine means adding one entry here.
+// laid out from it. Each model's entry, with its notes before a run and its explanations of the
+// warnings after one, is its file in cli/models/; adding a routine means adding that file and
+// naming its entry in the table (routines.cpp).
 #pragma once
 
 #include <cstdint>
@@ -92,6 +94,9 @@ struct ArraySpec {
 
 enum class Call { Nset, Tau };
 
+// What a model's own rules add where a run cannot show it (cli/models/model.hpp).
+struct ModelRules;
+
 struct RoutineSpec {
   std::string_view name;     // exported name, "VORAX_GM15"
   std::string_view code;     // the same without the prefix, "GM15"
@@ -103,6 +108,7 @@ struct RoutineSpec {
   // Conflict warnings come pair by pair, every value of a pair together (else value by value,
   // every pair of a value together).
   bool warnsPairByPair = false;
+  const ModelRules* rules = nullptr;  // none: nothing to note or explain
 };
 
 // Every routine, in the order vorax runs them when a problem names none.

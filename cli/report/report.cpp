@@ -9,8 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "models/model.hpp"
 #include "reading/numbers.hpp"
-#include "vorax_layout.h"
 
 namespace vorax::cli {
 namespace {
@@ -37,28 +37,6 @@ std::string plural(std::size_t k, const std::string& one, const std::string& man
 }
 
 std::string plural(std::size_t k, const std::string& word) { return plural(k, word, word + "s"); }
-
-// Temperatures at which the Wilson set-up checks ln A of a pair: ten kelvin outside the pair's
-// range, with fall-backs of 0 and 100 degrees Celsius when the shifted bound leaves (0, 600) K.
-struct WilsonCheck {
-  double t;
-  bool fallBack;
-  double lnA;
-};
-
-WilsonCheck wilsonCheck(const double* v, bool lower) {
-  double t = lower ? v[4] - 10 : v[5] + 10;
-  bool fallBack = false;
-  if (lower && t <= 0) {
-    t = 273.15;
-    fallBack = true;
-  } else if (!lower && t >= 600) {
-    t = 373.15;
-    fallBack = true;
-  }
-  const double lnA = (((v[0] + v[2] * std::log(t)) + v[1] / t) + v[3] * t) + v[6] / (t * t);
-  return {t, fallBack, lnA};
-}
 
 class Builder {
  public:
@@ -124,6 +102,15 @@ class Builder {
 
   bool wasShown(std::size_t k, Index e) const {
     return !shown_.empty() && shown_[k][static_cast<std::size_t>(e - 1)];
+  }
+
+  // What a pair table of value v holds, as its title names it: the value's name, "value 3" for
+  // a value the definition does not name, the array's title for a one-value array.
+  static std::string shownValue(const ArraySpec& a, int v) {
+    if (a.width == 1) return std::string(a.title);
+    const std::string name = valueName(a, v);
+    const std::string number = "value " + std::to_string(v);
+    return name != "v" + std::to_string(v) ? name : number;
   }
 
   Cell cell(const ArraySpec& a, const CellAddress& at) {
@@ -211,13 +198,10 @@ class Builder {
       return;
     }
     std::string title(a.title);
-    std::string value(a.title);
+    const std::string value = shownValue(a, v);
     if (a.width > 1) {
-      const std::string name = valueName(a, v);
       const std::string number = "value " + std::to_string(v);
-      const bool named = name != "v" + std::to_string(v);
-      title += ": " + (named ? name + " (" + number + ")" : number);
-      value = named ? name : number;
+      title += ": " + (value != number ? value + " (" + number + ")" : number);
     }
     Table t = begin(a, title + ofDataSet(a, s), s, "i \\ j");
     t.pairs = true;
@@ -368,203 +352,59 @@ class Builder {
 
   // ---- vorax's own explanation of each warning -------------------------------------------
 
-  // What the routine found, occurrence by occurrence, in the order its warnings come.
-  struct Occurrence {
-    std::string text;
-    int table = -1;
-    Index row = 0;
-    Index column = 0;
+  // What the model's explanations see of the run (its file in cli/models/ says what to say).
+  class Facts : public RunFacts {
+   public:
+    Facts(const Builder& b, const RoutineReport& report) : b_(b), report_(report) {}
+    const Problem& problem() const override { return b_.p_; }
+    const RoutineSpec& routine() const override { return *b_.run_.routine; }
+    Dims dims() const override { return b_.d_; }
+    std::size_t gateCalls() const override { return b_.run_.gateCalls.size(); }
+    const std::vector<std::string>* printed(std::size_t k) const override {
+      const auto& services = b_.run_.services;
+      for (std::size_t c = 0; c + 1 < services.size(); ++c) {
+        if (services[c].service == "HOST_MSGCHECK" && services[c].index == k) {
+          if (services[c + 1].service != "HOST_MSGPRINT") return nullptr;
+          return &b_.run_.prints[services[c + 1].index].issued;
+        }
+      }
+      return nullptr;
+    }
+    double before(const ArraySpec& a, const CellAddress& at) const override {
+      return b_.c_.before(a, b_.element(a, at));
+    }
+    double after(const ArraySpec& a, const CellAddress& at) const override {
+      return b_.c_.after(a, b_.element(a, at));
+    }
+    bool kept(const ArraySpec& a, const CellAddress& at) const override {
+      return b_.c_.classify(a, at) == Category::Kept;
+    }
+    int table(const ArraySpec& a, Index s, int v) const override {
+      const std::string value = shownValue(a, v);
+      for (std::size_t k = 0; k < report_.tables.size(); ++k) {
+        const Table& t = report_.tables[k];
+        if (t.slot == a.slot && t.array == a.title && t.pairs &&
+            (t.dataset == s || t.dataset == 0) && t.value == value) {
+          return static_cast<int>(k);
+        }
+      }
+      return -1;
+    }
+    std::string shownValue(const ArraySpec& a, int v) const override {
+      return Builder::shownValue(a, v);
+    }
+    std::string number(double x) const override { return displayNumber(x, b_.display_); }
+
+   private:
+    const Builder& b_;
+    const RoutineReport& report_;
   };
 
-  std::string num(double x) const { return displayNumber(x, display_); }
-
-  // Two values that must read differently: more digits when the display rounds them alike.
-  std::pair<std::string, std::string> distinct(double x, double y) const {
-    std::string a = num(x);
-    std::string b = num(y);
-    if (a == b && std::bit_cast<std::int64_t>(x) != std::bit_cast<std::int64_t>(y)) {
-      a = formatReal(x);
-      b = formatReal(y);
-    }
-    return {a, b};
-  }
-
-  int findTable(const RoutineReport& report, const ArraySpec& a, Index s,
-                const std::string& value) const {
-    for (std::size_t k = 0; k < report.tables.size(); ++k) {
-      const Table& t = report.tables[k];
-      if (t.slot == a.slot && t.array == a.title && t.pairs && (t.dataset == s || t.dataset == 0) &&
-          t.value == value) {
-        return static_cast<int>(k);
-      }
-    }
-    return -1;
-  }
-
-  const ArraySpec* arrayAt(Index slot) const {
-    for (const ArraySpec& a : run_.routine->arrays) {
-      if (a.slot == slot) return &a;
-    }
-    return nullptr;
-  }
-
-  // Conflicts of the pair arrays the routine reconciles, from the tables' classification.
-  void conflicts(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    struct Found {
-      Index s, v, i, j;
-      Occurrence o;
-    };
-    std::vector<Found> found;
-    for (std::size_t k = 0; k < report.tables.size(); ++k) {
-      const Table& t = report.tables[k];
-      if (!t.pairs) continue;
-      const ArraySpec* a = arrayAt(t.slot);
-      if (a == nullptr || (a->rule != Rule::Symmetric && a->rule != Rule::WorkingCopy)) continue;
-      const ArraySpec* src = a->rule == Rule::WorkingCopy ? c_.sourceOf(*a) : a;
-      if (src == nullptr) continue;
-      Index v = 1;
-      for (int cand = 1; cand <= a->width; ++cand) {
-        const std::string name = valueName(*a, cand);
-        const std::string number = "value " + std::to_string(cand);
-        if (t.value == name || t.value == number || a->width == 1) v = cand;
-      }
-      const Index s = t.dataset > 0 ? t.dataset : 1;
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index j = i + 1; j <= d_.n; ++j) {
-          const Cell& c =
-              t.rows[static_cast<std::size_t>(i - 1)].cells[static_cast<std::size_t>(j - 1)];
-          if (c.category != Category::Kept) continue;
-          const double x = c_.before(*src, element(*src, {.s = s, .i = i, .j = j, .v = v}));
-          const double y = c_.before(*src, element(*src, {.s = s, .i = j, .j = i, .v = v}));
-          const auto [xs, ys] = distinct(x, y);
-          std::string text = "vorax: " + t.value + " of the pair " + id(i) + "-" + id(j) +
-                             ", data set " + std::to_string(s) + ": (" + id(i) + ", " + id(j) +
-                             ") holds " + xs + ", (" + id(j) + ", " + id(i) + ") holds " + ys +
-                             "; both sides are given and differ, so the routine keeps " + xs +
-                             ", the first side's value, on both sides";
-          if (a->rule == Rule::WorkingCopy)
-            text += " of the working array (the source is unchanged)";
-          found.push_back({s, v, i, j, {text, static_cast<int>(k), i - 1, j - 1}});
-        }
-      }
-    }
-    if (run_.routine->warnsPairByPair) {
-      std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tie(a.s, a.i, a.j, a.v) < std::tie(b.s, b.i, b.j, b.v);
-      });
-    }
-    for (Found& f : found) out.push_back(std::move(f.o));
-  }
-
-  // The pair product set-up warns where GMSHXL is given differently for the two sides; the
-  // array itself is left as it was, and the first side's k is used for both matrix cells.
-  void gmshxlConflicts(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* k = arrayAt(VORAX_GM02_GMSHXL_SLOT);
-    const ArraySpec* m = arrayAt(VORAX_GM02_MATRIX_SLOT);
-    if (k == nullptr || m == nullptr) return;
-    for (Index s = 1; s <= d_.nset; ++s) {
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index j = i + 1; j <= d_.n; ++j) {
-          const double a = c_.before(*k, element(*k, {.s = s, .i = i, .j = j}));
-          const double b = c_.before(*k, element(*k, {.s = s, .i = j, .j = i}));
-          if (a == 0 || b == 0 || a == b) continue;
-          const auto [as, bs] = distinct(a, b);
-          out.push_back({"vorax: GMSHXL of the pair " + id(i) + "-" + id(j) + ", data set " +
-                             std::to_string(s) + ": k(" + id(i) + ", " + id(j) + ") = " + as +
-                             ", k(" + id(j) + ", " + id(i) + ") = " + bs +
-                             "; the pair product matrix uses " + as +
-                             ", the first side's, for both cells; GMSHXL itself is unchanged",
-                         findTable(report, *m, s, std::string(m->title)), i - 1, j - 1});
-        }
-      }
-    }
-  }
-
-  // The Wilson set-up warns where |ln A| exceeds 10 at either check temperature, and when a
-  // data set has no non-zero coefficient at all.
-  void wilson(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* w = arrayAt(VORAX_GM03I_PARAMETERS_SLOT);
-    const ArraySpec* order = arrayAt(VORAX_GM03I_ORDERS_SLOT);
-    if (w == nullptr || order == nullptr) return;
-    for (Index s = 1; s <= d_.nset; ++s) {
-      bool allZero = true;
-      const int table = findTable(report, *order, s, std::string(order->title));
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index j = 1; j <= d_.n; ++j) {
-          if (i == j) continue;
-          double v[7];
-          for (int c = 0; c < 7; ++c)
-            v[c] = c_.before(*w, element(*w, {.s = s, .i = i, .j = j, .v = c + 1}));
-          for (int c : {0, 1, 2, 3, 6}) {
-            if (v[c] != 0) allZero = false;
-          }
-          const WilsonCheck lo = wilsonCheck(v, true);
-          const WilsonCheck hi = wilsonCheck(v, false);
-          const double tl = v[4] - 10;
-          const double tu = v[5] + 10;
-          const std::string lower =
-              lo.fallBack ? num(lo.t) + " K (Tl - 10 = " + num(tl) + " K is not above 0 K)"
-                          : "Tl - 10 = " + num(lo.t) + " K";
-          const std::string upper =
-              hi.fallBack ? num(hi.t) + " K (Tu + 10 = " + num(tu) + " K is 600 K or more)"
-                          : "Tu + 10 = " + num(hi.t) + " K";
-          // Each warning names the check that drew it first, then the other one.
-          const std::string pair = "vorax: ln A of (" + id(i) + ", " + id(j) + "), data set " +
-                                   std::to_string(s) + ", is ";
-          const std::string atLower = num(lo.lnA) + " at " + lower;
-          const std::string atUpper = num(hi.lnA) + " at " + upper;
-          const std::string limit = "; the routine warns where |ln A| > 10";
-          if (std::fabs(lo.lnA) > 10) {
-            out.push_back({pair + atLower + " (the lower check) and " + atUpper + limit, table,
-                           i - 1, j - 1});
-          }
-          if (std::fabs(hi.lnA) > 10) {
-            out.push_back({pair + atUpper + " (the upper check) and " + atLower + limit, table,
-                           i - 1, j - 1});
-          }
-        }
-      }
-      if (allZero && p_.host.suppressionSwitch != 100)
-        out.push_back({allZeroText("wilson", s), table, -1, -1});
-    }
-  }
-
-  std::string allZeroText(const std::string& section, Index s) const {
-    return "vorax: no pair of data set " + std::to_string(s) +
-           " has a non-zero coefficient (a, b, c, d or e) in the problem's \"" + section +
-           "\" section" + ": every coefficient order is 0 and every no-interaction flag 1";
-  }
-
-  void uniquac(const RoutineReport& report, std::vector<Occurrence>& out) const {
-    const ArraySpec* order = arrayAt(VORAX_GM07_ORDERS_SLOT);
-    if (order == nullptr || p_.host.suppressionSwitch == 100) return;
-    for (Index s = 1; s <= d_.nset; ++s) {
-      bool allZero = true;
-      for (Index i = 1; i <= d_.n && allZero; ++i) {
-        for (Index j = 1; j <= d_.n; ++j) {
-          if (i != j && c_.after(*order, element(*order, {.s = s, .i = i, .j = j})) != 0)
-            allZero = false;
-        }
-      }
-      if (allZero)
-        out.push_back({allZeroText("uniquac", s),
-                       findTable(report, *order, s, std::string(order->title)), -1, -1});
-    }
-  }
-
   void notes(RoutineReport& report) const {
-    std::vector<Occurrence> found;
-    const std::string_view code = run_.routine->code;
-    if (code == "GM03I") {
-      wilson(report, found);
-    } else if (code == "GM07") {
-      uniquac(report, found);
-    } else if (code == "GM02") {
-      gmshxlConflicts(report, found);
-    } else {
-      conflicts(report, found);
-    }
     report.notes.assign(run_.gateCalls.size(), WarningNote{});
+    const ModelRules* rules = run_.routine->rules;
+    if (rules == nullptr || rules->explain == nullptr) return;
+    const std::vector<Explanation> found = rules->explain(Facts(*this, report));
     // The routine asks the gate once per occurrence, in loop order; where the two lists do not
     // match (a library that behaves otherwise) nothing is explained rather than something wrong.
     if (found.size() != run_.gateCalls.size()) return;

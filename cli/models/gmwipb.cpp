@@ -1,0 +1,38 @@
+// GMWIPB working copy (VORAX_GM23I): a symmetric copy of the source array, leaving out the
+// excluded component.
+#include "models/arrays.hpp"
+#include "models/models.hpp"
+#include "models/reconciled.hpp"
+#include "vorax_layout.h"
+
+namespace vorax::cli::models {
+namespace {
+
+const ModelRules kRules{.explain = explainConflicts};
+
+}  // namespace
+
+RoutineSpec gmwipb() {
+  return {.name = "VORAX_GM23I",
+          .code = "GM23I",
+          .title = "GMWIPB working copy",
+          .section = "gmwipb",
+          .call = Call::Nset,
+          .parFetch = false,
+          .arrays = {pairInput(VORAX_GM23I_SOURCE_SLOT, "GMWIPB source array", 3, numbered(3)),
+                     single(VORAX_GM23I_FLAGS_SLOT, "component flag", Layout::Component, Role::Read,
+                            Fill::Zero, {"components", "component_flag"}, false, Show::Always),
+                     ArraySpec{.slot = VORAX_GM23I_WORKING_SLOT,
+                               .title = "GMWIPB working array",
+                               .layout = Layout::Pair,
+                               .width = 3,
+                               .names = numbered(3),
+                               .role = Role::Result,
+                               .show = Show::Always,
+                               .shownValues = upTo(3),
+                               .rule = Rule::WorkingCopy,
+                               .sourceSlot = VORAX_GM23I_SOURCE_SLOT}},
+          .rules = &kRules};
+}
+
+}  // namespace vorax::cli::models

@@ -1,0 +1,98 @@
+// What vorax knows of each model beyond watching it run. Every model has one file in this folder
+// that holds its entry of the routine table, its notes on a problem before a run and its
+// explanation of each warning after one. Only what a run cannot show is stated here: a run
+// shows every cell before and after and every warning the library issued, and the report takes
+// what a cell became from that; a note must be written before anything runs, and an explanation
+// says in the engineer's terms why the warning came.
+//
+// The notes see the problem through ModelNotes (the problem reader), the explanations see the
+// run through RunFacts (the report); both are plain views, so the models belong to the reader's
+// library and need nothing of the report's.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reading/layout.hpp"
+#include "reading/problem.hpp"
+
+namespace vorax::cli {
+
+// The kinds of notes, each shown at most kMaxNotesShown times.
+enum NoteKind {
+  kNoteNotGiven,
+  kNoteBothSides,
+  kNoteOneBound,
+  kNoteAllZero,
+  kNoteNoBounds,
+  kNoteFlag,
+};
+
+// A model's view of the problem while its notes are written.
+class ModelNotes {
+ public:
+  virtual ~ModelNotes() = default;
+  virtual const Problem& problem() const = 0;
+  // Whether the problem file has the routine's own section.
+  virtual bool sectionGiven() const = 0;
+  // The values the file gives for one of the routine's arrays; null when it gives none.
+  virtual const GivenValues* given(const ArraySpec& a) const = 0;
+  // A note at the entry that gave pair (i, j) of data set s, at its value `value`.
+  virtual void atPair(const ArraySpec& a, const CellAddress& at, int kind,
+                      const std::string& text) = 0;
+  // A note on the routine's section as a whole.
+  virtual void atSection(int kind, const std::string& text) = 0;
+};
+
+// The values one pair entry gives, by value number, and a note on it of kind `kind`: at value
+// v, or at the entry as a whole for v = 0.
+using EntryValues = std::vector<std::pair<int, double>>;
+using EntryNote = std::function<void(int v, int kind, const std::string& text)>;
+
+// A model's view of one routine's run while its warnings are explained.
+class RunFacts {
+ public:
+  virtual ~RunFacts() = default;
+  virtual const Problem& problem() const = 0;
+  virtual const RoutineSpec& routine() const = 0;
+  virtual Dims dims() const = 0;
+  // The gate calls in order, and the records the library printed after call k (null when the
+  // gate declined).
+  virtual std::size_t gateCalls() const = 0;
+  virtual const std::vector<std::string>* printed(std::size_t k) const = 0;
+  // A cell before and after the routine.
+  virtual double before(const ArraySpec& a, const CellAddress& at) const = 0;
+  virtual double after(const ArraySpec& a, const CellAddress& at) const = 0;
+  // Whether a cell is the first side of a pair in conflict, kept on both sides.
+  virtual bool kept(const ArraySpec& a, const CellAddress& at) const = 0;
+  // The report's table of value v of array `a` in data set s; -1 when there is none. Its value
+  // as the table names it ("alpha", "value 3", "coefficient order").
+  virtual int table(const ArraySpec& a, Index s, int v) const = 0;
+  virtual std::string shownValue(const ArraySpec& a, int v) const = 0;
+  // A number as the report writes it.
+  virtual std::string number(double x) const = 0;
+};
+
+// vorax's own words on one gate call, and the table cell it concerns (row and column from 0;
+// -1 for the table as a whole).
+struct Explanation {
+  std::string text;  // empty: nothing to add
+  int table = -1;
+  Index row = 0;
+  Index column = 0;
+};
+
+// A model's rules, as its entry of the routine table holds them.
+struct ModelRules {
+  // Notes on the whole problem, once it is read.
+  void (*notes)(ModelNotes& m, const RoutineSpec& r) = nullptr;
+  // Notes on one pair entry of the routine's section, as it is read.
+  void (*entryNotes)(const EntryValues& given, const EntryNote& note) = nullptr;
+  // One explanation per gate call, in call order; fewer or more when the run is not what the
+  // model expects, in which case none is shown.
+  std::vector<Explanation> (*explain)(const RunFacts& run) = nullptr;
+};
+
+}  // namespace vorax::cli

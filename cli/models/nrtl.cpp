@@ -1,0 +1,44 @@
+// NRTL set-up (VORAX_GM15): values 3 (alpha) and 4 of every pair made equal on both sides.
+#include "models/arrays.hpp"
+#include "models/models.hpp"
+#include "models/reconciled.hpp"
+#include "vorax_layout.h"
+
+namespace vorax::cli::models {
+namespace {
+
+const std::vector<std::string_view> kValues = {"v1", "v2", "alpha", "v4", "v5", "v6", "v7", "v8"};
+
+// Alpha is not given within the symmetry tolerance of 0.3, value 4 when it is 0.
+void notes(ModelNotes& m, const RoutineSpec& r) {
+  noteSides(m, r, r.arrays.front(), {{3, true}, {4, false}});
+}
+
+const ModelRules kRules{.notes = notes, .explain = explainConflicts};
+
+}  // namespace
+
+RoutineSpec nrtl() {
+  return {.name = "VORAX_GM15",
+          .code = "GM15",
+          .title = "NRTL set-up",
+          .section = "nrtl",
+          .call = Call::Nset,
+          .parFetch = false,
+          .arrays = {ArraySpec{.slot = VORAX_GM15_PARAMETERS_SLOT,
+                               .title = "NRTL parameters",
+                               .layout = Layout::Pair,
+                               .width = 8,
+                               .names = kValues,
+                               .role = Role::Updated,
+                               .source = {"pairs", ""},
+                               .show = Show::Always,
+                               .shownValues = {3, 4},
+                               .diagonal = false,
+                               // A non-randomness factor that was not given holds 0.3.
+                               .valueDefaults = {{3, 0.3}},
+                               .rule = Rule::Symmetric}},
+          .rules = &kRules};
+}
+
+}  // namespace vorax::cli::models

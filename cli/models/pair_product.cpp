@@ -1,0 +1,92 @@
+// Pair product matrix set-up (VORAX_GM02): a four-cell component record, a first factor filled
+// where it is missing, and the pair product matrix from the two factors and GMSHXL.
+#include "models/arrays.hpp"
+#include "models/models.hpp"
+#include "models/reconciled.hpp"
+#include "vorax_layout.h"
+
+namespace vorax::cli::models {
+namespace {
+
+const ArraySpec* arrayAt(const RoutineSpec& r, Index slot) {
+  for (const ArraySpec& a : r.arrays) {
+    if (a.slot == slot) return &a;
+  }
+  return nullptr;
+}
+
+// The routine warns where GMSHXL is given differently for the two sides; the array itself is
+// left as it was, and the first side's k is used for both matrix cells.
+std::vector<Explanation> explain(const RunFacts& run) {
+  std::vector<Explanation> out;
+  const Problem& p = run.problem();
+  const Dims d = run.dims();
+  const ArraySpec* k = arrayAt(run.routine(), VORAX_GM02_GMSHXL_SLOT);
+  const ArraySpec* m = arrayAt(run.routine(), VORAX_GM02_MATRIX_SLOT);
+  if (k == nullptr || m == nullptr) return out;
+  for (Index s = 1; s <= d.nset; ++s) {
+    for (Index i = 1; i <= d.n; ++i) {
+      for (Index j = i + 1; j <= d.n; ++j) {
+        const double a = run.before(*k, {.s = s, .i = i, .j = j});
+        const double b = run.before(*k, {.s = s, .i = j, .j = i});
+        if (a == 0 || b == 0 || a == b) continue;
+        const auto [as, bs] = distinct(run, a, b);
+        out.push_back({"vorax: GMSHXL of the pair " + id(p, i) + "-" + id(p, j) + ", data set " +
+                           std::to_string(s) + ": k(" + id(p, i) + ", " + id(p, j) + ") = " + as +
+                           ", k(" + id(p, j) + ", " + id(p, i) + ") = " + bs +
+                           "; the pair product matrix uses " + as +
+                           ", the first side's, for both cells; GMSHXL itself is unchanged",
+                       run.table(*m, s, 1), i - 1, j - 1});
+      }
+    }
+  }
+  return out;
+}
+
+const ModelRules kRules{.explain = explain};
+
+}  // namespace
+
+RoutineSpec pairProduct() {
+  ArraySpec firstFactor =
+      single(VORAX_GM02_FIRST_FACTOR_SLOT, "first factor", Layout::Component, Role::Updated,
+             Fill::Marker, {"components", "first_factor"}, true, Show::Always);
+  firstFactor.rule = Rule::Fill;
+  return {.name = "VORAX_GM02",
+          .code = "GM02",
+          .title = "pair product matrix set-up",
+          .section = "gmshxl",
+          .call = Call::Nset,
+          .parFetch = true,
+          .arrays = {firstFactor,
+                     single(VORAX_GM02_SECOND_FACTOR_SLOT, "second factor", Layout::Component,
+                            Role::Read, Fill::Marker, {"components", "second_factor"}, true,
+                            Show::Always),
+                     single(VORAX_GM02_ALTERNATIVE_FACTOR_SLOT, "alternative second factor",
+                            Layout::Component, Role::Read, Fill::Marker,
+                            {"components", "alternative_second_factor"}, true, Show::Always),
+                     single(VORAX_GM02_FILL_MULTIPLIER_SLOT, "fill multiplier", Layout::Component,
+                            Role::Read, Fill::Marker, {"components", "fill_multiplier"}, true,
+                            Show::Always),
+                     single(VORAX_GM02_FILL_DIVISOR_SLOT, "fill divisor", Layout::ComponentOnce,
+                            Role::Read, Fill::Marker, {"fill_divisor", ""}, true, Show::Always),
+                     pairInput(VORAX_GM02_GMSHXL_SLOT, "GMSHXL", 1, {"k"}),
+                     ArraySpec{
+                         .slot = VORAX_GM02_RECORD_SLOT,
+                         .title = "component record",
+                         .layout = Layout::Record,
+                         .width = 4,
+                         .names = {"formula cell 1", "formula cell 2", "formula cell 3", "cell 4"},
+                         .role = Role::Result,
+                         .show = Show::Always},
+                     ArraySpec{.slot = VORAX_GM02_MATRIX_SLOT,
+                               .title = "pair product matrix",
+                               .layout = Layout::Pair,
+                               .names = {"M"},
+                               .role = Role::Result,
+                               .show = Show::Always,
+                               .shownValues = {1}}},
+          .rules = &kRules};
+}
+
+}  // namespace vorax::cli::models

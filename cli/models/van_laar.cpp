@@ -1,0 +1,42 @@
+// Van Laar set-up (VORAX_GM041): values 3 and 4 of every pair made equal on both sides.
+#include "models/arrays.hpp"
+#include "models/models.hpp"
+#include "models/reconciled.hpp"
+#include "vorax_layout.h"
+
+namespace vorax::cli::models {
+namespace {
+
+// Both values are not given when they are 0.
+void notes(ModelNotes& m, const RoutineSpec& r) {
+  noteSides(m, r, r.arrays.front(), {{3, false}, {4, false}});
+}
+
+const ModelRules kRules{.notes = notes, .explain = explainConflicts};
+
+}  // namespace
+
+RoutineSpec vanLaar() {
+  return {.name = "VORAX_GM041",
+          .code = "GM041",
+          .title = "Van Laar set-up",
+          .section = "van_laar",
+          .call = Call::Nset,
+          .parFetch = false,
+          .arrays = {ArraySpec{.slot = VORAX_GM041_PARAMETERS_SLOT,
+                               .title = "Van Laar parameters",
+                               .layout = Layout::Pair,
+                               .width = 6,
+                               .names = numbered(6),
+                               .role = Role::Updated,
+                               .source = {"pairs", ""},
+                               .show = Show::Always,
+                               .shownValues = {3, 4},
+                               .diagonal = false,
+                               .rule = Rule::Symmetric}},
+          // Both values of a pair are reconciled before the next pair.
+          .warnsPairByPair = true,
+          .rules = &kRules};
+}
+
+}  // namespace vorax::cli::models
