@@ -71,4 +71,79 @@ TEST(Faults, CsvTablePathsStayBeneathTheProblemsDirectory) {
   }
 }
 
+// ---- A memory estimate that holds -------------------------------------------------------------
+
+// n components, `datasets` data sets and an empty NRTL section: the host arrays alone are
+// 8 values x n x n x datasets reals.
+std::string emptyNrtl(int n, int datasets) {
+  return problemText(n, "\"datasets\": " + std::to_string(datasets) + ", \"nrtl\": {}");
+}
+
+TEST(Faults, AProblemThatCannotFitIsRefusedBeforeAnythingLargeIsAllocated) {
+  // 1000 components and 200 data sets: 12.8 GB of host arrays, and as much again for the copy
+  // a routine's report compares. Refused at once, also where the address space would not even
+  // hold the host arrays (an allocation would end in "out of memory" instead).
+  TempProblem big(emptyNrtl(1000, 200));
+#if defined(__SANITIZE_ADDRESS__)
+  const std::uint64_t addressSpace = 0;  // AddressSanitizer reserves more than any such limit
+#else
+  const std::uint64_t addressSpace = std::uint64_t{2} << 30;
+#endif
+  for (const std::string command : {"check", "run"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = vorax({command, big.path}, "/dev/null", addressSpace);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 2) << command << ": " << r.err;
+    ASSERT_EQ(lines(r.err).size(), 1u) << command << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(big.path + ": /datasets: 1000 components, 200 data sets need about ", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("GiB of host arrays"), std::string::npos) << r.err;
+    if (addressSpace > 0) {
+      EXPECT_NE(r.err.find("; the address-space limit (ulimit -v) leaves "), std::string::npos)
+          << r.err;
+    }
+    EXPECT_LT(seconds, 5) << command;
+  }
+}
+
+TEST(Faults, TheMemoryLimitIsTheTightestOfWhatTheProcessMayHave) {
+  // 200 components, 10 data sets: 25.6 MB of host arrays.
+  TempProblem problem(emptyNrtl(200, 10));
+  Scratch scratch;
+  struct Case {
+    std::string cgroup;     // the control group's memory.max ("": none)
+    std::string maxMemory;  // --max-memory ("": none)
+    std::string refusal;    // in the one line; "" the run goes ahead
+  };
+  const std::vector<Case> cases = {
+      {"max", "", ""},
+      {"67108864", "", "the control group's memory limit is 64 MiB (--max-memory changes"},
+      {"17179869184", "", ""},
+      {"67108864", "8G", ""},  // --max-memory replaces the limits
+      {"max", "32M", "--max-memory allows 32 MiB\n"},
+  };
+  for (const Case& c : cases) {
+    setenv("VORAX_CGROUP_MEMORY_MAX", scratch.write("memory.max", c.cgroup + "\n").c_str(), 1);
+    for (const std::string command : {"check", "run"}) {
+      std::vector<std::string> args = {command, problem.path};
+      if (!c.maxMemory.empty()) args.insert(args.end(), {"--max-memory", c.maxMemory});
+      const Result r = vorax(args);
+      const std::string where = command + " with memory.max " + c.cgroup + " " + c.maxMemory;
+      if (c.refusal.empty()) {
+        EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+      } else {
+        EXPECT_EQ(r.status, 2) << where;
+        EXPECT_EQ(lines(r.err).size(), 1u) << where << ": " << r.err;
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << where << ": " << r.err;
+      }
+    }
+  }
+  unsetenv("VORAX_CGROUP_MEMORY_MAX");
+  const Result bad = vorax({"check", problem.path, "--max-memory", "lots"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--max-memory"), std::string::npos) << bad.err;
+}
+
 }  // namespace
