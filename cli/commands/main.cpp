@@ -101,6 +101,22 @@ void addMaxSize(CLI::App* cmd, ReadOptions& read) {
       ->type_name("SIZE");
 }
 
+void addMaxMemory(CLI::App* cmd, ReadOptions& read) {
+  cmd->add_option_function<std::string>(
+         "--max-memory",
+         [&read](const std::string& text) {
+           const auto bytes = parseSize(text);
+           if (!bytes) {
+             throw CLI::ValidationError(
+                 "--max-memory", "expected a size such as 8G, 500M or 4096 (bytes), not " + text);
+           }
+           read.maxMemory = *bytes;
+         },
+         "The memory a run may use, in place of what the process's limits and the machine "
+         "allow (K, M, G, T are powers of 1024)")
+      ->type_name("SIZE");
+}
+
 std::optional<Problem> load(const std::string& path, const ReadOptions& read) {
   Progress progress;  // a large file takes seconds to read
   progress.step("reading " + (path == "-" ? std::string("standard input") : path));
@@ -293,6 +309,7 @@ int main(int argc, char** argv) {
   run->add_option("PROBLEM", problemFile, "The problem file (JSON)")->required()->type_name("FILE");
   addRunOptions(run, options);
   addMaxSize(run, readOptions);
+  addMaxMemory(run, readOptions);
   run->add_option("--routine", options.routines,
                   "Run only these routines, in this order (repeatable; VORAX_GM15 or GM15)")
       ->type_name("NAME");
@@ -302,6 +319,7 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   addMaxSize(check, readOptions);
+  addMaxMemory(check, readOptions);
   bool checkJson = false;
   check->add_flag("--json", checkJson,
                   "Print the result as one JSON document: errors and notes with their pointer, "
@@ -310,6 +328,7 @@ int main(int argc, char** argv) {
   CLI::App* demo = app.add_subcommand(
       "demo", std::string("Run the richest bundled example (") + kDemoExample + ")");
   addRunOptions(demo, options);
+  addMaxMemory(demo, readOptions);
 
   // A first word that is no subcommand is named as such, with the ones there are.
   const std::vector<std::string> subcommands = {"run", "check", "demo"};
@@ -351,6 +370,7 @@ int main(int argc, char** argv) {
     return status == 0 ? kOk : kBadInput;
   }
 
+  readOptions.outputs = {options.json, !options.htmlFile.empty(), !options.csvDir.empty()};
   try {
     if (*check) {
       const int status = checkProblem(problemFile, readOptions, checkJson, std::cout, std::cerr);

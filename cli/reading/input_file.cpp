@@ -1,11 +1,14 @@
 #include "reading/input_file.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -31,7 +34,78 @@ std::string tooLargeText(std::uint64_t size, std::uint64_t limit) {
          " vorax reads (--max-size changes the limit)";
 }
 
+std::vector<OpenedInput>& inputs() {
+  static std::vector<OpenedInput> opened;
+  return opened;
+}
+
+void remember(const struct stat& st, const std::string& path) {
+  inputs().push_back(
+      {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), path});
+}
+
+// The fallback of openBeneathAt: one component at a time, never following a symbolic link.
+int openByComponents(int dirFd, const std::string& relative, int flags) {
+  if (relative.empty() || relative[0] == '/') {
+    errno = EXDEV;
+    return -1;
+  }
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= relative.size();) {
+    const auto end = std::min(relative.find('/', start), relative.size());
+    const std::string part = relative.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) {
+        errno = EXDEV;
+        return -1;
+      }
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) parts.emplace_back(".");
+  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (at < 0) return -1;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const bool last = k + 1 == parts.size();
+    // O_PATH with O_NOFOLLOW opens a symbolic link itself: the look below refuses it.
+    const int next =
+        ::openat(at, parts[k].c_str(), (last ? flags : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
+    const int openErrno = errno;
+    ::close(at);
+    if (next < 0) {
+      errno = openErrno;
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode) || (!last && !S_ISDIR(st.st_mode))) {
+      ::close(next);
+      errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+      return -1;
+    }
+    at = next;
+  }
+  return at;
+}
+
 }  // namespace
+
+int openBeneathAt(int dirFd, const std::string& relative, int flags) {
+  static const bool noOpenat2 = std::getenv("VORAX_NO_OPENAT2") != nullptr;
+  if (!noOpenat2) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do {
+      fd = ::syscall(SYS_openat2, dirFd, relative.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EAGAIN);  // a rename elsewhere raced the lookup: once more
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  }
+  return openByComponents(dirFd, relative, flags);
+}
 
 std::string sizeText(std::uint64_t bytes) {
   const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
@@ -99,8 +173,17 @@ bool InputFile::open(const std::string& path, std::string_view kind, std::uint64
     error = cannot + std::strerror(errno);
     return false;
   }
+  if (!take(fd, kind, maxBytes, error)) return false;
+  struct stat taken {};
+  if (::fstat(fd_, &taken) == 0) remember(taken, path);
+  return true;
+}
+
+bool InputFile::take(int fd, std::string_view kind, std::uint64_t maxBytes, std::string& error) {
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = ::fstat(fd, &st) != 0 ? cannot + std::strerror(errno) : notRegular(st.st_mode);
+    error = ::fstat(fd, &st) != 0 ? "cannot read " + std::string(kind) + ": " + std::strerror(errno)
+                                  : notRegular(st.st_mode);
     ::close(fd);
     return false;
   }
@@ -109,10 +192,64 @@ bool InputFile::open(const std::string& path, std::string_view kind, std::uint64
     ::close(fd);
     return false;
   }
+  if (fd_ >= 0 && !standardInput_) ::close(fd_);
   fd_ = fd;
+  maxBytes_ = maxBytes;
   standardInput_ = false;
   return true;
 }
+
+bool InputFile::openBeneath(const std::string& dir, const std::string& relative,
+                            std::string_view kind, std::uint64_t maxBytes, std::string& error,
+                            bool& outside) {
+  outside = false;
+  const std::string cannot = "cannot read " + std::string(kind) + ": ";
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    error = cannot + std::strerror(errno);
+    return false;
+  }
+  auto refused = [&](int why) {
+    if (why == EXDEV) {
+      outside = true;
+      error = std::string(kind) +
+              "'s path leads outside the problem file's directory (by \"..\", an absolute "
+              "path or a symbolic link); name a table that lies there or below it";
+    } else if (why == ELOOP) {
+      outside = true;
+      error = std::string(kind) +
+              "'s path has a symbolic link that vorax does not follow (a loop, or on this "
+              "system any link); name the table itself";
+    } else {
+      error = cannot + std::strerror(why);
+    }
+    ::close(dirFd);
+    return false;
+  };
+  // First looked at through a path descriptor, which opens nothing: a named pipe or a device
+  // is refused before it is opened for reading.
+  const int look = openBeneathAt(dirFd, relative, O_PATH);
+  if (look < 0) return refused(errno);
+  struct stat st {};
+  const bool regular = ::fstat(look, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(look);
+  if (!regular) {
+    ::close(dirFd);
+    error = notRegular(st.st_mode);
+    return false;
+  }
+  const int fd = openBeneathAt(dirFd, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return refused(errno);
+  ::close(dirFd);
+  if (!take(fd, kind, maxBytes, error)) return false;
+  struct stat taken {};
+  if (::fstat(fd_, &taken) == 0) {
+    remember(taken, dir.empty() || relative[0] == '/' ? relative : dir + "/" + relative);
+  }
+  return true;
+}
+
+const std::vector<OpenedInput>& openedInputs() { return inputs(); }
 
 std::size_t BlockReader::read(char* buffer, std::size_t capacity) {
   if (failed()) return 0;
@@ -149,6 +286,22 @@ bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t
                    std::string& text, std::string& error) {
   InputFile file;
   if (!file.open(path, kind, maxBytes, error)) return false;
+  BlockReader reader(file);
+  text.clear();
+  char block[65536];
+  for (std::size_t got; (got = reader.read(block, sizeof block)) > 0;) text.append(block, got);
+  if (reader.failed()) {
+    error = reader.failure(kind);
+    return false;
+  }
+  return true;
+}
+
+bool readWholeFileBeneath(const std::string& dir, const std::string& relative,
+                          std::string_view kind, std::uint64_t maxBytes, std::string& text,
+                          std::string& error, bool& outside) {
+  InputFile file;
+  if (!file.openBeneath(dir, relative, kind, maxBytes, error, outside)) return false;
   BlockReader reader(file);
   text.clear();
   char block[65536];

@@ -5,11 +5,19 @@
 // file is opened without blocking (a pipe put in its place after the look cannot hang the open)
 // and looked at again through its descriptor. A size limit is applied before anything is read,
 // and standard input is counted while it is read.
+//
+// A file named from inside another (a problem file's CSV table) is opened beneath a directory:
+// its path is resolved by the kernel so that it cannot leave the directory, neither by ".." nor
+// through a symbolic link, an absolute path or a mount point. The check is made by the open
+// itself, never by a test of the name that the file system could contradict a moment later.
+// Every file opened is remembered (device and inode), so that an output can refuse to be one
+// of the inputs.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorax::cli {
 
@@ -33,12 +41,19 @@ class InputFile {
   // without the file's name: "is a directory, not a regular file".
   bool open(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
             std::string& error);
+  // Opens `relative` beneath the directory `dir` ("" : the working directory). A path that
+  // would leave it sets `outside` and an `error` that says so.
+  bool openBeneath(const std::string& dir, const std::string& relative, std::string_view kind,
+                   std::uint64_t maxBytes, std::string& error, bool& outside);
 
   int fd() const { return fd_; }
   bool isStandardInput() const { return standardInput_; }
   std::uint64_t maxBytes() const { return maxBytes_; }
 
  private:
+  // Looks at an opened descriptor: a regular file within the limit, or false and `error`.
+  bool take(int fd, std::string_view kind, std::uint64_t maxBytes, std::string& error);
+
   int fd_ = -1;
   bool standardInput_ = false;
   std::uint64_t maxBytes_ = kDefaultMaxInputBytes;
@@ -70,5 +85,26 @@ class BlockReader {
 // Reads a whole (small) input into `text`; false and `error` as for InputFile::open.
 bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
                    std::string& text, std::string& error);
+// The same for a file beneath a directory, as InputFile::openBeneath.
+bool readWholeFileBeneath(const std::string& dir, const std::string& relative,
+                          std::string_view kind, std::uint64_t maxBytes, std::string& text,
+                          std::string& error, bool& outside);
+
+// A file this process opened for reading.
+struct OpenedInput {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string path;  // as it was named
+};
+// Every input opened so far (standard input is not a named file and is left out).
+const std::vector<OpenedInput>& openedInputs();
+
+// Opens `relative` beneath the directory open at `dirFd`, with `flags` (O_RDONLY, O_PATH, ...):
+// a descriptor, or -1 with errno set; EXDEV when the path would leave the directory. Linux's
+// openat2 with RESOLVE_BENEATH does it; where the kernel lacks openat2 (or the test hook
+// VORAX_NO_OPENAT2 is set), each component is opened in turn without following symbolic links,
+// ".." going back up no further than the directory itself: a symbolic link is then refused
+// (ELOOP) wherever it leads.
+int openBeneathAt(int dirFd, const std::string& relative, int flags);
 
 }  // namespace vorax::cli

@@ -12,28 +12,41 @@ bool perDataSet(Layout layout) {
   return layout != Layout::TauPair && layout != Layout::ComponentOnce;
 }
 
-Index cellCount(const ArraySpec& a, const Dims& d) {
-  const Index V = a.width;
+namespace {
+
+// The cell count in `T`: Index for the host, a real for sizes that could exceed it.
+template <class T>
+T countOf(const ArraySpec& a, const Dims& d) {
+  const T V = static_cast<T>(a.width);
+  const T n = static_cast<T>(d.n);
+  const T nset = static_cast<T>(d.nset);
+  const T groups = static_cast<T>(d.groups);
   switch (a.layout) {
     case Layout::Pair:
-      return V * d.n * d.n * d.nset;
+      return V * n * n * nset;
     case Layout::TauPair:
-      return V * d.n * d.n;
+      return V * n * n;
     case Layout::Component:
-      return d.n * d.nset;
+      return n * nset;
     case Layout::ComponentOnce:
-      return d.n;
+      return n;
     case Layout::Record:
-      return V * d.n * d.nset;
+      return V * n * nset;
     case Layout::Group:
-      return d.groups * d.nset;
+      return groups * nset;
     case Layout::ComponentGroup:
-      return d.groups * d.n * d.nset;
+      return groups * n * nset;
     case Layout::ElementList:
-      return kElementEntries * d.n * d.nset;
+      return static_cast<T>(kElementEntries) * n * nset;
   }
   return 0;
 }
+
+}  // namespace
+
+Index cellCount(const ArraySpec& a, const Dims& d) { return countOf<Index>(a, d); }
+
+double cellCountReal(const ArraySpec& a, const Dims& d) { return countOf<double>(a, d); }
 
 Index elementOf(const ArraySpec& a, const Dims& d, const CellAddress& at) {
   const Index V = a.width;

@@ -29,6 +29,8 @@ struct CellAddress {
 };
 
 Index cellCount(const ArraySpec& a, const Dims& d);
+// The same as a real, for sizes that may be beyond any machine (and a 64-bit integer).
+double cellCountReal(const ArraySpec& a, const Dims& d);
 // The 1-based element of `at` in the array.
 Index elementOf(const ArraySpec& a, const Dims& d, const CellAddress& at);
 // The inverse of elementOf.

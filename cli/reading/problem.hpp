@@ -9,6 +9,7 @@
 
 #include "reading/input_file.hpp"
 #include "reading/layout.hpp"
+#include "reading/memory.hpp"
 #include "reading/problem_events.hpp"
 #include "reading/routines.hpp"
 
@@ -91,7 +92,9 @@ std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
 
 struct ReadOptions {
   std::uint64_t maxBytes = kDefaultMaxInputBytes;  // of the problem file and each CSV table
-  std::uint64_t maxHostBytes = 0;  // the host arrays a problem may need; 0: this machine's memory
+  // What a run may use in memory (--max-memory); 0: what this process may have.
+  std::uint64_t maxMemory = 0;
+  RunOutputs outputs;  // the outputs the run will write, for the memory they take
 };
 
 struct LoadResult {

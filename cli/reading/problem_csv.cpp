@@ -22,30 +22,19 @@ namespace vorax::cli {
 
 namespace {
 
-// Why a table's path is refused, or "": a problem file names tables beside it or below its
-// directory, so that a problem file cannot make vorax read (and quote in its messages) any
-// other file of the user's.
-std::string refusedPath(const std::string& path) {
-  if (path[0] == '/') {
-    return "the CSV table is named by an absolute path; name it relative to the problem "
-           "file's directory (the table lies there or below it)";
-  }
-  for (std::size_t start = 0; start <= path.size();) {
-    const auto end = std::min(path.find('/', start), path.size());
-    if (path.compare(start, end - start, "..") == 0) {
-      return "the CSV table's path leaves the problem file's directory (\"..\"); the table "
-             "lies there or below it";
-    }
-    start = end + 1;
-  }
-  return "";
+// The problem file's directory ("": the working directory, also for standard input). A problem
+// file names tables beside it or below its directory, so that it cannot make vorax read (and
+// quote in its messages) any other file of the user's: the table is opened beneath it.
+std::string problemDirectory(const std::string& problemFile) {
+  if (problemFile == "(standard input)") return "";
+  const auto slash = problemFile.rfind('/');
+  return slash == std::string::npos ? "" : problemFile.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The table's path, beside the problem file.
+// The table's path, beside the problem file, as messages name it.
 std::string besideProblem(const std::string& problemFile, const std::string& path) {
-  if (problemFile == "(standard input)") return path;
-  const auto slash = problemFile.rfind('/');
-  return slash == std::string::npos ? path : problemFile.substr(0, slash + 1) + path;
+  const std::string dir = problemDirectory(problemFile);
+  return dir.empty() ? path : dir + (dir == "/" ? "" : "/") + path;
 }
 
 std::string trimmed(const std::string& s) {
@@ -87,10 +76,6 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
     return;
   }
-  if (const std::string why = refusedPath(v.get_ref<const std::string&>()); !why.empty()) {
-    c_.error(at, why);
-    return;
-  }
   const std::string path = besideProblem(p_.file, v.get_ref<const std::string&>());
   ListCache& lc = cache(s, l);
   if (!lc.csvFile.empty()) {
@@ -100,8 +85,14 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
   lc.csvFile = path;
   std::string text;
   std::string why;
-  if (!readWholeFile(path, "the CSV table", options_.maxBytes, text, why)) {
-    c_.errorIn(path, {}, why);
+  bool outside = false;
+  if (!readWholeFileBeneath(problemDirectory(p_.file), v.get_ref<const std::string&>(),
+                            "the CSV table", options_.maxBytes, text, why, outside)) {
+    if (outside) {
+      c_.error(at, why);
+    } else {
+      c_.errorIn(path, {}, why);
+    }
     return;
   }
   auto fail = [&](std::int64_t line, std::int64_t column, const std::string& what) {

@@ -466,63 +466,22 @@ void ProblemReader::defaults() {
 }
 
 bool ProblemReader::checkMemory() {
-  // The host's arrays must fit this machine: said here, in the problem's terms, rather than
-  // when the memory runs out.
-  const Dims d = p_.dims();
-  double bytes = 0;
+  // The run must fit what this process may have: said here, in the problem's terms, before the
+  // given values or the host's arrays take any memory, rather than when the memory runs out.
   // Every routine that runs, and the arrays of every section given (whose values are kept
-  // until the host takes them), each once.
-  for (const RoutineSpec& r0 : routineTable()) {
-    const RoutineSpec* r = &r0;
-    const bool used = std::find(p_.routines.begin(), p_.routines.end(), r) != p_.routines.end() ||
-                      sectionsSeen_.count(std::string(r->section)) != 0;
-    if (!used) continue;
-    for (const ArraySpec& a : r->arrays) {
-      double cells = static_cast<double>(a.width);
-      switch (a.layout) {
-        case Layout::Pair:
-          cells *=
-              static_cast<double>(d.n) * static_cast<double>(d.n) * static_cast<double>(d.nset);
-          break;
-        case Layout::TauPair:
-          cells *= static_cast<double>(d.n) * static_cast<double>(d.n);
-          break;
-        case Layout::ComponentOnce:
-          cells = static_cast<double>(d.n);
-          break;
-        case Layout::Group:
-          cells = static_cast<double>(d.groups) * static_cast<double>(d.nset);
-          break;
-        case Layout::ComponentGroup:
-          cells = static_cast<double>(d.groups) * static_cast<double>(d.n) *
-                  static_cast<double>(d.nset);
-          break;
-        case Layout::ElementList:
-          cells = 10.0 * static_cast<double>(d.n) * static_cast<double>(d.nset);
-          break;
-        default:
-          cells *= static_cast<double>(d.n) * static_cast<double>(d.nset);
-          break;
-      }
-      bytes += 8 * cells;
+  // until the host takes them).
+  std::vector<const RoutineSpec*> used;
+  for (const RoutineSpec& r : routineTable()) {
+    if (std::find(p_.routines.begin(), p_.routines.end(), &r) != p_.routines.end() ||
+        sectionsSeen_.count(std::string(r.section)) != 0) {
+      used.push_back(&r);
     }
   }
-  const bool limited = options_.maxHostBytes > 0;
-  const double memory = limited ? static_cast<double>(options_.maxHostBytes)
-                                : static_cast<double>(sysconf(_SC_PHYS_PAGES)) *
-                                      static_cast<double>(sysconf(_SC_PAGESIZE));
-  if (memory > 0 && bytes > memory) {
-    const auto shown = [](double b) {
-      return b >= 1.8e19 ? std::string("more than 16 EiB")
-                         : sizeText(static_cast<std::uint64_t>(b));
-    };
-    c_.error(Place() / (d.nset > 1 ? "datasets" : "components"),
-             std::to_string(d.n) + " components, " + std::to_string(d.nset) + " data set" +
-                 (d.nset == 1 ? "" : "s") +
-                 (d.groups > 0 ? " and " + std::to_string(d.groups) + " groups" : "") + " need " +
-                 shown(bytes) + " of host arrays for the routines to run; " +
-                 (limited ? "vorax may use " + shown(memory) + " for them"
-                          : "this machine has " + shown(memory) + " of memory"));
+  const Dims d = p_.dims();
+  const std::string refusal =
+      memoryRefusal(d, estimateMemory(d, used, options_.outputs), memoryLimit(options_.maxMemory));
+  if (!refusal.empty()) {
+    c_.error(Place() / (d.nset > 1 ? "datasets" : "components"), refusal);
     return false;
   }
   return true;

@@ -382,6 +382,7 @@ TEST(Csv, BadTablesGetLocatedErrors) {
                                                    "{\"pairs_csv\": \".\"}}")});
   EXPECT_EQ(dir.err, scratch.path(".") + ": is a directory, not a regular file\n");
   // A table lies beside the problem file or below its directory, never elsewhere.
+  mkdir(scratch.path("sub").c_str(), 0700);
   for (const std::string elsewhere : {"/etc/hostname", "../t.csv", "sub/../../t.csv"}) {
     const Result away = vorax({"check", scratch.write("e.json",
                                                       "{\"components\": [], \"nrtl\": "
@@ -411,14 +412,15 @@ TEST(Input, OutOfMemoryIsStatusTwoWithOneLine) {
   const std::string running =
       scratch.write("running.json", big.substr(0, big.size() - 1) + ", \"routines\": [\"GM15\"]}");
   const std::uint64_t limit = 256u << 20;
-  const Result read = vorax({"check", reading}, "/dev/null", limit);
+  // --max-memory lifts the estimate that would refuse them before, to reach the allocation.
+  const Result read = vorax({"check", "--max-memory", "1T", reading}, "/dev/null", limit);
   EXPECT_EQ(read.status, 2);
   EXPECT_EQ(read.err, reading +
                           ": out of memory while reading the problem file; it needs more memory "
                           "than this process may use\n");
   for (const char* mode : {"--json", "--guarded"}) {
     SCOPED_TRACE(mode);
-    const Result run = vorax({"run", mode, running}, "/dev/null", limit);
+    const Result run = vorax({"run", "--max-memory", "1T", mode, running}, "/dev/null", limit);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,

@@ -167,7 +167,8 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
        "--help tells more)\n"},
       {{}, "vorax: a subcommand is required: run, check or demo (vorax --help tells more)\n"},
       {{"check", "--frob", "examples/alcohols_water.json"},
-       "vorax check: unknown option --frob; the options are --help, --max-size, --json\n"},
+       "vorax check: unknown option --frob; the options are --help, --max-size, --max-memory, "
+       "--json\n"},
   };
   for (const auto& c : cases) {
     const Result r = vorax(c.args);

@@ -51,8 +51,8 @@ void checkMessages(const LoadResult& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   ReadOptions options;
-  options.maxHostBytes = 64u << 20;  // problems the fuzzer can afford to fill
-  options.maxBytes = 1u << 20;       // and tables it names
+  options.maxMemory = 64u << 20;  // problems the fuzzer can afford to fill
+  options.maxBytes = 1u << 20;    // and tables it names
   const LoadResult first = parseProblem(text, "fuzz.json", options);
   checkMessages(first);
   const LoadResult again = parseProblem(text, "fuzz.json", options);
