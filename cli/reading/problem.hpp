@@ -44,8 +44,9 @@ struct Diagnostic {
   Position at;
   std::string message;
 
-  // One line: "FILE: /nrtl/pairs/0/alpha: what", or "FILE:LINE:COLUMN: what" for a place
-  // named by position only. Control characters are escaped.
+  // One line: "FILE:LINE:COLUMN: /nrtl/pairs/0/alpha: what", the position where it is known
+  // and the JSON pointer where there is one ("FILE:LINE:COLUMN: what" for a CSV cell).
+  // Control characters are escaped.
   std::string text() const;
 };
 

@@ -221,6 +221,7 @@ struct EventReader::Handler {
   bool buildTooLarge = false;
 
   ReadFailure failure;
+  const Place* taking = nullptr;  // during Consumer::take(): the place of the value to be read
 
   // -- where the next value goes --
 
@@ -258,7 +259,9 @@ struct EventReader::Handler {
     Take take = Take::Skip;
     if (!skip) {
       // A scalar cannot be streamed.
+      taking = &at;
       take = consumer.take(at, kind);
+      taking = nullptr;
       if (take == Take::Stream && !container) take = Take::Build;
     }
     if (parent && !parent->object) ++parent->next;
@@ -428,6 +431,7 @@ struct EventReader::Handler {
     // The tokens from the nearest place that is a streamed container or the built value.
     std::vector<const Place*> chain;
     for (const Place* p = &at; p != nullptr; p = p->parent()) {
+      if (p == taking) return source.valueStart();
       if (building && buildPlace && p == &*buildPlace) return locateInBuilt(chain);
       for (const Frame& f : frames) {
         if (&f.place == p) return f.at;
