@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "reading/csv.hpp"
 #include "reading/problem_reader.hpp"
@@ -22,23 +23,37 @@ namespace vorax::cli {
 
 namespace {
 
-// Why a table's path is refused, or "": a problem file names tables beside it or below its
-// directory, so that a problem file cannot make vorax read (and quote in its messages) any
-// other file of the user's.
-std::string refusedPath(const std::string& path) {
+// The table's path with "." and "dir/.." taken out, or nullopt with `why` set when it is
+// refused: a problem file names tables beside it or below its directory, so that a problem file
+// cannot make vorax read (and quote in its messages) any other file of the user's. The path
+// opened is the one without "dir/..", so that a "dir" linked elsewhere cannot lead out of it.
+std::optional<std::string> beneathProblem(const std::string& path, std::string& why) {
   if (path[0] == '/') {
-    return "the CSV table is named by an absolute path; name it relative to the problem "
-           "file's directory (the table lies there or below it)";
+    why =
+        "the CSV table is named by an absolute path; name it relative to the problem file's "
+        "directory (the table lies there or below it)";
+    return std::nullopt;
   }
+  std::vector<std::string> parts;
   for (std::size_t start = 0; start <= path.size();) {
     const auto end = std::min(path.find('/', start), path.size());
-    if (path.compare(start, end - start, "..") == 0) {
-      return "the CSV table's path leaves the problem file's directory (\"..\"); the table "
-             "lies there or below it";
-    }
+    const std::string part = path.substr(start, end - start);
     start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(part);
+    } else if (!parts.empty()) {
+      parts.pop_back();
+    } else {
+      why =
+          "the CSV table's path leaves the problem file's directory (\"..\"); the table lies "
+          "there or below it";
+      return std::nullopt;
+    }
   }
-  return "";
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "/") + part;
+  return out.empty() ? "." : out;
 }
 
 // The table's path, beside the problem file.
@@ -87,11 +102,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
     return;
   }
-  if (const std::string why = refusedPath(v.get_ref<const std::string&>()); !why.empty()) {
+  std::string why;
+  const auto beneath = beneathProblem(v.get_ref<const std::string&>(), why);
+  if (!beneath) {
     c_.error(at, why);
     return;
   }
-  const std::string path = besideProblem(p_.file, v.get_ref<const std::string&>());
+  const std::string path = besideProblem(p_.file, *beneath);
   ListCache& lc = cache(s, l);
   if (!lc.csvFile.empty()) {
     c_.error(at, "a list takes one CSV table; " + lc.csvFile + " is read already");
@@ -99,7 +116,6 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
   }
   lc.csvFile = path;
   std::string text;
-  std::string why;
   if (!readWholeFile(path, "the CSV table", options_.maxBytes, text, why)) {
     c_.errorIn(path, {}, why);
     return;
@@ -180,7 +196,42 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
                "_ji)");
       return;
     }
+    // A value (or i, j, dataset) that two columns give would be read from one of them only.
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const Column& o = columns[k];
+      if (o.role != col.role || col.role == Role::Text) continue;
+      if (col.role == Role::Value &&
+          (o.value != col.value || (o.side != 0 && col.side != 0 && o.side != col.side))) {
+        continue;
+      }
+      const int side = std::max(o.side, col.side);
+      const std::string what = col.role == Role::I   ? "the pair's first component"
+                               : col.role == Role::J ? "the pair's second component"
+                               : col.role == Role::DataSet
+                                   ? "the data set"
+                                   : lc.valueNames[static_cast<std::size_t>(col.value - 1)] +
+                                         (!dataBank   ? ""
+                                          : side == 1 ? " of pair (i, j)"
+                                          : side == 2 ? " of pair (j, i)"
+                                                      : " of both pairs");
+      fail(h.line, h.column,
+           "the columns " + inQuotes(trimmed(header[k].text)) + " and " + inQuotes(name) +
+               " both give " + what + "; keep one of them");
+      return;
+    }
     columns.push_back(col);
+  }
+  // The column of each value, by side: where a note about a row's value points.
+  lc.csvFields.assign(2 * static_cast<std::size_t>(a.width), -1);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const Column& col = columns[k];
+    if (col.role != Role::Value) continue;
+    for (int side = 1; side <= 2; ++side) {
+      if (col.side == 0 || col.side == side) {
+        lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + col.value - 1)] =
+            static_cast<int>(k);
+      }
+    }
   }
   if (!haveI || !haveJ) {
     fail(1, 1,
@@ -269,17 +320,45 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     if (!ok || !i || !j) continue;
     const Origin origin{Origin::kCsv | static_cast<std::uint32_t>(line)};
     auto twice = [&](const std::string& what) { fail(line, 1, what); };
-    auto bound = [&](int, const std::string& what) {
-      c_.noteIn(path, {line, 1}, kNoteOneBound, what);
+    auto bound = [&](int side) {
+      return [&, side](int v, const std::string& what) {
+        const int k = lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + v - 1)];
+        c_.noteIn(path, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kNoteOneBound,
+                  what);
+      };
     };
-    noteBounds(s, forward, bound);
+    noteBounds(s, forward, bound(1));
     storePair(s, l, *i, *j, sets, forward, origin, twice);
     if (dataBank && *i != *j) {
-      noteBounds(s, backward, bound);
-      storePair(s, l, *j, *i, sets, backward, origin, twice);
+      noteBounds(s, backward, bound(2));
+      storePair(s, l, *j, *i, sets, backward, Origin{origin.code | Origin::kCsvBackward}, twice);
     }
   }
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
+}
+
+void locateCsvNotes(std::vector<Diagnostic>& notes) {
+  // A table is read once more only for a few notes and when it is small; otherwise a note keeps
+  // its row's line.
+  constexpr std::uint64_t kLocateUpTo = 16u << 20;
+  std::map<std::string, std::multimap<std::int64_t, Diagnostic*>> wanted;
+  for (Diagnostic& n : notes) {
+    if (n.csvField >= 0 && n.at.known()) wanted[n.file].emplace(n.at.line, &n);
+  }
+  for (auto& [file, lines] : wanted) {
+    std::string text;
+    std::string why;
+    if (!readWholeFile(file, "the CSV table", kLocateUpTo, text, why)) continue;
+    CsvReader csv(text);
+    std::vector<CsvField> row;
+    while (csv.next(row)) {
+      auto [first, last] = lines.equal_range(csv.recordLine());
+      for (auto it = first; it != last; ++it) {
+        const auto k = static_cast<std::size_t>(it->second->csvField);
+        if (k < row.size()) it->second->at.column = row[k].column;
+      }
+    }
+  }
 }
 
 }  // namespace vorax::cli

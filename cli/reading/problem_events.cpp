@@ -124,6 +124,11 @@ class ByteSource {
       ++line_;
       lineStart_ = offset_ + 1;
     }
+    // A leading byte-order mark (which the parser skips) is invisible: columns count after it.
+    if (offset_ < 3 && offset_ == bomBytes_ &&
+        c == static_cast<unsigned char>("\xEF\xBB\xBF"[offset_]) && ++bomBytes_ == 3) {
+      lineStart_ = 3;
+    }
   }
   void mark() { start_ = {line_, offset_ - lineStart_ + 1}; }
 
@@ -141,6 +146,7 @@ class ByteSource {
   bool escape_ = false;
   bool inBare_ = false;
   int lastValue_ = -1;
+  std::int64_t bomBytes_ = 0;
   Position start_;
 };
 

@@ -2,6 +2,7 @@
 // may not expect: a value written out that the routine counts as not given, both sides of a
 // pair given with different values, a temperature range with one end only, and a section whose
 // routine will warn that all its parameters are zero.
+#include <algorithm>
 #include <cmath>
 
 #include "reading/numbers.hpp"
@@ -66,8 +67,13 @@ void ProblemReader::noteBounds(const SectionSchema& s,
 Diagnostic ProblemReader::entryPlace(const ListCache& lc, std::uint32_t code,
                                      const std::string& name) const {
   if ((code & Origin::kCsv) != 0) {
-    return Diagnostic{
-        lc.csvFile, false, {}, {static_cast<std::int64_t>(code & ~Origin::kCsv), 1}, {}};
+    const bool backward = (code & Origin::kCsvBackward) != 0;
+    const std::size_t v = static_cast<std::size_t>(
+        std::find(lc.valueNames.begin(), lc.valueNames.end(), name) - lc.valueNames.begin());
+    const std::size_t k = (backward ? lc.valueNames.size() : 0) + v;
+    return Diagnostic{lc.csvFile, false,
+                      {},         {Origin::csvLine(code), 1},
+                      {},         k < lc.csvFields.size() ? lc.csvFields[k] : -1};
   }
   return Diagnostic{c_.file(), true, originText(lc, code) + "/" + pointerToken(name), {}, {}};
 }

@@ -364,6 +364,45 @@ TEST(Csv, ATableGivesTheSameRunAsTheJsonEntries) {
                           "{\"pair\": [\"B\", \"A\"], \"dataset\": 2, \"v1\": -0.25, \"alpha\": "
                           "0.47}]}}"));
   EXPECT_EQ(fromCsv, fromJson);
+  // A table that starts with a byte-order mark ("CSV UTF-8" of spreadsheets), named by a path
+  // that goes down and back up within the problem's folder, is the same table.
+  ASSERT_EQ(mkdir(scratch.path("sub").c_str(), 0700), 0);
+  scratch.write("bom.csv",
+                "\xEF\xBB\xBFi,j,dataset,v1,alpha\r\nA,B,,1.5,0.2\r\nB,A,2,-0.25,0.47\r\n");
+  EXPECT_EQ(runReport(scratch.write("bom.json", head + "\"pairs_csv\": \"sub/../bom.csv\"}}")),
+            fromJson);
+  EXPECT_EQ(runReport(scratch.write("dot.json", head + "\"pairs_csv\": \"./sub/./../bom.csv\"}}")),
+            fromJson);
+}
+
+TEST(Csv, NotesNameTheCellTheyAreAbout) {
+  // Data-bank rows: a conflict noted at the cell of the side replaced, a value counted as not
+  // given at its own cell, and a bound of the Wilson range given alone at its cell.
+  const Scratch scratch;
+  scratch.write("nrtl.csv",
+                "i,j,v2_ij,alpha_ij,alpha_ji\n"
+                "C1,C2,1.5,0.2,0.47\n"
+                "\"C1\",C3,-2,0.3,0.45\n");
+  scratch.write("wilson.csv", "i,j,a,tlower\nC2,C3,1,300\n");
+  const Result r =
+      vorax({"check",
+             scratch.write("p.json", problemText(3,
+                                                 "\"nrtl\": {\"pairs_csv\": \"nrtl.csv\"}, "
+                                                 "\"wilson\": {\"pairs_csv\": \"wilson.csv\"}"))});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto notes = lines(r.out);
+  auto noted = [&](const std::string& place, const std::string& about) {
+    for (const std::string& n : notes) {
+      if (n.rfind("note: " + scratch.path(place) + ": ", 0) == 0 &&
+          n.find(about) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(noted("nrtl.csv:2:15", "gives alpha 0.2 and pair (C2, C1) gives 0.47")) << r.out;
+  EXPECT_TRUE(noted("nrtl.csv:3:12", "alpha 0.3 of pair (C1, C3)")) << r.out;
+  EXPECT_TRUE(noted("wilson.csv:2:9", "tlower")) << r.out;
 }
 
 TEST(Csv, BadTablesGetLocatedErrors) {
@@ -390,6 +429,19 @@ TEST(Csv, BadTablesGetLocatedErrors) {
       {"i,j,v1\nA,C,1\n", "", ":2:3: unknown component \"C\"; the components are \"A\", \"B\""},
       {"i,j,v1\nA,B,\"1\n", "", ":2:5: a quoted field is not closed (a double quote is missing)"},
       {"i,j,v1\nA,B,1e999\n", "", ":2:5: \"1e999\" is beyond the range of a 64-bit real"},
+      // A value named by two columns: one of them would not be read.
+      {"i,j,alpha,alpha\n", "",
+       ":1:11: the columns \"alpha\" and \"alpha\" both give alpha; keep one of them"},
+      {"i,j,alpha_ij,alpha_ji,alpha\n", "",
+       ":1:23: the columns \"alpha_ij\" and \"alpha\" both give alpha of pair (i, j); keep one of "
+       "them"},
+      {"i,j,alpha,v2_ji,alpha_ji\n", "",
+       ":1:17: the columns \"alpha\" and \"alpha_ji\" both give alpha of pair (j, i); keep one of "
+       "them"},
+      {"i,j,v2_ij, v2_ij\n", "",
+       ":1:11: the columns \"v2_ij\" and \"v2_ij\" both give v2 of pair (i, j); keep one of them"},
+      {"i,j,i\n", "",
+       ":1:5: the columns \"i\" and \"i\" both give the pair's first component; keep one of them"},
       {"i,j,v1\nA,B,1\n", "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v2\": 1}], ",
        ":2:1: pair (A, B) of the NRTL parameters is given twice for data set 1 (also at "
        "/nrtl/pairs/0)"},
