@@ -211,6 +211,18 @@ TEST(Input, SizeLimitRefusesBeforeReadingAndCountsStandardInput) {
   EXPECT_EQ(vorax({"check", "--max-size", "1X", example}).status, 2);
 }
 
+TEST(Input, AByteOrderMarkIsSkippedAndColumnsCountAfterIt) {
+  const Scratch scratch;
+  const std::string text = "{\"components\": [{\"id\": \"A\"}], \"x\": 1}";
+  const Result r = vorax({"check", scratch.write("bom.json", "\xEF\xBB\xBF" + text)});
+  EXPECT_EQ(r.status, 2);
+  // The value of "x" is byte 36 of the text after the mark.
+  EXPECT_EQ(r.err.rfind(scratch.path("bom.json") + ":1:36: /x: unknown key \"x\"", 0), 0U) << r.err;
+  const Result piped =
+      vorax({"check", "-"}, scratch.write("ok.json", "\xEF\xBB\xBF{\"components\": []}"));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
 TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
   const Scratch scratch;
   // Every reference to a component the file does not have is its own fault: fifty are shown.
