@@ -20,7 +20,11 @@ struct CsvField {
 
 class CsvReader {
  public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+  // A leading UTF-8 byte-order mark, which spreadsheets write for "CSV UTF-8", is skipped; the
+  // first field's column is 1 all the same.
+  explicit CsvReader(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF")) at_ = lineStart_ = 3;
+  }
   // The next record into `row`; false at the end of the text, or on a malformed field (then
   // error() says what is wrong and where).
   bool next(std::vector<CsvField>& row);

@@ -44,9 +44,13 @@ struct Diagnostic {
   std::string pointer;  // "" with hasPointer: the document as a whole
   Position at;
   std::string message;
+  // A note about a CSV row found once the table is read: the row's field that holds the cell,
+  // whose column a later look at the table finds (-1: none to find).
+  int csvField = -1;
 
-  // One line: "FILE: /nrtl/pairs/0/alpha: what", or "FILE:LINE:COLUMN: what" for a place
-  // named by position only. Control characters are escaped.
+  // One line: "FILE:LINE:COLUMN: /nrtl/pairs/0/alpha: what", the position where it is known
+  // and the JSON pointer where there is one ("FILE:LINE:COLUMN: what" for a CSV cell).
+  // Control characters are escaped.
   std::string text() const;
 };
 

@@ -30,11 +30,8 @@ std::string printable(std::string_view text) {
 
 std::string Diagnostic::text() const {
   std::string line = file;
-  if (hasPointer) {
-    line += ": " + (pointer.empty() ? std::string("(top level)") : pointer);
-  } else if (at.known()) {
-    line += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
-  }
+  if (at.known()) line += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+  if (hasPointer) line += ": " + (pointer.empty() ? std::string("(top level)") : pointer);
   return printable(line + ": " + message);
 }
 

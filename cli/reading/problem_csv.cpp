@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "reading/csv.hpp"
 #include "reading/problem_reader.hpp"
@@ -171,7 +172,42 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
                "_ji)");
       return;
     }
+    // A value (or i, j, dataset) that two columns give would be read from one of them only.
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const Column& o = columns[k];
+      if (o.role != col.role || col.role == Role::Text) continue;
+      if (col.role == Role::Value &&
+          (o.value != col.value || (o.side != 0 && col.side != 0 && o.side != col.side))) {
+        continue;
+      }
+      const int side = std::max(o.side, col.side);
+      const std::string what = col.role == Role::I   ? "the pair's first component"
+                               : col.role == Role::J ? "the pair's second component"
+                               : col.role == Role::DataSet
+                                   ? "the data set"
+                                   : lc.valueNames[static_cast<std::size_t>(col.value - 1)] +
+                                         (!dataBank   ? ""
+                                          : side == 1 ? " of pair (i, j)"
+                                          : side == 2 ? " of pair (j, i)"
+                                                      : " of both pairs");
+      fail(h.line, h.column,
+           "the columns " + inQuotes(trimmed(header[k].text)) + " and " + inQuotes(name) +
+               " both give " + what + "; keep one of them");
+      return;
+    }
     columns.push_back(col);
+  }
+  // The column of each value, by side: where a note about a row's value points.
+  lc.csvFields.assign(2 * static_cast<std::size_t>(a.width), -1);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const Column& col = columns[k];
+    if (col.role != Role::Value) continue;
+    for (int side = 1; side <= 2; ++side) {
+      if (col.side == 0 || col.side == side) {
+        lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + col.value - 1)] =
+            static_cast<int>(k);
+      }
+    }
   }
   if (!haveI || !haveJ) {
     fail(1, 1,
@@ -271,6 +307,30 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     }
   }
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
+}
+
+void locateCsvNotes(std::vector<Diagnostic>& notes) {
+  // A table is read once more only for a few notes and when it is small; otherwise a note keeps
+  // its row's line.
+  constexpr std::uint64_t kLocateUpTo = 16u << 20;
+  std::map<std::string, std::multimap<std::int64_t, Diagnostic*>> wanted;
+  for (Diagnostic& n : notes) {
+    if (n.csvField >= 0 && n.at.known()) wanted[n.file].emplace(n.at.line, &n);
+  }
+  for (auto& [file, lines] : wanted) {
+    std::string text;
+    std::string why;
+    if (!readWholeFile(file, "the CSV table", kLocateUpTo, text, why)) continue;
+    CsvReader csv(text);
+    std::vector<CsvField> row;
+    while (csv.next(row)) {
+      auto [first, last] = lines.equal_range(csv.recordLine());
+      for (auto it = first; it != last; ++it) {
+        const auto k = static_cast<std::size_t>(it->second->csvField);
+        if (k < row.size()) it->second->at.column = row[k].column;
+      }
+    }
+  }
 }
 
 }  // namespace vorax::cli

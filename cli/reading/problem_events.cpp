@@ -124,6 +124,11 @@ class ByteSource {
       ++line_;
       lineStart_ = offset_ + 1;
     }
+    // A leading byte-order mark (which the parser skips) is invisible: columns count after it.
+    if (offset_ < 3 && offset_ == bomBytes_ &&
+        c == static_cast<unsigned char>("\xEF\xBB\xBF"[offset_]) && ++bomBytes_ == 3) {
+      lineStart_ = 3;
+    }
   }
   void mark() { start_ = {line_, offset_ - lineStart_ + 1}; }
 
@@ -141,6 +146,7 @@ class ByteSource {
   bool escape_ = false;
   bool inBare_ = false;
   int lastValue_ = -1;
+  std::int64_t bomBytes_ = 0;
   Position start_;
 };
 
@@ -221,6 +227,7 @@ struct EventReader::Handler {
   bool buildTooLarge = false;
 
   ReadFailure failure;
+  const Place* taking = nullptr;  // during Consumer::take(): the place of the value to be read
 
   // -- where the next value goes --
 
@@ -258,7 +265,9 @@ struct EventReader::Handler {
     Take take = Take::Skip;
     if (!skip) {
       // A scalar cannot be streamed.
+      taking = &at;
       take = consumer.take(at, kind);
+      taking = nullptr;
       if (take == Take::Stream && !container) take = Take::Build;
     }
     if (parent && !parent->object) ++parent->next;
@@ -428,6 +437,7 @@ struct EventReader::Handler {
     // The tokens from the nearest place that is a streamed container or the built value.
     std::vector<const Place*> chain;
     for (const Place* p = &at; p != nullptr; p = p->parent()) {
+      if (p == taking) return source.valueStart();
       if (building && buildPlace && p == &*buildPlace) return locateInBuilt(chain);
       for (const Frame& f : frames) {
         if (&f.place == p) return f.at;

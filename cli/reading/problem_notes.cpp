@@ -77,8 +77,13 @@ void ProblemReader::noteEntry(const SectionSchema& s, const EntryValues& given,
 Diagnostic ProblemReader::entryPlace(const ListCache& lc, std::uint32_t code,
                                      const std::string& name) const {
   if ((code & Origin::kCsv) != 0) {
-    return Diagnostic{
-        lc.csvFile, false, {}, {static_cast<std::int64_t>(code & ~Origin::kCsv), 1}, {}};
+    const bool backward = (code & Origin::kCsvBackward) != 0;
+    const std::size_t v = static_cast<std::size_t>(
+        std::find(lc.valueNames.begin(), lc.valueNames.end(), name) - lc.valueNames.begin());
+    const std::size_t k = (backward ? lc.valueNames.size() : 0) + v;
+    return Diagnostic{lc.csvFile, false,
+                      {},         {Origin::csvLine(code), 1},
+                      {},         k < lc.csvFields.size() ? lc.csvFields[k] : -1};
   }
   return Diagnostic{c_.file(), true, originText(lc, code) + "/" + pointerToken(name), {}, {}};
 }

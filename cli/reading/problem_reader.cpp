@@ -603,7 +603,7 @@ std::optional<std::uint32_t> ProblemReader::claim(ListCache& lc, Index entities,
 
 std::string ProblemReader::originText(const ListCache& lc, std::uint32_t code) const {
   if ((code & Origin::kCsv) != 0) {
-    return lc.csvFile + ":" + std::to_string(code & ~Origin::kCsv);
+    return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
   }
   return lc.jsonPointer + "/" + std::to_string(code - 1);
 }

@@ -33,7 +33,11 @@ struct DataSets {
 // CSV table.
 struct Origin {
   static constexpr std::uint32_t kCsv = 0x80000000u;
-  std::uint32_t code = 0;  // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line
+  static constexpr std::uint32_t kCsvBackward = 0x40000000u;  // a data-bank row's pair (j, i)
+  // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line (with kCsvBackward for the
+  // row's second pair)
+  std::uint32_t code = 0;
+  static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
 };
 
 class ProblemReader : public Consumer {
@@ -98,6 +102,7 @@ class ProblemReader : public Consumer {
     Index twiceIn = 0;                      // the data set of the last repeat found
     std::string jsonPointer;                // of the list in the problem file, if given there
     std::string csvFile;                    // the CSV table the list was given in, if any
+    std::vector<int> csvFields;  // its column of each value, pair (i, j)'s then (j, i)'s; -1
   };
   // "/nrtl/pairs/3" or "FILE:LINE" for an earlier entry of a list.
   std::string originText(const ListCache& lc, std::uint32_t code) const;
@@ -175,5 +180,9 @@ class ProblemReader : public Consumer {
   ListCache* lastCache_ = nullptr;
   std::string listPointer_;  // of the list being read
 };
+
+// Notes about a CSV table's rows found once the whole problem is read give the row's line; this
+// finds the column of the cell each one is about.
+void locateCsvNotes(std::vector<Diagnostic>& notes);
 
 }  // namespace vorax::cli

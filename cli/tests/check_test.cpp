@@ -17,97 +17,122 @@ const std::vector<Bad>& badFiles() {
        {"cli/tests/bad/syntax_error.json:4:3: not valid JSON: syntax error while parsing value - "
         "unexpected '}'; expected '[', '{', or a literal"}},
       {"unknown_key.json",
-       {"cli/tests/bad/unknown_key.json: /nrtll: unknown key \"nrtll\"; expected one of: title, "
+       {"cli/tests/bad/unknown_key.json:5:12: /nrtll: unknown key \"nrtll\"; expected one of: "
+        "title, "
         "source, notes, components, datasets, host, routines, nrtl, wilson, uniquac, van_laar, "
         "gmwipb, gmshxl, water_pairs, ten_value_pairs, combined_record, unifac",
-        "cli/tests/bad/unknown_key.json: /host/marker: unknown key \"marker\"; expected one of: "
+        "cli/tests/bad/unknown_key.json:3:22: /host/marker: unknown key \"marker\"; expected one "
+        "of: "
         "missing_value_marker, symmetry_tolerance, diagnostic_level, suppression_switch, "
         "host_setting, quote_character, trace_unit, message_control_20, gate_answers, source, "
         "notes",
-        "cli/tests/bad/unknown_key.json: /nrtl/pairs/0/alfa: unknown key \"alfa\"; expected one "
+        "cli/tests/bad/unknown_key.json:4:51: /nrtl/pairs/0/alfa: unknown key \"alfa\"; expected "
+        "one "
         "of: pair, dataset, values, v1, v2, alpha, v4, v5, v6, v7, v8, source, notes"}},
       {"duplicate_key.json",
-       {"cli/tests/bad/duplicate_key.json: /nrtl/pairs/0/alpha: key given twice in one object"}},
+       {"cli/tests/bad/duplicate_key.json:3:57: /nrtl/pairs/0/alpha: key given twice in one "
+        "object"}},
       {"duplicate_component.json",
-       {"cli/tests/bad/duplicate_component.json: /components/2/id: component \"WATER\" is named "
+       {"cli/tests/bad/duplicate_component.json:2:61: /components/2/id: component \"WATER\" is "
+        "named "
         "twice (first at /components/0/id)",
-        "cli/tests/bad/duplicate_component.json: /components/3/id: component \"WATER \" is named "
+        "cli/tests/bad/duplicate_component.json:2:78: /components/3/id: component \"WATER \" is "
+        "named "
         "twice (first at /components/0/id)"}},
       {"unknown_component.json",
-       {"cli/tests/bad/unknown_component.json: /wilson/pairs/0/pair/1: unknown component "
+       {"cli/tests/bad/unknown_component.json:3:45: /wilson/pairs/0/pair/1: unknown component "
         "\"WATR\"; the components are \"ETHANOL\", \"WATER\"",
-        "cli/tests/bad/unknown_component.json: /uniquac/components/0/component: unknown "
+        "cli/tests/bad/unknown_component.json:4:44: /uniquac/components/0/component: unknown "
         "component \"ethanol\"; the components are \"ETHANOL\", \"WATER\"",
-        "cli/tests/bad/unknown_component.json: /water_pairs/selector/HEXANE: unknown component "
+        "cli/tests/bad/unknown_component.json:5:54: /water_pairs/selector/HEXANE: unknown "
+        "component "
         "\"HEXANE\"; the components are \"ETHANOL\", \"WATER\""}},
       {"wrong_count.json",
-       {"cli/tests/bad/wrong_count.json: /nrtl/pairs/0/values: 7 values given; a pair vector of "
+       {"cli/tests/bad/wrong_count.json:6:38: /nrtl/pairs/0/values: 7 values given; a pair vector "
+        "of "
         "NRTL parameters has 8",
-        "cli/tests/bad/wrong_count.json: /nrtl/pairs/1/pair: expected the pair as two component "
+        "cli/tests/bad/wrong_count.json:7:16: /nrtl/pairs/1/pair: expected the pair as two "
+        "component "
         "identifiers, [\"first\", \"second\"]; found 3 values",
-        "cli/tests/bad/wrong_count.json: /gmshxl/alternative_factor_switch: 1 values given; the "
+        "cli/tests/bad/wrong_count.json:10:43: /gmshxl/alternative_factor_switch: 1 values given; "
+        "the "
         "problem has 2 data sets (or give one integer)",
-        "cli/tests/bad/wrong_count.json: /combined_record/components/0/block2: 11 values given; "
+        "cli/tests/bad/wrong_count.json:12:49: /combined_record/components/0/block2: 11 values "
+        "given; "
         "\"block2\" takes a list of 12 numbers",
-        "cli/tests/bad/wrong_count.json: /unifac/components/0/elements/1: expected an entry "
+        "cli/tests/bad/wrong_count.json:17:71: /unifac/components/0/elements/1: expected an entry "
         "[element, atoms] of 2 values; found 3 values",
-        "cli/tests/bad/wrong_count.json: /unifac/components/1/elements: 11 entries given; an "
+        "cli/tests/bad/wrong_count.json:18:38: /unifac/components/1/elements: 11 entries given; an "
         "element list holds at most 10"}},
       {"not_a_number.json",
-       {"cli/tests/bad/not_a_number.json: /datasets: expected an integer, found the string \"2\"",
-        "cli/tests/bad/not_a_number.json: /host/symmetry_tolerance: expected a number, found the "
+       {"cli/tests/bad/not_a_number.json:3:15: /datasets: expected an integer, found the string "
+        "\"2\"",
+        "cli/tests/bad/not_a_number.json:4:34: /host/symmetry_tolerance: expected a number, found "
+        "the "
         "string \"small\"",
-        "cli/tests/bad/not_a_number.json: /nrtl/pairs/0/alpha: expected a number, found the "
+        "cli/tests/bad/not_a_number.json:5:52: /nrtl/pairs/0/alpha: expected a number, found the "
         "string \"0.3\"",
-        "cli/tests/bad/not_a_number.json: /nrtl/pairs/1/v4: null (the missing-value marker) is "
+        "cli/tests/bad/not_a_number.json:5:87: /nrtl/pairs/1/v4: null (the missing-value marker) "
+        "is "
         "not a value the routine tests here; give a number",
-        "cli/tests/bad/not_a_number.json: /uniquac/components/0/r: expected a number or null, "
+        "cli/tests/bad/not_a_number.json:6:54: /uniquac/components/0/r: expected a number or null, "
         "found the boolean true",
-        "cli/tests/bad/not_a_number.json: /unifac/components/0/groups/CH3: expected a number or "
+        "cli/tests/bad/not_a_number.json:9:57: /unifac/components/0/groups/CH3: expected a number "
+        "or "
         "null, found an array"}},
       // A number too large for a 64-bit real ends the reading of the file.
       {"number_overflow.json",
-       {"cli/tests/bad/number_overflow.json: /wilson/pairs/0/b: 1e400 is beyond the range of a "
+       {"cli/tests/bad/number_overflow.json:3:58: /wilson/pairs/0/b: 1e400 is beyond the range of "
+        "a "
         "64-bit real"}},
       {"identifier_too_long.json",
-       {"cli/tests/bad/identifier_too_long.json: /components/0/id: identifier \"ETHANOL-1\" has "
+       {"cli/tests/bad/identifier_too_long.json:3:12: /components/0/id: identifier \"ETHANOL-1\" "
+        "has "
         "9 characters; its 2 cells hold at most 8",
-        "cli/tests/bad/identifier_too_long.json: /components/1/id: identifier \"\xC3\x89THANOL\" "
+        "cli/tests/bad/identifier_too_long.json:4:12: /components/1/id: identifier "
+        "\"\xC3\x89THANOL\" "
         "holds a character that is not printable ASCII; each character takes one byte of its "
         "cells",
-        "cli/tests/bad/identifier_too_long.json: /components/2/formula: formula "
+        "cli/tests/bad/identifier_too_long.json:5:34: /components/2/formula: formula "
         "\"C12H22O11-ABC\" has 13 characters; its 3 cells hold at most 12",
-        "cli/tests/bad/identifier_too_long.json: /components/3/id: identifier is empty",
-        "cli/tests/bad/identifier_too_long.json: /host/quote_character: expected one printable "
+        "cli/tests/bad/identifier_too_long.json:6:12: /components/3/id: identifier is empty",
+        "cli/tests/bad/identifier_too_long.json:8:31: /host/quote_character: expected one "
+        "printable "
         "ASCII character, found the string \"''\""}},
       {"misplaced.json",
-       {"cli/tests/bad/misplaced.json: /routines/1: unknown routine \"GM99\"; the routines are "
+       {"cli/tests/bad/misplaced.json:4:24: /routines/1: unknown routine \"GM99\"; the routines "
+        "are "
         "VORAX_GM15, VORAX_GM03I, VORAX_GM07, VORAX_GM041, VORAX_GM23I, VORAX_GM02, "
         "VORAX_AGTAUIJ, VORAX_GM20I, VORAX_CSMOSI, VORAX_GM11PS, VORAX_GM11VT, VORAX_GM13G, "
         "VORAX_GM13L (with or without the VORAX_ prefix)",
-        "cli/tests/bad/misplaced.json: /nrtl/pairs/0/dataset: 3 is out of range; expected an "
+        "cli/tests/bad/misplaced.json:7:39: /nrtl/pairs/0/dataset: 3 is out of range; expected an "
         "integer from 1 to 2",
-        "cli/tests/bad/misplaced.json: /nrtl/pairs/2: pair (A, B) of the NRTL parameters is "
+        "cli/tests/bad/misplaced.json:9:7: /nrtl/pairs/2: pair (A, B) of the NRTL parameters is "
         "given twice for data set 2 (also at /nrtl/pairs/1)",
-        "cli/tests/bad/misplaced.json: /nrtl/pairs/3/v2: value \"v2\" is given by name and in "
+        "cli/tests/bad/misplaced.json:10:72: /nrtl/pairs/3/v2: value \"v2\" is given by name and "
+        "in "
         "\"values\"; give one or the other",
-        "cli/tests/bad/misplaced.json: /water_pairs/tau/0/dataset: unknown key \"dataset\"; "
+        "cli/tests/bad/misplaced.json:13:59: /water_pairs/tau/0/dataset: unknown key \"dataset\"; "
         "expected one of: pair, values, v1, v2, v3, v4, v5, v6, v7, v8, source, notes",
-        "cli/tests/bad/misplaced.json: /unifac/components/0/groups/CH4: unknown group \"CH4\"; "
+        "cli/tests/bad/misplaced.json:16:57: /unifac/components/0/groups/CH4: unknown group "
+        "\"CH4\"; "
         "the groups are CH3, CH2",
-        "cli/tests/bad/misplaced.json: /unifac/components/0/elements/0/0: unknown element "
+        "cli/tests/bad/misplaced.json:16:75: /unifac/components/0/elements/0/0: unknown element "
         "symbol \"Xx\"; give a symbol such as \"C\" or the atomic number"}},
       // A range open at its upper end is said as such.
       {"out_of_range.json",
-       {"cli/tests/bad/out_of_range.json: /datasets: 0 is out of range; expected an integer of 1 "
+       {"cli/tests/bad/out_of_range.json:1:68: /datasets: 0 is out of range; expected an integer "
+        "of 1 "
         "or more"}},
       {"not_an_object.json",
-       {"cli/tests/bad/not_an_object.json: (top level): missing key \"components\" (the list of "
+       {"cli/tests/bad/not_an_object.json:1:1: (top level): missing key \"components\" (the list "
+        "of "
         "components)",
-        "cli/tests/bad/not_an_object.json: /host/gate_answers: expected the gate's answers: an "
+        "cli/tests/bad/not_an_object.json:2:28: /host/gate_answers: expected the gate's answers: "
+        "an "
         "integer, a list of integers or an object with \"answers\" and \"thereafter\"; found the "
         "string \"yes\"",
-        "cli/tests/bad/not_an_object.json: /nrtl: expected the nrtl section (a JSON object), "
+        "cli/tests/bad/not_an_object.json:3:11: /nrtl: expected the nrtl section (a JSON object), "
         "found an array"}},
   };
   return kBad;
@@ -186,6 +211,18 @@ TEST(Input, SizeLimitRefusesBeforeReadingAndCountsStandardInput) {
   EXPECT_EQ(vorax({"check", "--max-size", "1X", example}).status, 2);
 }
 
+TEST(Input, AByteOrderMarkIsSkippedAndColumnsCountAfterIt) {
+  const Scratch scratch;
+  const std::string text = "{\"components\": [{\"id\": \"A\"}], \"x\": 1}";
+  const Result r = vorax({"check", scratch.write("bom.json", "\xEF\xBB\xBF" + text)});
+  EXPECT_EQ(r.status, 2);
+  // The value of "x" is byte 36 of the text after the mark.
+  EXPECT_EQ(r.err.rfind(scratch.path("bom.json") + ":1:36: /x: unknown key \"x\"", 0), 0U) << r.err;
+  const Result piped =
+      vorax({"check", "-"}, scratch.write("ok.json", "\xEF\xBB\xBF{\"components\": []}"));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
 TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
   const Scratch scratch;
   // Every reference to a component the file does not have is its own fault: fifty are shown.
@@ -208,7 +245,7 @@ TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
                                                        "[\"A\", \"B\"], \"v1\": 1}]}}")});
   EXPECT_EQ(lines(refused.err),
             std::vector<std::string>{scratch.path("refused.json") +
-                                     ": /components: expected the list of components (a JSON "
+                                     ":1:16: /components: expected the list of components (a JSON "
                                      "array), found an object"});
   // So is an identifier refused for its own fault.
   const Result badId = vorax(
@@ -299,24 +336,25 @@ TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
                   "300}]}, \"uniquac\": {\"pairs\": [{\"pair\": [\"C1\", \"C2\"], \"a\": 0}]}"));
   const Result r = vorax({"check", file});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines(r.out),
-            (std::vector<std::string>{
-                file + ": valid: 3 components, 1 data set; routines to run: VORAX_GM15 "
-                       "VORAX_GM03I VORAX_GM07",
-                "note: " + file +
-                    ": /wilson/pairs/0/tlower: tlower is given without tupper: VORAX_GM03I takes "
-                    "tupper as 0 and makes the upper check of ln A at 10 K (tupper + 10)",
-                "note: " + file +
-                    ": /nrtl/pairs/0/alpha: alpha 0.3 of pair (C1, C2) is within the symmetry "
-                    "tolerance of 0.3, which VORAX_GM15 counts as not given: it replaces it with "
-                    "0.45, the value of pair (C2, C1)",
-                "note: " + file +
-                    ": /nrtl/pairs/3/alpha: pair (C1, C3) gives alpha 0.2 and pair (C3, C1) "
-                    "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
-                    "component comes first in the list) and warns",
-                "note: " + file +
-                    ": /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
-                    "VORAX_GM07 will warn that all binary parameters are zero"}));
+  EXPECT_EQ(
+      lines(r.out),
+      (std::vector<std::string>{
+          file + ": valid: 3 components, 1 data set; routines to run: VORAX_GM15 "
+                 "VORAX_GM03I VORAX_GM07",
+          "note: " + file +
+              ":1:297: /wilson/pairs/0/tlower: tlower is given without tupper: VORAX_GM03I takes "
+              "tupper as 0 and makes the upper check of ln A at 10 K (tupper + 10)",
+          "note: " + file +
+              ":1:111: /nrtl/pairs/0/alpha: alpha 0.3 of pair (C1, C2) is within the symmetry "
+              "tolerance of 0.3, which VORAX_GM15 counts as not given: it replaces it with "
+              "0.45, the value of pair (C2, C1)",
+          "note: " + file +
+              ":1:226: /nrtl/pairs/3/alpha: pair (C1, C3) gives alpha 0.2 and pair (C3, C1) "
+              "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
+              "component comes first in the list) and warns",
+          "note: " + file +
+              ":1:316: /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
+              "VORAX_GM07 will warn that all binary parameters are zero"}));
 }
 
 // ---- Pair entries from CSV tables --------------------------------------------------------------
@@ -338,6 +376,45 @@ TEST(Csv, ATableGivesTheSameRunAsTheJsonEntries) {
                           "{\"pair\": [\"B\", \"A\"], \"dataset\": 2, \"v1\": -0.25, \"alpha\": "
                           "0.47}]}}"));
   EXPECT_EQ(fromCsv, fromJson);
+  // A table that starts with a byte-order mark ("CSV UTF-8" of spreadsheets), named by a path
+  // that goes down and back up within the problem's folder, is the same table.
+  ASSERT_EQ(mkdir(scratch.path("sub").c_str(), 0700), 0);
+  scratch.write("bom.csv",
+                "\xEF\xBB\xBFi,j,dataset,v1,alpha\r\nA,B,,1.5,0.2\r\nB,A,2,-0.25,0.47\r\n");
+  EXPECT_EQ(runReport(scratch.write("bom.json", head + "\"pairs_csv\": \"sub/../bom.csv\"}}")),
+            fromJson);
+  EXPECT_EQ(runReport(scratch.write("dot.json", head + "\"pairs_csv\": \"./sub/./../bom.csv\"}}")),
+            fromJson);
+}
+
+TEST(Csv, NotesNameTheCellTheyAreAbout) {
+  // Data-bank rows: a conflict noted at the cell of the side replaced, a value counted as not
+  // given at its own cell, and a bound of the Wilson range given alone at its cell.
+  const Scratch scratch;
+  scratch.write("nrtl.csv",
+                "i,j,v2_ij,alpha_ij,alpha_ji\n"
+                "C1,C2,1.5,0.2,0.47\n"
+                "\"C1\",C3,-2,0.3,0.45\n");
+  scratch.write("wilson.csv", "i,j,a,tlower\nC2,C3,1,300\n");
+  const Result r =
+      vorax({"check",
+             scratch.write("p.json", problemText(3,
+                                                 "\"nrtl\": {\"pairs_csv\": \"nrtl.csv\"}, "
+                                                 "\"wilson\": {\"pairs_csv\": \"wilson.csv\"}"))});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto notes = lines(r.out);
+  auto noted = [&](const std::string& place, const std::string& about) {
+    for (const std::string& n : notes) {
+      if (n.rfind("note: " + scratch.path(place) + ": ", 0) == 0 &&
+          n.find(about) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(noted("nrtl.csv:2:15", "gives alpha 0.2 and pair (C2, C1) gives 0.47")) << r.out;
+  EXPECT_TRUE(noted("nrtl.csv:3:12", "alpha 0.3 of pair (C1, C3)")) << r.out;
+  EXPECT_TRUE(noted("wilson.csv:2:9", "tlower")) << r.out;
 }
 
 TEST(Csv, BadTablesGetLocatedErrors) {
@@ -364,6 +441,19 @@ TEST(Csv, BadTablesGetLocatedErrors) {
       {"i,j,v1\nA,C,1\n", "", ":2:3: unknown component \"C\"; the components are \"A\", \"B\""},
       {"i,j,v1\nA,B,\"1\n", "", ":2:5: a quoted field is not closed (a double quote is missing)"},
       {"i,j,v1\nA,B,1e999\n", "", ":2:5: \"1e999\" is beyond the range of a 64-bit real"},
+      // A value named by two columns: one of them would not be read.
+      {"i,j,alpha,alpha\n", "",
+       ":1:11: the columns \"alpha\" and \"alpha\" both give alpha; keep one of them"},
+      {"i,j,alpha_ij,alpha_ji,alpha\n", "",
+       ":1:23: the columns \"alpha_ij\" and \"alpha\" both give alpha of pair (i, j); keep one of "
+       "them"},
+      {"i,j,alpha,v2_ji,alpha_ji\n", "",
+       ":1:17: the columns \"alpha\" and \"alpha_ji\" both give alpha of pair (j, i); keep one of "
+       "them"},
+      {"i,j,v2_ij, v2_ij\n", "",
+       ":1:11: the columns \"v2_ij\" and \"v2_ij\" both give v2 of pair (i, j); keep one of them"},
+      {"i,j,i\n", "",
+       ":1:5: the columns \"i\" and \"i\" both give the pair's first component; keep one of them"},
       {"i,j,v1\nA,B,1\n", "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v2\": 1}], ",
        ":2:1: pair (A, B) of the NRTL parameters is given twice for data set 1 (also at "
        "/nrtl/pairs/0)"},
