@@ -213,27 +213,35 @@ function drawGrid(G, holder) {
         for (let x = x0, o = 4 * (y * W + x0); x < x0 + size; ++x, o += 4) { px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255; }
       }
     }
-    // The diagonal, where its cells are too small to show by themselves.
-    if (cellPx < 4) {
-      const rgb = [1, 3, 5].map(k => parseInt(DIAGONAL.substr(k, 2), 16));
-      const span = plot / view.scale;
-      for (let t = Math.max(view.ox, view.oy); t < Math.min(view.ox, view.oy) + span; t += 0.5 / cellPx) {
-        const x = Math.floor((t - view.ox) * cellPx), y = Math.floor((t - view.oy) * cellPx);
-        if (x >= 0 && y >= 0 && x < W && y < W) { const o = 4 * (y * W + x); px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255; }
-      }
-    }
-    // Marks of a minimum size for what stands out, where cells are smaller than the marks.
+    // Marks of a minimum size for what stands out, where cells are smaller than the marks. Where
+    // a category's marks would cover more than a fifth of the view they are made smaller (down
+    // to 2 pixels), so that a dense grid does not look denser than it is.
     const span = plot / view.scale;
+    const inView = k => { const i = Math.floor(k / n), j = k % n; return i >= view.oy - 1 && j >= view.ox - 1 && i <= view.oy + span && j <= view.ox + span; };
     for (const key of MARKED) {
-      const size = Math.round(MARK_PX[key] * dpr);
-      if (cellPx >= size) continue;
-      const c = KEY.indexOf(key), edge = EDGED[key] ? Math.max(1, Math.round(dpr)) : 0;
-      for (const k of G.marked[key]) {
+      const cells = G.marked[key];
+      let shown = 0;
+      for (const k of cells) if (inView(k)) ++shown;
+      const line = Math.max(1, Math.round(dpr)), edged = EDGED[key] ? 2 * line : 0;
+      const whole = Math.max(Math.round(2 * dpr), Math.min(Math.round(MARK_PX[key] * dpr) + edged, Math.floor(Math.sqrt(0.2 * W * W / Math.max(shown, 1)))));
+      // An edge only around a mark large enough to keep its colour inside it.
+      const edge = edged && whole >= 5 * line ? line : 0, size = whole - 2 * edge;
+      if (cellPx >= size || !shown) continue;
+      const c = KEY.indexOf(key);
+      for (const k of cells) {
+        if (!inView(k)) continue;
         const i = Math.floor(k / n), j = k % n;
-        if (i < view.oy - 1 || j < view.ox - 1 || i > view.oy + span || j > view.ox + span) continue;
         const cx = (j + 0.5 - view.ox) * cellPx, cy = (i + 0.5 - view.oy) * cellPx;
         if (edge) square(cx, cy, size + 2 * edge, EDGE);
         square(cx, cy, size, RGB[c]);
+      }
+    }
+    // The diagonal, where its cells are too small to show by themselves.
+    if (cellPx < 4) {
+      const rgb = [1, 3, 5].map(k => parseInt(DIAGONAL.substr(k, 2), 16));
+      for (let t = Math.max(view.ox, view.oy); t < Math.min(view.ox, view.oy) + span; t += 0.5 / cellPx) {
+        const x = Math.floor((t - view.ox) * cellPx), y = Math.floor((t - view.oy) * cellPx);
+        if (x >= 0 && y >= 0 && x < W && y < W) { const o = 4 * (y * W + x); px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255; }
       }
     }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
