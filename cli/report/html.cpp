@@ -115,11 +115,27 @@ double afterAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].
 // The value before the routine; only asked of a changed cell or one in conflict.
 double beforeAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].before; }
 
-// The notes the page shows, and how many there are in all.
+// A file's name without its folder: the page is mailed, and names no folder of this machine.
+std::string fileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// The notes the page shows, and how many there are in all. A note that names a file of its own
+// (a CSV table the problem reads) names it without its folder.
 std::vector<std::string> shownNotes(const Problem& p, const ReportOptions& options) {
   // The options' notes are those of the problem, maybe followed by a line that counts the rest.
   const std::size_t shown = std::min(options.notes.size(), p.notes.size());
-  return {options.notes.begin(), options.notes.begin() + static_cast<std::ptrdiff_t>(shown)};
+  std::vector<std::string> notes;
+  for (std::size_t k = 0; k < shown; ++k) {
+    const std::string& file = p.notes[k].file;
+    const std::string& text = options.notes[k];
+    if (!file.empty() && text.rfind(file, 0) == 0) {
+      notes.push_back(fileName(file) + text.substr(file.size()));
+    } else {
+      notes.push_back(text);
+    }
+  }
+  return notes;
 }
 std::size_t noteCount(const Problem& p) { return p.notes.size() + p.notesNotShown; }
 
@@ -185,11 +201,6 @@ Json table(const Table& t) {
   if (!t.sameAs.empty()) j["sameAs"] = t.sameAs;
   if (!t.alsoBy.empty()) j["alsoBy"] = t.alsoBy;
   return j;
-}
-
-// A file's name without its folder: the page is mailed, and names no folder of this machine.
-std::string fileName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
 }
 
 // The library by the name of the file it is (its version is in the name, libvorax.so.1.0.0),

@@ -303,6 +303,14 @@ TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
   expectCategoriesOfJson({"demo"}, page.seen);
 }
 
+// A problem named by its full path, whose table is a CSV file beside it: the page names both
+// by their file names alone (openPage looks for the folders).
+TEST(Browser, PageNamesNoFolder) {
+  const Page page =
+      openPage({"run", kSource + "/examples/nrtl_alcohols_water_csv.json"}, "csv_table");
+  EXPECT_NE(page.text.find("nrtl_alcohols_water.csv:"), std::string::npos);
+}
+
 TEST(Browser, HundredComponentPageShowsTheCategoriesOfTheJsonReport) {
   const TempProblem p(nrtlProblem(100));
   const Page page = openPage({"run", p.path}, "nrtl_100");
