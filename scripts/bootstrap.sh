@@ -23,6 +23,9 @@ packages=(
   # The HTML report's tests open its pages in headless Chromium, with a font to draw text in.
   "chromium:/usr/bin/chromium"
   "fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  # The page's script is parse-checked with node; its screenshots are read with zlib.
+  "nodejs:/usr/bin/node"
+  "zlib1g-dev:/usr/include/zlib.h"
 )
 
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.

@@ -1,45 +1,276 @@
-// `vorax run --html`: the page, in a real browser.
+// `vorax run --html`: the page's own files, and the page in a real browser at 3, 100, 300 and
+// 2000 components.
+#include <zlib.h>
+
+#include <cstdio>
+#include <set>
+
 #include "support.hpp"
+
+namespace {
+
+// ---- The page's files ----------------------------------------------------------------------
+
+// The page's script reads as JavaScript. The browser tests run it too, but only where Chromium
+// is; this needs only node.
+TEST(PageFiles, ScriptParses) {
+#ifndef VORAX_NODE
+  GTEST_SKIP() << "node is not installed (scripts/bootstrap.sh installs Debian's nodejs): the "
+                  "page's script is not parse-checked";
+#else
+  const std::string command =
+      std::string(VORAX_NODE) + " --check '" + kSource + "/cli/report/page/report.js' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    said.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0) << said;
+#endif
+}
+
+}  // namespace
 
 // Built only where the browser is there.
 #ifdef VORAX_CHROMIUM
 
 namespace {
 
+// ---- Problems at scale ---------------------------------------------------------------------
+
+// A problem of n components for the page at scale, with what it holds counted as it is made.
+// C1 is water; the others are hydrocarbons (formula C6H14). NRTL alpha on pairs spread over the
+// grid by a fixed sequence: `conflicts` pairs given on both sides with different values (the
+// first side, the one of the component listed first, is kept and the other overwritten),
+// `fills` pairs given on one side only (the other side takes its value) and `equal` pairs given
+// alike on both sides; every other alpha is not given. Water pairs: the last `defaults`
+// components have selector value 250 and no tau values with water, so the routine lays its
+// defaults into values 1 and 3 of both (water, k) and (k, water).
+struct ScaleProblem {
+  std::string text;
+  int n = 0;
+  int conflicts = 0;
+  int fills = 0;
+  int defaults = 0;
+};
+
+ScaleProblem scaleProblem(int n, int conflicts, int fills, int equal, int defaults) {
+  ScaleProblem p{"", n, conflicts, fills, defaults};
+  std::string& s = p.text;
+  s = "{\"title\": \"" + std::to_string(n) +
+      " components: conflicts, fills and defaults\", \"components\": [{\"id\": \"WATER\", "
+      "\"formula\": \"H2O\"}";
+  for (int k = 2; k <= n; ++k)
+    s += ", {\"id\": \"C" + std::to_string(k) + "\", \"formula\": \"C6H14\"}";
+  s += "], \"nrtl\": {\"pairs\": [";
+  auto id = [](int k) { return k == 1 ? std::string("WATER") : "C" + std::to_string(k); };
+  auto side = [&](int i, int j, const char* alpha) {
+    if (s.back() != '[') s += ", ";
+    s += "{\"pair\": [\"" + id(i) + "\", \"" + id(j) + "\"], \"alpha\": " + alpha + "}";
+  };
+  std::uint64_t state = 20261225;
+  auto next = [&state, n] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n)) + 1;
+  };
+  std::set<std::pair<int, int>> used;
+  for (int made = 0; made < conflicts + fills + equal;) {
+    const int a = next();
+    const int b = next();
+    if (a == b || !used.insert({std::min(a, b), std::max(a, b)}).second) continue;
+    if (made < conflicts) {
+      side(a, b, "0.47");
+      side(b, a, "0.2");
+    } else if (made < conflicts + fills) {
+      side(a, b, "0.25");
+    } else {
+      side(a, b, "0.4");
+      side(b, a, "0.4");
+    }
+    ++made;
+  }
+  s += "]}, \"water_pairs\": {\"selector\": {";
+  for (int k = 1; k <= defaults; ++k) {
+    s += (k > 1 ? ", \"" : "\"") + id(1 + k * (n - 1) / defaults) + "\": 250";
+  }
+  s += "}}}";
+  return p;
+}
+
+// ---- Screenshots ---------------------------------------------------------------------------
+
+// A PNG as Chromium writes its screenshots: 8-bit RGB or RGBA, not interlaced.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row by row
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t o = 3 * (static_cast<std::size_t>(y) * width + x);
+    return {rgb[o], rgb[o + 1], rgb[o + 2]};
+  }
+};
+
+std::uint32_t bigEndian(const std::string& s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
+}
+
+Image readPng(const std::string& path) {
+  const std::string png = readFile(path);
+  Image image;
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << path;
+  if (png.size() < 33) return image;
+  std::string packed;
+  int depth = 0;
+  int type = 0;
+  int interlace = 0;
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::uint32_t length = bigEndian(png, at);
+    const std::string kind = png.substr(at + 4, 4);
+    if (kind == "IHDR") {
+      image.width = static_cast<int>(bigEndian(png, at + 8));
+      image.height = static_cast<int>(bigEndian(png, at + 12));
+      depth = static_cast<unsigned char>(png[at + 16]);
+      type = static_cast<unsigned char>(png[at + 17]);
+      interlace = static_cast<unsigned char>(png[at + 20]);
+    } else if (kind == "IDAT") {
+      packed += png.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  EXPECT_EQ(depth, 8) << path;
+  EXPECT_TRUE(type == 2 || type == 6) << path << ": colour type " << type;
+  EXPECT_EQ(interlace, 0) << path;
+  const std::size_t channels = type == 6 ? 4 : 3;
+  const std::size_t stride = channels * static_cast<std::size_t>(image.width);
+  std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(image.height));
+  uLongf size = raw.size();
+  const int inflated =
+      uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+  EXPECT_EQ(inflated, Z_OK) << path;
+  EXPECT_EQ(size, raw.size()) << path;
+  if (inflated != Z_OK || size != raw.size()) return Image{};
+  // Undo each row's filter (none, sub, up, average, Paeth) against the row above.
+  std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* in = &raw[static_cast<std::size_t>(y) * (stride + 1)];
+    std::uint8_t* row = &pixels[static_cast<std::size_t>(y) * stride];
+    const std::uint8_t* up = y > 0 ? row - stride : nullptr;
+    for (std::size_t x = 0; x < stride; ++x) {
+      const int a = x >= channels ? row[x - channels] : 0;
+      const int b = up ? up[x] : 0;
+      const int c = up && x >= channels ? up[x - channels] : 0;
+      int predicted = 0;
+      switch (in[0]) {
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4: {
+          const int p = a + b - c;
+          const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default:
+          break;
+      }
+      row[x] = static_cast<std::uint8_t>(in[1 + x] + predicted);
+    }
+  }
+  image.rgb.resize(3 * static_cast<std::size_t>(image.width) * image.height);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(image.width) * image.height; ++k) {
+    for (std::size_t c = 0; c < 3; ++c) image.rgb[3 * k + c] = pixels[channels * k + c];
+  }
+  return image;
+}
+
+std::array<int, 3> rgbOf(const std::string& hex) {
+  return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+          std::stoi(hex.substr(5, 2), nullptr, 16)};
+}
+
+// Pixels of `colour` in a rectangle of the image.
+int countColour(const Image& image, const Json& rect, const std::array<int, 3>& colour) {
+  int count = 0;
+  for (int y = rect["y"].get<int>(); y < rect["y"].get<int>() + rect["h"].get<int>(); ++y) {
+    for (int x = rect["x"].get<int>(); x < rect["x"].get<int>() + rect["w"].get<int>(); ++x) {
+      if (x < image.width && y < image.height && image.at(x, y) == colour) ++count;
+    }
+  }
+  return count;
+}
+
 // ---- The HTML page, in a real browser ------------------------------------------------------
 
-// Loads a page in Chromium and checks, from what the page decoded, every grid cell's category
-// against the run's JSON report; that the page loaded nothing; and takes a screenshot.
-void checkPage(const std::vector<std::string>& run, const std::string& name) {
-  const std::string page = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + ".html";
+// The browser's window: tall enough for the first grids of every page tested.
+const std::string kWindow = "1200,4000";
+
+struct Page {
+  std::string path;
+  std::string text;
+  Json seen;  // what the page decoded and drew, from #verify
+  Image shot;
+};
+
+// Writes the page of a run, checks that it names nothing outside itself and no path of this
+// machine, loads it in Chromium and takes a screenshot.
+Page openPage(const std::vector<std::string>& run, const std::string& name) {
+  Page page;
+  page.path = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + ".html";
   std::vector<std::string> html = run;
-  html.insert(html.begin() + 1, {"--html", page});
+  html.insert(html.begin() + 1, {"--html", page.path});
   const Result written = vorax(html);
-  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.status, 0) << written.err;
+  page.text = readFile(page.path);
+  // Nothing in the page names anything outside it.
+  for (const char* outside : {"http:", "https:", "src=", "@import", "url("}) {
+    EXPECT_EQ(page.text.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_NE(page.text.find("Content-Security-Policy\" content=\"default-src 'none';"),
+            std::string::npos);
+  // The page is mailed: it names no folder of the machine it was made on.
+  for (const std::string& folder :
+       {kSource, std::string(VORAX_CLI_TEST_OUTPUT), std::string("/tmp/")}) {
+    EXPECT_EQ(page.text.find(folder), std::string::npos) << folder;
+  }
+
+  const Result dom =
+      chromium({"--dump-dom", "--window-size=" + kWindow + "", "file://" + page.path + "#verify"});
+  EXPECT_EQ(dom.status, 0);
+  const std::string open = "<pre id=\"vorax-verify\">";
+  const auto start = dom.out.find(open);
+  EXPECT_NE(start, std::string::npos) << "the page's script did not finish:\n"
+                                      << dom.out.substr(0, 2000);
+  if (start == std::string::npos) return page;
+  const auto end = dom.out.find("</pre>", start);
+  page.seen =
+      Json::parse(unescapeHtml(dom.out.substr(start + open.size(), end - start - open.size())));
+  EXPECT_EQ(page.seen["resources"], 0);  // no request left the page
+  EXPECT_EQ(page.seen["done"], true);
+
+  const std::string shot = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + ".png";
+  unlink(shot.c_str());
+  const Result screenshot =
+      chromium({"--screenshot=" + shot, "--window-size=" + kWindow + "", "file://" + page.path});
+  EXPECT_EQ(screenshot.status, 0);
+  page.shot = readPng(shot);
+  return page;
+}
+
+// Every grid cell's category on the page is the one of the run's JSON report.
+void expectCategoriesOfJson(const std::vector<std::string>& run, const Json& seen) {
   std::vector<std::string> json = run;
   json.insert(json.begin() + 1, "--json");
   const Json doc = Json::parse(vorax(json).out);
-
-  const std::string text = readFile(page);
-  // Nothing in the page names anything outside it.
-  for (const char* outside : {"http:", "https:", "src=", "@import", "url("}) {
-    EXPECT_EQ(text.find(outside), std::string::npos) << outside;
-  }
-  EXPECT_NE(text.find("Content-Security-Policy\" content=\"default-src 'none';"),
-            std::string::npos);
-
-  const Result dom = chromium({"--dump-dom", "file://" + page + "#verify"});
-  ASSERT_EQ(dom.status, 0);
-  const std::string open = "<pre id=\"vorax-verify\">";
-  const auto start = dom.out.find(open);
-  ASSERT_NE(start, std::string::npos) << "the page's script did not finish:\n"
-                                      << dom.out.substr(0, 2000);
-  const auto end = dom.out.find("</pre>", start);
-  const Json seen =
-      Json::parse(unescapeHtml(dom.out.substr(start + open.size(), end - start - open.size())));
-  EXPECT_EQ(seen["resources"], 0);  // no request left the page
-  EXPECT_EQ(seen["done"], true);
-
   // The grids of the page are the pair tables of the report, in order.
   std::size_t grid = 0;
   std::size_t cells = 0;
@@ -65,20 +296,94 @@ void checkPage(const std::vector<std::string>& run, const std::string& name) {
   }
   EXPECT_EQ(grid, seen["grids"].size());
   EXPECT_GT(cells, 0U);
-
-  const std::string shot = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + ".png";
-  unlink(shot.c_str());
-  const Result screenshot =
-      chromium({"--screenshot=" + shot, "--window-size=1200,1800", "file://" + page});
-  EXPECT_EQ(screenshot.status, 0);
-  EXPECT_EQ(readFile(shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
 }
 
-TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) { checkPage({"demo"}, "demo"); }
+TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
+  const Page page = openPage({"demo"}, "demo");
+  expectCategoriesOfJson({"demo"}, page.seen);
+}
+
+// A problem named by its full path, whose table is a CSV file beside it: the page names both
+// by their file names alone (openPage looks for the folders).
+TEST(Browser, PageNamesNoFolder) {
+  const Page page =
+      openPage({"run", kSource + "/examples/nrtl_alcohols_water_csv.json"}, "csv_table");
+  EXPECT_NE(page.text.find("nrtl_alcohols_water.csv:"), std::string::npos);
+}
 
 TEST(Browser, HundredComponentPageShowsTheCategoriesOfTheJsonReport) {
   const TempProblem p(nrtlProblem(100));
-  checkPage({"run", p.path}, "nrtl_100");
+  const Page page = openPage({"run", p.path}, "nrtl_100");
+  expectCategoriesOfJson({"run", p.path}, page.seen);
+}
+
+// The page of a problem at scale. Its counts are the true ones; in the screenshot, the overview
+// of each grid shows every conflict and default as a mark of its minimum size, and the
+// diagonal as a line from corner to corner.
+void checkAtScale(const ScaleProblem& p, const std::string& name) {
+  const TempProblem file(p.text);
+  const Page page = openPage({"run", file.path}, name);
+  const Json& seen = page.seen;
+  ASSERT_TRUE(seen.contains("grids"));
+  // One note and one warning per conflicting pair: counted in full, though a few are shown.
+  EXPECT_EQ(seen["notes"],
+            std::to_string(p.conflicts) + " notes: where the library's rules may surprise");
+  EXPECT_EQ(seen["warnings"][0], p.conflicts);
+  const auto colour = [&seen](const char* key) { return rgbOf(seen["colours"][key]); };
+  int alpha = 0;
+  int tau = 0;
+  for (const Json& g : seen["grids"]) {
+    const std::string title = g["title"];
+    const Json& counts = g["counts"];
+    const Json& plot = g["plot"];
+    const int side = plot["w"];
+    if (plot["y"].get<int>() + side > page.shot.height) continue;  // below the screenshot
+    if (title.rfind("NRTL parameters: alpha", 0) == 0) {
+      ++alpha;
+      EXPECT_EQ(counts["kept"], p.conflicts);
+      EXPECT_EQ(counts["overwritten"], p.conflicts);
+      EXPECT_EQ(counts["filled"], p.fills);
+      EXPECT_EQ(g["conflicts"], p.conflicts);
+      // A conflict is a mark of 6 x 6 pixels on each side of the diagonal, a fill one of 2 x 2;
+      // marks may overlap, but not by half.
+      EXPECT_GE(countColour(page.shot, plot, colour("overwritten")), p.conflicts * 36 / 2) << title;
+      EXPECT_GE(countColour(page.shot, plot, colour("kept")), p.conflicts * 36 / 2) << title;
+      EXPECT_GE(countColour(page.shot, plot, colour("filled")), p.fills * 4 / 2) << title;
+      // The first conflict beside the grid leads to its cell, drawn large enough to point at.
+      const Json& link = g["firstLink"];
+      const int i = link["selected"][0];
+      const int j = link["selected"][1];
+      EXPECT_LT(i, j);
+      EXPECT_EQ(link["text"], "(" + seen["components"][i].get<std::string>() + ", " +
+                                  seen["components"][j].get<std::string>() + ")");
+      EXPECT_GE(link["cellPx"].get<double>(), 12);
+    } else if (title == "tau array: value 1" || title == "tau array: value 3") {
+      ++tau;
+      // (water, k) and (k, water) of each component that takes the defaults.
+      EXPECT_EQ(counts["default"], 2 * p.defaults) << title;
+      EXPECT_EQ(g["defaults"], 2 * p.defaults) << title;
+      EXPECT_GE(countColour(page.shot, plot, colour("default")), 2 * p.defaults * 16 / 2) << title;
+    }
+    // The diagonal, from corner to corner, where no mark covers it.
+    int diagonal = 0;
+    for (int t = 0; t < side; ++t) {
+      const int x = plot["x"].get<int>() + t;
+      const int y = plot["y"].get<int>() + t;
+      if (page.shot.at(x, y) == rgbOf(seen["diagonal"])) ++diagonal;
+    }
+    EXPECT_GE(diagonal, side * 9 / 10) << title;
+  }
+  EXPECT_EQ(alpha, 1);
+  EXPECT_EQ(tau, 2);
+}
+
+TEST(Browser, PageAtThreeHundredComponentsShowsConflictsFillsAndDefaults) {
+  checkAtScale(scaleProblem(300, 60, 600, 300, 40), "scale_300");
+}
+
+// Sparse, so that the page loads in the test's time.
+TEST(Browser, PageAtTwoThousandComponentsShowsConflictsFillsAndDefaults) {
+  checkAtScale(scaleProblem(2000, 40, 2000, 1000, 100), "scale_2000");
 }
 
 }  // namespace
