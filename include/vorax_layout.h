@@ -408,8 +408,8 @@ static inline int64_t vorax_group_element(int64_t r, int64_t groups, int64_t c, 
 
 /* Element of value c of the record (r values) of group k of component i of data set s, with n
  * components and `groups` groups: shape COMPONENT_GROUP. The group runs fastest. */
-static inline int64_t vorax_component_group_element(int64_t r, int64_t n, int64_t groups,
-                                                    int64_t c, int64_t k, int64_t i, int64_t s) {
+static inline int64_t vorax_component_group_element(int64_t r, int64_t n, int64_t groups, int64_t c,
+                                                    int64_t k, int64_t i, int64_t s) {
   return c + r * (((s - 1) * n + i - 1) * groups + k - 1);
 }
 
