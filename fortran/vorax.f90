@@ -35,7 +35,10 @@
 !>     bind(C, name="HOST_WORK") :: /host_work/
 !>
 !>   Cells and slots are numbered from 1 as in Fortran: element k of the array of slot p is
-!>   work(ploc(p) + k). A real cell holds the bit pattern of a real(c_double)
+!>   work(ploc(p) + k) while the array lies inside work. A slot may point anywhere, and for an
+!>   array outside work that index is out of its bounds: the module vorax_layout's
+!>   vorax_element_address(c_loc(work), ploc(p), k) gives the element's address instead (work
+!>   then needs the target attribute). A real cell holds the bit pattern of a real(c_double)
 !>   (transfer(x, 0_c_int64_t) stores one), a text cell holds characters from its first byte.
 !>   The quote character of messages is the first byte of msgctl(16); the trace unit is
 !>   priv(vorax_trace_unit_word) when HOST_PRIV is declared as 32-bit words, as above.

@@ -12,7 +12,9 @@
  * Every name has C linkage and is spelled exactly as the host registers it. Cells and slots
  * are numbered from 1 in the routines' documentation: cell k is element k - 1 of the C array.
  * A parameter array of slot p starts just after cell HOST_PLOC[p - 1] of HOST_WORK, so a host
- * may place it anywhere by choosing that offset (in 8-byte cells) from HOST_WORK.
+ * may place it anywhere by choosing that offset (in 8-byte cells) from HOST_WORK:
+ * vorax_slot_value gives the offset of an array, vorax_element_address the address of one of
+ * its elements.
  *
  * vorax_layout.h, included here, names every routine's arrays: slot, cells per entry, shape.
  *
@@ -66,6 +68,27 @@ extern int64_t HOST_ICON[];   /* cells 8, 11 (diagnostic level) and 30 (suppress
 extern char HOST_MSGBUF[];    /* 10 records of 80 characters, no terminators                  */
 extern int64_t HOST_MSGCTL[]; /* first byte of cell 16: quote character; cell 20              */
 extern int64_t HOST_PRIV[];   /* trace unit: the int32_t at byte offset 64                    */
+
+/* ---- Reaching a placed array ---------------------------------------------------------------
+ * A slot holds an offset in 8-byte cells from HOST_WORK, and the array may lie anywhere in the
+ * address space, inside HOST_WORK or far from it. Indexing HOST_WORK (HOST_WORK + slot + k - 1)
+ * is then undefined behaviour in C and C++ for an array outside it, so these form addresses in
+ * integer arithmetic on HOST_WORK's address, as the library itself does. */
+
+/* The address of element k (from 1) of the array whose HOST_PLOC or HOST_CLOC slot holds
+ * slot_value: cell slot_value + k of HOST_WORK, wherever that lies. Read and write a real there
+ * with memcpy. */
+static inline void* vorax_element_address(int64_t slot_value, int64_t k) {
+  return (void*)((uintptr_t)HOST_WORK +
+                 ((uintptr_t)slot_value + (uintptr_t)k - 1u) * (uintptr_t)VORAX_CELL_BYTES);
+}
+
+/* The value a slot takes for an array whose element 1 is at first_element, which must lie a
+ * whole number of cells (a multiple of 8 bytes) from HOST_WORK: the offset of the cell just
+ * before it, counted in cells, negative or beyond HOST_WORK's extent as the case may be. */
+static inline int64_t vorax_slot_value(const void* first_element) {
+  return (int64_t)((uintptr_t)first_element - (uintptr_t)HOST_WORK) / VORAX_CELL_BYTES;
+}
 
 /* ---- Services defined by the host ---------------------------------------------------------
  * Every argument by reference. Names are 16 characters, blank-filled, with no terminator and

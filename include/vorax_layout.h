@@ -371,21 +371,46 @@ static inline int64_t vorax_array_cells(int64_t shape, int64_t cells, int64_t n,
   }
 }
 
+/* Where a value lies: the element (counted from 1) of value c of an entry, one function per
+ * shape, as the table at the top of this file gives them. Element k of the array of slot p is
+ * cell HOST_PLOC(p) + k; vorax.h's vorax_element_address gives its address. */
+
 /* Position of ordered pair (i, j) of data set s among the pairs, counted from 1. */
 static inline int64_t vorax_pair_index(int64_t n, int64_t i, int64_t j, int64_t s) {
   return i + n * (j - 1) + n * n * (s - 1);
 }
 
-/* Element of value v of the pair vector (V values) of pair (i, j) of data set s. */
+/* Element of value v of the pair vector (V values) of pair (i, j) of data set s: shape
+ * ORDERED_PAIR. */
 static inline int64_t vorax_pair_element(int64_t V, int64_t n, int64_t v, int64_t i, int64_t j,
                                          int64_t s) {
   return v + V * (vorax_pair_index(n, i, j, s) - 1);
 }
 
-/* Element of value c of the record (r values) of component i of data set s. */
+/* Element of value c of the record (r values) of component i of data set s: shape COMPONENT. */
 static inline int64_t vorax_component_element(int64_t r, int64_t n, int64_t c, int64_t i,
                                               int64_t s) {
   return c + r * ((s - 1) * n + i - 1);
+}
+
+/* Element of value c of the record (r values) of component i, one record for all data sets:
+ * shape COMPONENT_ONCE. */
+static inline int64_t vorax_component_once_element(int64_t r, int64_t c, int64_t i) {
+  return c + r * (i - 1);
+}
+
+/* Element of value c of the record (r values) of functional group k of data set s, with
+ * `groups` groups (NG): shape GROUP. */
+static inline int64_t vorax_group_element(int64_t r, int64_t groups, int64_t c, int64_t k,
+                                          int64_t s) {
+  return c + r * ((s - 1) * groups + k - 1);
+}
+
+/* Element of value c of the record (r values) of group k of component i of data set s, with n
+ * components and `groups` groups: shape COMPONENT_GROUP. The group runs fastest. */
+static inline int64_t vorax_component_group_element(int64_t r, int64_t n, int64_t groups, int64_t c,
+                                                    int64_t k, int64_t i, int64_t s) {
+  return c + r * (((s - 1) * n + i - 1) * groups + k - 1);
 }
 
 #ifdef __cplusplus

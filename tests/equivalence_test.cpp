@@ -3,6 +3,12 @@
 // calls, NaN, -0 and the missing-value marker among the values, every routine must leave the same
 // cells, make the same service calls with the same arguments and buffers, and write the same
 // trace lines as the reference does.
+//
+// What this cannot see: the reference procedures link the library's own host cells, message
+// mechanism and field renderer (src/host, src/diag), so a fault there shows on both sides alike
+// and the two still agree. Those are checked against values derived by hand: the records in
+// message_test.cpp and each routine's tests, the fields in render_test.cpp (and, where gfortran
+// is found at configure time, against its formatted output in gfortran_crosscheck_test.cpp).
 #include "reference/equivalence.hpp"
 
 #include <gtest/gtest.h>

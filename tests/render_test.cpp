@@ -169,6 +169,31 @@ TEST(RenderFixed, RoundToEven) {
   });
 }
 
+// Exact ties where |value| * 10^d needs 63 bits or more, which the field rounds from the value's
+// exact decimal digits. A tie at d decimals is an odd multiple of 2^-(d + 1), whose last two
+// digits are 25 or 75: the digit kept is 2 (even, kept) or 7 (odd, raised to 8). For example
+// 100 + 2^-18 is exactly 100.000003814697265625 and 100 + 3 * 2^-18 exactly
+// 100.000011444091796875; 2^30 + 2^-11 is 1073741824.00048828125, 2^44 + 2^-7 is
+// 17592186044416.0078125. Negatives round alike: the sign does not take part.
+TEST(RenderFixed, RoundToEvenFromTheExactDigits) {
+  expectFixedRows({
+      {22, 17, 100 + 0x1p-18, "[ 100.00000381469726562]"},
+      {22, 17, -(100 + 0x1p-18), "[-100.00000381469726562]"},
+      {22, 17, 100 + 3 * 0x1p-18, "[ 100.00001144409179688]"},
+      {22, 17, -(100 + 3 * 0x1p-18), "[-100.00001144409179688]"},
+      {23, 17, 1000 + 0x1p-18, "[ 1000.00000381469726562]"},
+      {23, 17, -(1000 + 0x1p-18), "[-1000.00000381469726562]"},
+      {22, 10, 0x1p30 + 0x1p-11, "[ 1073741824.0004882812]"},
+      {22, 10, -(0x1p30 + 0x1p-11), "[-1073741824.0004882812]"},
+      {22, 10, 0x1p30 + 3 * 0x1p-11, "[ 1073741824.0014648438]"},
+      {22, 10, -(0x1p30 + 3 * 0x1p-11), "[-1073741824.0014648438]"},
+      {22, 6, 0x1p44 + 0x1p-7, "[ 17592186044416.007812]"},
+      {22, 6, -(0x1p44 + 0x1p-7), "[-17592186044416.007812]"},
+      {22, 6, 0x1p44 + 3 * 0x1p-7, "[ 17592186044416.023438]"},
+      {22, 6, -(0x1p44 + 3 * 0x1p-7), "[-17592186044416.023438]"},
+  });
+}
+
 // Decimal ties such as 2.675 are not doubles: the double nearest to them lies above or below,
 // and that decides.
 TEST(RenderFixed, RoundsTheExactBinaryValue) {

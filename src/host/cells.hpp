@@ -26,9 +26,10 @@ inline unsigned char* element(std::uintptr_t first, Index k) {
                                                       std::uintptr_t{VORAX_CELL_BYTES});
 }
 
-// Address of cell `cell` (1-based) of HOST_WORK: HOST_WORK + cell - 1.
+// Address of cell `cell` (1-based) of HOST_WORK: HOST_WORK + cell - 1, by the header's address
+// helper, the one a host reads its arrays back with.
 inline unsigned char* workCell(Index cell) {
-  return element(reinterpret_cast<std::uintptr_t>(HOST_WORK), cell);
+  return static_cast<unsigned char*>(vorax_element_address(0, cell));
 }
 
 inline double loadReal(const unsigned char* p) {

@@ -5,6 +5,8 @@
 #   packaging.layout         what each installation holds
 #   packaging.header.<std>   the installed vorax.h compiles as C and C++, warnings as errors
 #   packaging.find_package   a C++ consumer through the CMake package, with the reference host
+#   packaging.helper_host    a C host through the CMake package that places and reads every
+#                            array by the header's helpers (one array outside HOST_WORK)
 #   packaging.pkg_config     C hosts through pkg-config (CMake's FindPkgConfig), one linked
 #                            with the library, one that loads it with dlopen
 #   packaging.host_c         examples/hosts/c, Makefile and pkg-config
@@ -83,6 +85,15 @@ add_test(NAME packaging.find_package
           "-DOPTIONS=${vorax_pkg_cmake_options}|-DVORAX_EXPECTED_VERSION=${PROJECT_VERSION}|-DVORAX_EXPECTED_PREFIX=${vorax_pkg_prefix}|-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror"
           -P ${vorax_pkg_scripts}/build_and_run.cmake)
 list(APPEND vorax_pkg_tests packaging.find_package)
+
+# A C host that places and reads every array through the installed header's helpers alone.
+add_test(NAME packaging.helper_host
+  COMMAND ${vorax_pkg_run} -DKIND=cmake
+          -DSOURCE=${vorax_pkg_scripts}/helper_host -DBINARY=${vorax_pkg_dir}/helper_host
+          -DPROGRAM=helper_host -DNM=${CMAKE_NM}
+          "-DOPTIONS=${vorax_pkg_cmake_options}|-DCMAKE_C_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror"
+          -P ${vorax_pkg_scripts}/build_and_run.cmake)
+list(APPEND vorax_pkg_tests packaging.helper_host)
 
 find_program(VORAX_PKG_CONFIG NAMES pkg-config pkgconf)
 find_program(VORAX_MAKE NAMES gmake make)

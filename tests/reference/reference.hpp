@@ -6,7 +6,8 @@
 // They are the library's own procedures as they stood before the routines were made fast, in
 // namespace vorax::reference, with copies of the shared helpers they used (coefficient orders,
 // pair reconciliation, group contributions); the host cells, the warnings and the field renderer
-// are the library's.
+// are the library's. A comparison with them therefore cannot find a fault in those three: it
+// shows on both sides alike.
 #pragma once
 
 #include "host/cells.hpp"

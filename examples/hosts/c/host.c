@@ -2,10 +2,11 @@
  * A minimal vorax host in plain C99.
  *
  * It defines the data areas and the services that libvorax.so takes from its host, places the
- * Wilson and NRTL parameter arrays of a three-component problem in HOST_WORK, runs the Wilson
- * and NRTL set-ups and prints the warnings the routines issue. It then checks what it got: the
- * reconciled NRTL values, the Wilson coefficient orders and flags, and every warning record
- * character for character. It exits with 1 on any difference.
+ * Wilson arrays of a three-component problem in HOST_WORK and the NRTL parameter array in a heap
+ * block of its own (a slot may point anywhere), runs the Wilson and NRTL set-ups and prints the
+ * warnings the routines issue. It then checks what it got: the reconciled NRTL values, the
+ * Wilson coefficient orders and flags, and every warning record character for character. It
+ * exits with 1 on any difference.
  *
  * Build it against an installed vorax with the Makefile beside it (pkg-config finds vorax).
  */
@@ -31,67 +32,80 @@ int64_t HOST_MSGCTL[VORAX_MSGCTL_GATE_CELL];
 int64_t HOST_PRIV[9]; /* the trace unit is the int32_t at byte offset 64 */
 
 /* ---- Placing arrays ------------------------------------------------------------------------
- * Cells are numbered from 1 as the library numbers them: cell k is HOST_WORK[k - 1]. A slot
- * holds the cell just before its array. Every array is known by its entry in vorax_layout.h
+ * Cells are numbered from 1 as the library numbers them. A slot holds the offset, in cells from
+ * HOST_WORK, of the cell just before its array (vorax_slot_value), and element k of the array is
+ * reached at vorax_element_address(slot value, k), wherever the array lies: inside HOST_WORK or
+ * in memory of its own. Every array is known by its entry in vorax_layout.h
  * (VORAX_ARRAY(GM03I_PARAMETERS): slot, cells per entry, shape), never by a number of its own. */
 
 static int64_t next_free_cell = 1;
 
-/* Reserves `cells` cells and returns the value a HOST_PLOC or HOST_CLOC slot takes for them. */
+/* Reserves `cells` cells of HOST_WORK and returns the value a slot takes for them. */
 static int64_t reserve(int64_t cells) {
-  const int64_t before_first = next_free_cell - 1;
+  const int64_t first = next_free_cell;
   if (next_free_cell + cells > kWorkCells + 1) {
     fprintf(stderr, "HOST_WORK is too small for this problem\n");
     exit(1);
   }
   next_free_cell += cells;
-  return before_first;
+  return vorax_slot_value(&HOST_WORK[first - 1]);
 }
 
-static void set_real(int64_t cell, double x) { memcpy(&HOST_WORK[cell - 1], &x, sizeof x); }
-
-static double real_at(int64_t cell) {
-  double x;
-  memcpy(&x, &HOST_WORK[cell - 1], sizeof x);
-  return x;
-}
-
-/* Up to `width` characters from the first byte of a cell, blank-filled. */
-static void set_text(int64_t cell, const char* text, size_t width) {
-  char bytes[8];
-  const size_t n = strlen(text) < width ? strlen(text) : width;
-  memset(bytes, ' ', sizeof bytes);
-  memcpy(bytes, text, n);
-  memcpy(&HOST_WORK[cell - 1], bytes, sizeof bytes);
-}
-
-/* Component identifiers: two cells per component, four characters in the first bytes of each. */
-static void set_identifiers(const char* const* ids, int64_t n) {
-  const int64_t first = reserve(VORAX_CLOC_IDENTIFIERS_CELLS * n);
-  int64_t c;
-  HOST_CLOC[VORAX_CLOC_IDENTIFIERS_SLOT - 1] = first;
-  for (c = 1; c <= n; ++c) {
-    char id[9];
-    const int64_t cell = first + vorax_component_element(VORAX_CLOC_IDENTIFIERS_CELLS, n, 1, c, 1);
-    memset(id, ' ', 8);
-    id[8] = '\0';
-    memcpy(id, ids[c - 1], strlen(ids[c - 1]) < 8 ? strlen(ids[c - 1]) : 8);
-    set_text(cell, id, VORAX_TEXT_CELL_CHARACTERS);
-    set_text(cell + 1, id + VORAX_TEXT_CELL_CHARACTERS, VORAX_TEXT_CELL_CHARACTERS);
-  }
-}
-
-/* Reserves array `a` for n components (no groups) and nset data sets and points its slot at it. */
+/* Reserves array `a` for n components (no groups) and nset data sets in HOST_WORK and points its
+ * slot at it. */
 static void place(vorax_array a, int64_t n, int64_t nset) {
   HOST_PLOC[a.slot - 1] = reserve(vorax_array_cells(a.shape, a.cells, n, 0, nset));
 }
 
-/* Cell of element k of array `a`. */
-static int64_t array_cell(vorax_array a, int64_t k) { return HOST_PLOC[a.slot - 1] + k; }
+/* The same in a zero-filled heap block of its own; returns the block, for free(). */
+static void* place_outside(vorax_array a, int64_t n, int64_t nset) {
+  void* block = calloc((size_t)vorax_array_cells(a.shape, a.cells, n, 0, nset), VORAX_CELL_BYTES);
+  if (block == NULL) {
+    fprintf(stderr, "out of memory\n");
+    exit(1);
+  }
+  HOST_PLOC[a.slot - 1] = vorax_slot_value(block);
+  return block;
+}
 
-/* Cell of value v of pair (i, j), data set 1, in pair array `a`. */
-static int64_t pair_cell(vorax_array a, int64_t n, int64_t v, int64_t i, int64_t j) {
-  return array_cell(a, vorax_pair_element(a.cells, n, v, i, j, 1));
+/* Element k of array `a`, a real, written and read as its bit pattern. */
+static void set_real(vorax_array a, int64_t k, double x) {
+  memcpy(vorax_element_address(HOST_PLOC[a.slot - 1], k), &x, sizeof x);
+}
+static double real_at(vorax_array a, int64_t k) {
+  double x;
+  memcpy(&x, vorax_element_address(HOST_PLOC[a.slot - 1], k), sizeof x);
+  return x;
+}
+
+/* Value v of pair (i, j), data set 1, in pair array `a`. */
+static void set_pair(vorax_array a, int64_t n, int64_t v, int64_t i, int64_t j, double x) {
+  set_real(a, vorax_pair_element(a.cells, n, v, i, j, 1), x);
+}
+static double pair_value(vorax_array a, int64_t n, int64_t v, int64_t i, int64_t j) {
+  return real_at(a, vorax_pair_element(a.cells, n, v, i, j, 1));
+}
+
+/* Component identifiers: two text cells per component, four characters from the first byte of
+ * each, blank-filled. */
+static void set_identifiers(const char* const* ids, int64_t n) {
+  const vorax_array a = VORAX_ARRAY(CLOC_IDENTIFIERS);
+  int64_t i, c;
+  HOST_CLOC[a.slot - 1] = reserve(vorax_array_cells(a.shape, a.cells, n, 0, 1));
+  for (i = 1; i <= n; ++i) {
+    char id[VORAX_CLOC_IDENTIFIERS_CELLS * VORAX_TEXT_CELL_CHARACTERS];
+    const size_t length = strlen(ids[i - 1]) < sizeof id ? strlen(ids[i - 1]) : sizeof id;
+    memset(id, ' ', sizeof id);
+    memcpy(id, ids[i - 1], length);
+    for (c = 1; c <= a.cells; ++c) {
+      char bytes[VORAX_CELL_BYTES];
+      memset(bytes, ' ', sizeof bytes);
+      memcpy(bytes, id + VORAX_TEXT_CELL_CHARACTERS * (c - 1), VORAX_TEXT_CELL_CHARACTERS);
+      memcpy(
+          vorax_element_address(HOST_CLOC[a.slot - 1], vorax_component_once_element(a.cells, c, i)),
+          bytes, sizeof bytes);
+    }
+  }
 }
 
 /* ---- The host's services ------------------------------------------------------------------ */
@@ -180,6 +194,7 @@ int main(void) {
   const vorax_array orders = VORAX_ARRAY(GM03I_ORDERS);
   const vorax_array flags = VORAX_ARRAY(GM03I_FLAGS);
   const vorax_array nrtl = VORAX_ARRAY(GM15_PARAMETERS);
+  void* nrtl_block;
   int64_t i, j;
 
   /* Counts, constants and message settings. */
@@ -197,25 +212,27 @@ int main(void) {
   place(flags, n, nset);
   for (i = 1; i <= n; ++i)
     for (j = 1; j <= n; ++j) {
-      set_real(pair_cell(wilson, n, 5, i, j), 300); /* Tl */
-      set_real(pair_cell(wilson, n, 6, i, j), 400); /* Tu */
+      set_pair(wilson, n, 5, i, j, 300); /* Tl */
+      set_pair(wilson, n, 6, i, j, 400); /* Tu */
     }
-  set_real(pair_cell(wilson, n, 1, 1, 2), -11); /* ln A = -11 over the whole range */
-  set_real(pair_cell(wilson, n, 1, 2, 1), 0.5); /* a and b: order 2 */
-  set_real(pair_cell(wilson, n, 2, 2, 1), -120);
+  set_pair(wilson, n, 1, 1, 2, -11); /* ln A = -11 over the whole range */
+  set_pair(wilson, n, 1, 2, 1, 0.5); /* a and b: order 2 */
+  set_pair(wilson, n, 2, 2, 1, -120);
 
-  /* NRTL: 8 values per ordered pair; value 3 is the non-randomness factor (0.3 = not given),
-   * value 4 is not given when 0. */
-  place(nrtl, n, nset);
-  set_real(pair_cell(nrtl, n, 3, 1, 2), 0.3);
-  set_real(pair_cell(nrtl, n, 3, 2, 1), 0.5);
-  set_real(pair_cell(nrtl, n, 4, 1, 2), 2);
-  set_real(pair_cell(nrtl, n, 4, 2, 1), 3);
-  set_real(pair_cell(nrtl, n, 3, 1, 3), 0.2);
-  set_real(pair_cell(nrtl, n, 3, 3, 1), 0.47);
-  set_real(pair_cell(nrtl, n, 4, 3, 1), -1.5);
-  set_real(pair_cell(nrtl, n, 3, 2, 3), 0.3);
-  set_real(pair_cell(nrtl, n, 3, 3, 2), 0.3);
+  /* NRTL, in a heap block of its own: 8 values per ordered pair. Value 3 is the
+   * non-randomness factor and holds 0.3 wherever it was not given; value 4 holds 0 there, as the
+   * zero-filled block does already. */
+  nrtl_block = place_outside(nrtl, n, nset);
+  for (i = 1; i <= n; ++i)
+    for (j = 1; j <= n; ++j)
+      if (i != j) set_pair(nrtl, n, 3, i, j, 0.3);
+  set_pair(nrtl, n, 3, 2, 1, 0.5);
+  set_pair(nrtl, n, 4, 1, 2, 2);
+  set_pair(nrtl, n, 4, 2, 1, 3);
+  set_pair(nrtl, n, 3, 1, 3, 0.2);
+  set_pair(nrtl, n, 3, 3, 1, 0.47);
+  set_pair(nrtl, n, 4, 3, 1, -1.5);
+  /* Pair (2,3): value 3 not given on either side, value 4 neither. */
 
   printf("Wilson set-up (VORAX_GM03I)\n");
   VORAX_GM03I(&nset);
@@ -223,24 +240,24 @@ int main(void) {
   VORAX_GM15(&nset);
 
   /* Wilson: orders 1 and 2 for the pairs given, 0 elsewhere; components 1 and 2 interact. */
-  expect_real("Wilson order (1,2)", real_at(pair_cell(orders, n, 1, 1, 2)), 1);
-  expect_real("Wilson order (2,1)", real_at(pair_cell(orders, n, 1, 2, 1)), 2);
-  expect_real("Wilson order (1,3)", real_at(pair_cell(orders, n, 1, 1, 3)), 0);
-  expect_real("Wilson flag 1", real_at(array_cell(flags, 1)), 0);
-  expect_real("Wilson flag 2", real_at(array_cell(flags, 2)), 0);
-  expect_real("Wilson flag 3", real_at(array_cell(flags, 3)), 1);
+  expect_real("Wilson order (1,2)", pair_value(orders, n, 1, 1, 2), 1);
+  expect_real("Wilson order (2,1)", pair_value(orders, n, 1, 2, 1), 2);
+  expect_real("Wilson order (1,3)", pair_value(orders, n, 1, 1, 3), 0);
+  expect_real("Wilson flag 1", real_at(flags, vorax_component_element(flags.cells, n, 1, 1, 1)), 0);
+  expect_real("Wilson flag 2", real_at(flags, vorax_component_element(flags.cells, n, 1, 2, 1)), 0);
+  expect_real("Wilson flag 3", real_at(flags, vorax_component_element(flags.cells, n, 1, 3, 1)), 1);
 
   /* NRTL: both sides of every pair equal; the lower-numbered side wins a conflict. */
-  expect_real("NRTL (1,2) value 3", real_at(pair_cell(nrtl, n, 3, 1, 2)), 0.5);
-  expect_real("NRTL (2,1) value 3", real_at(pair_cell(nrtl, n, 3, 2, 1)), 0.5);
-  expect_real("NRTL (1,2) value 4", real_at(pair_cell(nrtl, n, 4, 1, 2)), 2);
-  expect_real("NRTL (2,1) value 4", real_at(pair_cell(nrtl, n, 4, 2, 1)), 2);
-  expect_real("NRTL (1,3) value 3", real_at(pair_cell(nrtl, n, 3, 1, 3)), 0.2);
-  expect_real("NRTL (3,1) value 3", real_at(pair_cell(nrtl, n, 3, 3, 1)), 0.2);
-  expect_real("NRTL (1,3) value 4", real_at(pair_cell(nrtl, n, 4, 1, 3)), -1.5);
-  expect_real("NRTL (3,1) value 4", real_at(pair_cell(nrtl, n, 4, 3, 1)), -1.5);
-  expect_real("NRTL (2,3) value 3", real_at(pair_cell(nrtl, n, 3, 2, 3)), 0.3);
-  expect_real("NRTL (3,2) value 4", real_at(pair_cell(nrtl, n, 4, 3, 2)), 0);
+  expect_real("NRTL (1,2) value 3", pair_value(nrtl, n, 3, 1, 2), 0.5);
+  expect_real("NRTL (2,1) value 3", pair_value(nrtl, n, 3, 2, 1), 0.5);
+  expect_real("NRTL (1,2) value 4", pair_value(nrtl, n, 4, 1, 2), 2);
+  expect_real("NRTL (2,1) value 4", pair_value(nrtl, n, 4, 2, 1), 2);
+  expect_real("NRTL (1,3) value 3", pair_value(nrtl, n, 3, 1, 3), 0.2);
+  expect_real("NRTL (3,1) value 3", pair_value(nrtl, n, 3, 3, 1), 0.2);
+  expect_real("NRTL (1,3) value 4", pair_value(nrtl, n, 4, 1, 3), -1.5);
+  expect_real("NRTL (3,1) value 4", pair_value(nrtl, n, 4, 3, 1), -1.5);
+  expect_real("NRTL (2,3) value 3", pair_value(nrtl, n, 3, 2, 3), 0.3);
+  expect_real("NRTL (3,2) value 4", pair_value(nrtl, n, 4, 3, 2), 0);
 
   /* The warnings, in the order issued: Wilson's two large ln A checks of pair (1,2), then all
    * NRTL/3 warnings, then all NRTL/4 warnings. */
@@ -259,6 +276,7 @@ int main(void) {
     ++failures;
   }
 
+  free(nrtl_block);
   if (failures != 0) {
     printf("%d mismatches\n", failures);
     return 1;

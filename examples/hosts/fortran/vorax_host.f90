@@ -3,8 +3,9 @@
 !> Its data areas are common blocks bound to the C names (host_areas.f90), its services are
 !> Fortran procedures bound to the C names (host_services.f90), and the routines are called
 !> through the interfaces of the module vorax; every array is placed at the slot the module
-!> vorax_layout names. On a small three-component problem (water, ethanol, carbon dioxide) it
-!> runs
+!> vorax_layout names, sized and indexed by its functions, and reached at the address its
+!> vorax_element_address forms (the group counts lie outside work, in memory of their own). On
+!> a small three-component problem (water, ethanol, carbon dioxide) it runs
 !>
 !>   VORAX_GM15     NRTL: values 3 and 4 of every pair made symmetric, NRTL/3 and NRTL/4 warnings
 !>   VORAX_GM07     UNIQUAC: q', l, the component constant, orders, flags, all-zero warning
@@ -115,29 +116,58 @@ contains
     end do
   end subroutine set_up_host
 
+  ! Where a value lies: cell ploc(slot) + element, the element from the module vorax_layout's
+  ! function for the array's shape, so that no index formula is written here.
+
   !> Cell of value v of the ordered pair (i, j) of data set s, in the pair array of slot
   !> `slot` with `values` values per pair.
   function pair_cell(slot, values, v, i, j, s) result(cell)
     integer, intent(in) :: slot
     integer(c_int64_t), intent(in) :: values, v, i, j, s
     integer(c_int64_t) :: cell
-    cell = ploc(slot) + v + values * ((i - 1) + n * (j - 1) + n * n * (s - 1))
+    cell = ploc(slot) + vorax_pair_element(values, n, v, i, j, s)
   end function pair_cell
 
-  !> Cell of component i of data set s (or of group i, with `count` groups per data set).
-  function item_cell(slot, count, i, s) result(cell)
+  !> Cell of component i of data set s in an array of one value per component.
+  function component_cell(slot, i, s) result(cell)
     integer, intent(in) :: slot
-    integer(c_int64_t), intent(in) :: count, i, s
+    integer(c_int64_t), intent(in) :: i, s
     integer(c_int64_t) :: cell
-    cell = ploc(slot) + count * (s - 1) + i
-  end function item_cell
+    cell = ploc(slot) + vorax_component_element(1_c_int64_t, n, 1_c_int64_t, i, s)
+  end function component_cell
+
+  !> Cell of group k of data set 1 in an array of one value per group.
+  function group_cell(slot, groups, k) result(cell)
+    integer, intent(in) :: slot
+    integer(c_int64_t), intent(in) :: groups, k
+    integer(c_int64_t) :: cell
+    cell = ploc(slot) + vorax_group_element(1_c_int64_t, groups, 1_c_int64_t, k, 1_c_int64_t)
+  end function group_cell
+
+  !> Cell of group k of component p of data set 1 in an array of one value per group and
+  !> component (group counts, group fractions).
+  function count_cell(slot, groups, k, p) result(cell)
+    integer, intent(in) :: slot
+    integer(c_int64_t), intent(in) :: groups, k, p
+    integer(c_int64_t) :: cell
+    cell = ploc(slot) + vorax_component_group_element(1_c_int64_t, n, groups, 1_c_int64_t, k, p, &
+                                                      1_c_int64_t)
+  end function count_cell
+
+  !> The cells array `a` takes for this host's n components, `groups` groups and nset data sets.
+  function cells_of(a, groups, nset) result(cells)
+    type(vorax_array), intent(in) :: a
+    integer(c_int64_t), intent(in) :: groups, nset
+    integer(c_int64_t) :: cells
+    cells = vorax_array_cells(a%shape, a%cells, n, groups, nset)
+  end function cells_of
 
   ! ---- NRTL --------------------------------------------------------------------------------------
 
   subroutine run_nrtl()
     integer(c_int64_t), parameter :: nset = 1
     integer :: first_record, first_gate
-    call place(slot_nrtl, 8 * n * n * nset, 0.0_c_double)
+    call place(slot_nrtl, cells_of(VORAX_GM15_PARAMETERS, 0_c_int64_t, nset), 0.0_c_double)
     ! Value 3: 0.3 is "not given"; value 4: 0 is "not given".
     call set_nrtl(3, 1, 2, 0.3_c_double, 0.5_c_double)
     call set_nrtl(4, 1, 2, 2.0_c_double, 3.0_c_double)
@@ -217,18 +247,18 @@ contains
     real(c_double) :: orders(n, n)
     ! Per component: r, q, q' (data set 2 all zero), and l and the component constant, which
     ! must stay as they are where r or q is not usable.
-    call place(slot_r, n * nset, 0.0_c_double)
-    call place(slot_q, n * nset, 0.0_c_double)
-    call place(slot_q_prime, n * nset, 0.0_c_double)
-    call place(slot_l, n * nset, canary)
-    call place(slot_constant, n * nset, canary)
+    call place(slot_r, cells_of(VORAX_GM07_VOLUME, 0_c_int64_t, nset), 0.0_c_double)
+    call place(slot_q, cells_of(VORAX_GM07_SURFACE, 0_c_int64_t, nset), 0.0_c_double)
+    call place(slot_q_prime, cells_of(VORAX_GM07_INTERACTION_SURFACE, 0_c_int64_t, nset), 0.0_c_double)
+    call place(slot_l, cells_of(VORAX_GM07_L, 0_c_int64_t, nset), canary)
+    call place(slot_constant, cells_of(VORAX_GM07_CONSTANT, 0_c_int64_t, nset), canary)
     call set_component(1, 2.0_c_double, 1.0_c_double, marker)  ! q' missing: takes q
     call set_component(2, 1.0_c_double, 1.0_c_double, 0.8_c_double)
     call set_component(3, marker, 2.5_c_double, marker)  ! r missing: l, constant untouched
     ! Pair vectors a, b, c, d, Tl, Tu, e; data set 2 all zero.
-    call place(slot_uniquac, 7 * n * n * nset, 0.0_c_double)
-    call place(slot_orders, n * n * nset, canary)
-    call place(slot_flags, n * nset, canary)
+    call place(slot_uniquac, cells_of(VORAX_GM07_PARAMETERS, 0_c_int64_t, nset), 0.0_c_double)
+    call place(slot_orders, cells_of(VORAX_GM07_ORDERS, 0_c_int64_t, nset), canary)
+    call place(slot_flags, cells_of(VORAX_GM07_FLAGS, 0_c_int64_t, nset), canary)
     call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 1_c_int64_t, one, two, one), 100.0_c_double)
     call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 7_c_int64_t, two, one, one), 1.0e-3_c_double)
     call set_real(pair_cell(slot_uniquac, 7_c_int64_t, 1_c_int64_t, 3_c_int64_t, one, one), &
@@ -244,22 +274,22 @@ contains
     call vorax_gm07(nset)
 
     ! q' completed from q; l = (1 - r) + (r - q)*5; constant = ((l + q') + ln r) + 5q(ln q - ln r).
-    call expect_exact("UNIQUAC q' 1", real_at(item_cell(slot_q_prime, n, one, one)), 1.0_c_double)
-    call expect_exact("UNIQUAC q' 2", real_at(item_cell(slot_q_prime, n, two, one)), 0.8_c_double)
-    call expect_exact("UNIQUAC q' 3", real_at(item_cell(slot_q_prime, n, 3_c_int64_t, one)), &
+    call expect_exact("UNIQUAC q' 1", real_at(component_cell(slot_q_prime, one, one)), 1.0_c_double)
+    call expect_exact("UNIQUAC q' 2", real_at(component_cell(slot_q_prime, two, one)), 0.8_c_double)
+    call expect_exact("UNIQUAC q' 3", real_at(component_cell(slot_q_prime, 3_c_int64_t, one)), &
         2.5_c_double)
-    call expect_exact("UNIQUAC l 1", real_at(item_cell(slot_l, n, one, one)), 4.0_c_double)
+    call expect_exact("UNIQUAC l 1", real_at(component_cell(slot_l, one, one)), 4.0_c_double)
     ! 5 - 4 ln 2
-    call expect_near("UNIQUAC constant 1", real_at(item_cell(slot_constant, n, one, one)), &
+    call expect_near("UNIQUAC constant 1", real_at(component_cell(slot_constant, one, one)), &
                      2.227411277760219_c_double)
-    call expect_exact("UNIQUAC l 2", real_at(item_cell(slot_l, n, two, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC constant 2", real_at(item_cell(slot_constant, n, two, one)), &
+    call expect_exact("UNIQUAC l 2", real_at(component_cell(slot_l, two, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC constant 2", real_at(component_cell(slot_constant, two, one)), &
         0.8_c_double)
     do s = 1, nset
       do i = 1, n
         if (s == 1 .and. i /= 3) cycle
-        call expect_exact("UNIQUAC l left alone", real_at(item_cell(slot_l, n, i, s)), canary)
-        call expect_exact("UNIQUAC constant left alone", real_at(item_cell(slot_constant, n, i, &
+        call expect_exact("UNIQUAC l left alone", real_at(component_cell(slot_l, i, s)), canary)
+        call expect_exact("UNIQUAC constant left alone", real_at(component_cell(slot_constant, i, &
             s)), canary)
       end do
     end do
@@ -278,12 +308,12 @@ contains
                           merge(canary, 0.0_c_double, i == j))
       end do
     end do
-    call expect_exact("UNIQUAC flag 1", real_at(item_cell(slot_flags, n, one, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC flag 2", real_at(item_cell(slot_flags, n, two, one)), 0.0_c_double)
-    call expect_exact("UNIQUAC flag 3", real_at(item_cell(slot_flags, n, 3_c_int64_t, one)), &
+    call expect_exact("UNIQUAC flag 1", real_at(component_cell(slot_flags, one, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC flag 2", real_at(component_cell(slot_flags, two, one)), 0.0_c_double)
+    call expect_exact("UNIQUAC flag 3", real_at(component_cell(slot_flags, 3_c_int64_t, one)), &
         1.0_c_double)
     do i = 1, n
-      call expect_exact("UNIQUAC flag, data set 2", real_at(item_cell(slot_flags, n, i, two)), &
+      call expect_exact("UNIQUAC flag, data set 2", real_at(component_cell(slot_flags, i, two)), &
                         1.0_c_double)
     end do
 
@@ -303,9 +333,9 @@ contains
     real(c_double), intent(in) :: r, q, q_prime
     integer(c_int64_t) :: component
     component = int(i, c_int64_t)
-    call set_real(item_cell(slot_r, n, component, 1_c_int64_t), r)
-    call set_real(item_cell(slot_q, n, component, 1_c_int64_t), q)
-    call set_real(item_cell(slot_q_prime, n, component, 1_c_int64_t), q_prime)
+    call set_real(component_cell(slot_r, component, 1_c_int64_t), r)
+    call set_real(component_cell(slot_q, component, 1_c_int64_t), q)
+    call set_real(component_cell(slot_q_prime, component, 1_c_int64_t), q_prime)
   end subroutine set_component
 
   ! ---- UNIFAC-type group sizes -------------------------------------------------------------------
@@ -333,28 +363,31 @@ contains
                       1.0_c_double, 1.0_c_double, 1.0_c_double, 0.0_c_double, 0.0_c_double, &
                       marker, 0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double], [groups, n])
     ncomp(13) = groups
-    call place(slot_group_surface, groups * nset, 0.0_c_double)
-    call place(slot_group_volume, groups * nset, 0.0_c_double)
-    call place(slot_surface, n * nset, canary)
-    call place(slot_volume, n * nset, canary)
-    call place(slot_total, n * nset, canary)
-    call place(slot_fractions, n * groups * nset, canary)
-    call place(slot_counts, n * groups * nset, 0.0_c_double)
-    call place(slot_k, n * nset, canary)
-    call place(slot_gm11_l, n * nset, canary)
-    call place(slot_atomic_numbers, 10 * n * nset, 0.0_c_double)
-    call place(slot_atom_counts, 10 * n * nset, 0.0_c_double)
+    call place(slot_group_surface, cells_of(VORAX_GM11PS_GROUP_SURFACE, groups, nset), 0.0_c_double)
+    call place(slot_group_volume, cells_of(VORAX_GM11PS_GROUP_VOLUME, groups, nset), 0.0_c_double)
+    call place(slot_surface, cells_of(VORAX_GM11PS_SURFACE, groups, nset), canary)
+    call place(slot_volume, cells_of(VORAX_GM11PS_VOLUME, groups, nset), canary)
+    call place(slot_total, cells_of(VORAX_GM11PS_TOTAL_COUNT, groups, nset), canary)
+    call place(slot_fractions, cells_of(VORAX_GM11PS_FRACTIONS, groups, nset), canary)
+    ! The counts lie outside work, in memory of their own.
+    call place_outside(slot_counts, cells_of(VORAX_GM11PS_COUNTS, groups, nset), 0.0_c_double)
+    call place(slot_k, cells_of(VORAX_GM11PS_CONSTANT, groups, nset), canary)
+    call place(slot_gm11_l, cells_of(VORAX_GM11PS_L, groups, nset), canary)
+    call place(slot_atomic_numbers, cells_of(VORAX_GM11PS_ATOMIC_NUMBERS, groups, nset), 0.0_c_double)
+    call place(slot_atom_counts, cells_of(VORAX_GM11PS_ATOM_COUNTS, groups, nset), 0.0_c_double)
     do k = 1, groups
-      call set_real(ploc(slot_group_surface) + k, Q(k))
-      call set_real(ploc(slot_group_volume) + k, R(k))
+      call set_real(group_cell(slot_group_surface, groups, k), Q(k))
+      call set_real(group_cell(slot_group_volume, groups, k), R(k))
     end do
     do p = 1, n
       do k = 1, groups
-        call set_real(ploc(slot_counts) + (p - 1) * groups + k, counts(k, p))
+        call set_real(count_cell(slot_counts, groups, k, p), counts(k, p))
       end do
       do e = 1, 3
-        call set_real(ploc(slot_atomic_numbers) + (p - 1) * 10 + e, Z(e, p))
-        call set_real(ploc(slot_atom_counts) + (p - 1) * 10 + e, A(e, p))
+        call set_real(ploc(slot_atomic_numbers) + vorax_component_element( &
+                      VORAX_GM11PS_ATOMIC_NUMBERS%cells, n, e, p, 1_c_int64_t), Z(e, p))
+        call set_real(ploc(slot_atom_counts) + vorax_component_element( &
+                      VORAX_GM11PS_ATOM_COUNTS%cells, n, e, p, 1_c_int64_t), A(e, p))
       end do
     end do
 
@@ -366,31 +399,31 @@ contains
     ! Ethanol's two alkyl groups and its element list give a saturated chain of 2 carbons, so
     ! its CH3 and CH2 volumes and surfaces enter multiplied by the chain factor of a chain of
     ! two, 1.0011505911238001.
-    call expect_exact("water q", real_at(ploc(slot_surface) + 1), 1.4_c_double)
-    call expect_exact("water r", real_at(ploc(slot_volume) + 1), 0.92_c_double)
-    call expect_exact("water l", real_at(ploc(slot_gm11_l) + 1), -2.3199999999999994_c_double)
-    call expect_near("water K", real_at(ploc(slot_k) + 1), 0.535595309982797_c_double)
-    call expect_near("ethanol q", real_at(ploc(slot_surface) + 2), 2.589597020479834_c_double)
-    call expect_near("ethanol r", real_at(ploc(slot_volume) + 2), 2.577312756315547_c_double)
-    call expect_near("ethanol l", real_at(ploc(slot_gm11_l) + 2), -1.6387340771369825_c_double)
-    call expect_near("ethanol K", real_at(ploc(slot_k) + 2), -0.6304193230758236_c_double)
-    call expect_exact("carbon dioxide CH3 count", real_at(ploc(slot_counts) + 2 * groups + 1), &
+    call expect_exact("water q", real_at(component_cell(slot_surface, 1_c_int64_t, 1_c_int64_t)), 1.4_c_double)
+    call expect_exact("water r", real_at(component_cell(slot_volume, 1_c_int64_t, 1_c_int64_t)), 0.92_c_double)
+    call expect_exact("water l", real_at(component_cell(slot_gm11_l, 1_c_int64_t, 1_c_int64_t)), -2.3199999999999994_c_double)
+    call expect_near("water K", real_at(component_cell(slot_k, 1_c_int64_t, 1_c_int64_t)), 0.535595309982797_c_double)
+    call expect_near("ethanol q", real_at(component_cell(slot_surface, 2_c_int64_t, 1_c_int64_t)), 2.589597020479834_c_double)
+    call expect_near("ethanol r", real_at(component_cell(slot_volume, 2_c_int64_t, 1_c_int64_t)), 2.577312756315547_c_double)
+    call expect_near("ethanol l", real_at(component_cell(slot_gm11_l, 2_c_int64_t, 1_c_int64_t)), -1.6387340771369825_c_double)
+    call expect_near("ethanol K", real_at(component_cell(slot_k, 2_c_int64_t, 1_c_int64_t)), -0.6304193230758236_c_double)
+    call expect_exact("carbon dioxide CH3 count", real_at(count_cell(slot_counts, groups, 1_c_int64_t, 3_c_int64_t)), &
                       0.0_c_double)
-    call expect_exact("carbon dioxide q", real_at(ploc(slot_surface) + 3), 0.982_c_double)
-    call expect_exact("carbon dioxide r", real_at(ploc(slot_volume) + 3), 1.3_c_double)
-    call expect_exact("carbon dioxide l", real_at(ploc(slot_gm11_l) + 3), &
+    call expect_exact("carbon dioxide q", real_at(component_cell(slot_surface, 3_c_int64_t, 1_c_int64_t)), 0.982_c_double)
+    call expect_exact("carbon dioxide r", real_at(component_cell(slot_volume, 3_c_int64_t, 1_c_int64_t)), 1.3_c_double)
+    call expect_exact("carbon dioxide l", real_at(component_cell(slot_gm11_l, 3_c_int64_t, 1_c_int64_t)), &
         1.2900000000000003_c_double)
-    call expect_near("carbon dioxide K", real_at(ploc(slot_k) + 3), 0.1749706301502445_c_double)
-    call expect_exact("water total count", real_at(ploc(slot_total) + 1), 1.0_c_double)
-    call expect_exact("ethanol total count", real_at(ploc(slot_total) + 2), 3.0_c_double)
-    call expect_exact("carbon dioxide total count", real_at(ploc(slot_total) + 3), 1.0_c_double)
+    call expect_near("carbon dioxide K", real_at(component_cell(slot_k, 3_c_int64_t, 1_c_int64_t)), 0.1749706301502445_c_double)
+    call expect_exact("water total count", real_at(component_cell(slot_total, 1_c_int64_t, 1_c_int64_t)), 1.0_c_double)
+    call expect_exact("ethanol total count", real_at(component_cell(slot_total, 2_c_int64_t, 1_c_int64_t)), 3.0_c_double)
+    call expect_exact("carbon dioxide total count", real_at(component_cell(slot_total, 3_c_int64_t, 1_c_int64_t)), 1.0_c_double)
     fractions = reshape([0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double, 0.0_c_double, &
                          third, third, third, 0.0_c_double, 0.0_c_double, &
                          0.0_c_double, 0.0_c_double, 0.0_c_double, 0.0_c_double, 1.0_c_double], &
                         [groups, n])
     do p = 1, n
       do k = 1, groups
-        call expect_exact("group fraction", real_at(ploc(slot_fractions) + (p - 1) * groups + k), &
+        call expect_exact("group fraction", real_at(count_cell(slot_fractions, groups, k, p)), &
                           fractions(k, p))
       end do
     end do
@@ -418,10 +451,10 @@ contains
                    '  0.0000  0.0000  0.3000  0.0000  0.0000  0.0000')
 
     ! Selector values: ethanol and carbon dioxide in [200, 300), water not.
-    call place(slot_selector, n, 0.0_c_double)
-    call set_real(ploc(slot_selector) + 1, 100.0_c_double)
-    call set_real(ploc(slot_selector) + 2, 250.0_c_double)
-    call set_real(ploc(slot_selector) + 3, 250.0_c_double)
+    call place(slot_selector, cells_of(VORAX_AGTAUIJ_SELECTOR, 0_c_int64_t, 1_c_int64_t), 0.0_c_double)
+    call set_real(component_cell(slot_selector, 1_c_int64_t, 1_c_int64_t), 100.0_c_double)
+    call set_real(component_cell(slot_selector, 2_c_int64_t, 1_c_int64_t), 250.0_c_double)
+    call set_real(component_cell(slot_selector, 3_c_int64_t, 1_c_int64_t), 250.0_c_double)
     ! Water-ethanol: values 1 and 2 zero both ways, so the defaults replace values 1 to 6;
     ! values 7 and 8 stay. Carbon dioxide is a light gas: its pairs with water stay.
     tau = 0
