@@ -375,6 +375,21 @@ void checkAtScale(const ScaleProblem& p, const std::string& name) {
   }
   EXPECT_EQ(alpha, 1);
   EXPECT_EQ(tau, 2);
+
+  // On the layer of only what changed, the given sides of the fills fade; the fills and
+  // conflicts stay.
+  const std::string shot = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + "_changes.png";
+  unlink(shot.c_str());
+  EXPECT_EQ(chromium({"--screenshot=" + shot, "--window-size=" + kWindow,
+                      "file://" + page.path + "#layer=changes"})
+                .status,
+            0);
+  const Image changes = readPng(shot);
+  const Json& g = seen["grids"][0];
+  EXPECT_EQ(countColour(page.shot, g["plot"], colour("untouched")) > 0, p.fills > 0);
+  EXPECT_EQ(countColour(changes, g["plot"], colour("untouched")), 0);
+  EXPECT_GE(countColour(changes, g["plot"], colour("overwritten")), p.conflicts * 36 / 2);
+  EXPECT_GE(countColour(changes, g["plot"], colour("filled")), p.fills * 4 / 2);
 }
 
 TEST(Browser, PageAtThreeHundredComponentsShowsConflictsFillsAndDefaults) {

@@ -178,6 +178,7 @@ function drawGrid(G, holder) {
   const layer = el("select", { title: "which cells are drawn in colour" });
   layer.append(el("option", { value: "all", text: "every cell" }), el("option", { value: "changes", text: "changes and conflicts only" }));
   layer.onchange = () => { view.layer = layer.value; draw(); };
+  G.layer = which => { layer.value = which; layer.onchange(); };
   tools.append(zoomIn, zoomOut, reset, layer, el("span", { class: "note", text: n > 12 ? " wheel: zoom, drag: pan, click: select" : " click a cell to select it" }));
   function clamp() {
     view.scale = Math.min(Math.max(view.scale, fit), 64);
@@ -471,6 +472,8 @@ D.routines.forEach((r, ri) => {
 // "#cell=G,I,J" selects cell (I, J) of grid G (all from 0) when the page opens.
 const wanted = /^#cell=(\d+),(\d+),(\d+)$/.exec(location.hash);
 if (wanted && grids[+wanted[1]] && grids[+wanted[1]].select) grids[+wanted[1]].select(+wanted[2], +wanted[3], true);
+// "#layer=changes" opens every grid on the layer of only what set-up changed.
+if (location.hash === "#layer=changes") for (const G of grids) if (G.layer) G.layer("changes");
 
 // How long the page took to draw, for measuring it (milliseconds from the start of navigation).
 document.body.dataset.drawnMs = String(Math.round(performance.now()));
