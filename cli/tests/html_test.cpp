@@ -301,6 +301,16 @@ void expectCategoriesOfJson(const std::vector<std::string>& run, const Json& see
 TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
   const Page page = openPage({"demo"}, "demo");
   expectCategoriesOfJson({"demo"}, page.seen);
+  // The example's one conflict, (PROPANOL, WATER) kept and (WATER, PROPANOL) overwritten: at 3
+  // components each is a whole cell of the screenshot.
+  const Json& alpha = page.seen["grids"][0];
+  ASSERT_EQ(alpha["title"], "NRTL parameters: alpha (value 3), data set 1");
+  const int cell = alpha["plot"]["w"].get<int>() / 3;
+  for (const char* side : {"kept", "overwritten"}) {
+    EXPECT_GE(countColour(page.shot, alpha["plot"], rgbOf(page.seen["colours"][side])),
+              cell * cell * 8 / 10)
+        << side;
+  }
 }
 
 // A problem named by its full path, whose table is a CSV file beside it: the page names both
