@@ -44,9 +44,9 @@ namespace {
 // grid by a fixed sequence: `conflicts` pairs given on both sides with different values (the
 // first side, the one of the component listed first, is kept and the other overwritten),
 // `fills` pairs given on one side only (the other side takes its value) and `equal` pairs given
-// alike on both sides; every other alpha is not given. Water pairs: the last `defaults`
-// components have selector value 250 and no tau values with water, so the routine lays its
-// defaults into values 1 and 3 of both (water, k) and (k, water).
+// alike on both sides; every other alpha is not given. Water pairs: `defaults` components
+// spread evenly over the list have selector value 250 and no tau values with water, so the
+// routine lays its defaults into values 1 and 3 of both (water, k) and (k, water).
 struct ScaleProblem {
   std::string text;
   int n = 0;
