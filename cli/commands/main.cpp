@@ -24,6 +24,7 @@
 
 #include "commands/check.hpp"
 #include "reading/host.hpp"
+#include "reading/numbers.hpp"
 #include "reading/problem.hpp"
 #include "report/csv_out.hpp"
 #include "report/html.hpp"
@@ -186,7 +187,7 @@ int runProblem(Problem problem, const RunOptions& options) {
     report.notes.push_back(text);
   }
   if (problem.notesNotShown > 0) {
-    report.notes.push_back("... and " + std::to_string(problem.notesNotShown) + " more notes");
+    report.notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
   if (options.json) {
     std::cout << toJson(problem, reports, report).dump(2) << "\n";
@@ -215,8 +216,8 @@ int runProblem(Problem problem, const RunOptions& options) {
       return kBadInput;
     }
     if (!options.json) {
-      std::cout << "\ncsv: " << files.size() << " table" << (files.size() == 1 ? "" : "s")
-                << " written to " << options.csvDir << "\n";
+      std::cout << "\ncsv: " << countText(files.size()) << " table"
+                << (files.size() == 1 ? "" : "s") << " written to " << options.csvDir << "\n";
       std::cout.flush();
     }
   }

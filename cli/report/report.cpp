@@ -24,13 +24,7 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-// A count, with thousands grouped by commas from 10,000 on.
-std::string count(std::size_t k) {
-  std::string s = std::to_string(k);
-  if (s.size() <= 4) return s;
-  for (std::size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, ",");
-  return s;
-}
+std::string count(std::size_t k) { return countText(k); }
 
 std::string plural(std::size_t k, const std::string& one, const std::string& many) {
   return count(k) + " " + (k == 1 ? one : many);
@@ -923,15 +917,7 @@ Json jsonHost(const HostControls& h) {
 }  // namespace
 
 std::string displayNumber(double x, const Display& display) {
-  if (!std::isfinite(x) || display.digits <= 0) return displayReal(x, display.marker);
-  if (display.marker != 0 && std::isfinite(display.marker)) {
-    if (x == display.marker) return "missing";
-    if (x == -display.marker) return "-missing";
-  }
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general,
-                               std::min(display.digits, 17));
-  return std::string(buf, r.ptr);
+  return displayReal(x, display.digits, display.marker);
 }
 
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
@@ -1036,8 +1022,7 @@ std::string summaryLine(const RoutineReport& report) {
   for (std::size_t k = 0; k < results.size(); ++k) {
     const Result& r = results[k];
     if (r.name.find("flag") != std::string::npos) {
-      flags.push_back(r.name + " 1 for " + std::to_string(r.ones) + " of " +
-                      plural(r.count, r.unit));
+      flags.push_back(r.name + " 1 for " + count(r.ones) + " of " + plural(r.count, r.unit));
       continue;
     }
     std::vector<std::string> names = {r.name};
@@ -1085,8 +1070,8 @@ std::string strictReason(const std::vector<RoutineReport>& reports) {
   std::size_t unexpected = 0;
   for (const RoutineReport& r : reports) {
     const std::string name(r.run->routine->name);
-    if (r.printed > 0) warned.push_back(name + " " + std::to_string(r.printed));
-    if (r.unexpected > 0) strayed.push_back(name + " " + std::to_string(r.unexpected));
+    if (r.printed > 0) warned.push_back(name + " " + count(r.printed));
+    if (r.unexpected > 0) strayed.push_back(name + " " + count(r.unexpected));
     printed += r.printed;
     unexpected += r.unexpected;
   }
@@ -1109,7 +1094,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   // A long component list names the first and the last few.
   constexpr std::size_t kNamed = 12;
   const std::size_t n = p.components.size();
-  if (n > kNamed) list += " " + std::to_string(n) + ":";
+  if (n > kNamed) list += " " + count(n) + ":";
   for (std::size_t k = 0; k < n; ++k) {
     if (n > kNamed && k == kNamed - 2 && !options.full) {
       list += ", ...";
@@ -1121,7 +1106,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     if (!c.formula.empty()) list += " (" + c.formula + ")";
   }
   out << wrapped(list, 12);
-  out << "data sets: " << p.datasets;
+  out << "data sets: " << count(static_cast<std::size_t>(p.datasets));
   if (!p.groups.empty()) {
     out << "; functional groups:";
     for (const std::string& g : p.groups) out << " " << g;
