@@ -232,7 +232,12 @@ std::vector<RoutineSpec> makeTable() {
                      .title = "component record",
                      .layout = L::Record,
                      .width = 4,
-                     .names = {"formula cell 1", "formula cell 2", "formula cell 3", "cell 4"},
+                     // Cells 1 to 3 hold the formula's characters 1-4, 5-8 and 9-12 (each
+                     // followed by four blanks) read as an integer, a large number that shows
+                     // the blanks more than the formula; cell 4 the alternative second factor,
+                     // or the second factor where that is missing and the switch is on.
+                     .names = {"formula 1-4 as int", "formula 5-8 as int", "formula 9-12 as int",
+                               "alternative factor"},
                      .role = R::Result,
                      .show = S::Always},
            ArraySpec{.slot = VORAX_GM02_MATRIX_SLOT,

@@ -1009,6 +1009,14 @@ std::string summaryLine(const RoutineReport& report) {
       for (std::size_t k = 0; k < row.cells.size(); ++k) {
         if (t.pairs) {
           add(t.array, "pair", row.cells[k]);
+        } else if (t.corner == "component" && !t.array.empty()) {
+          // A record is told by its name, per component, not cell by cell.
+          if (k == 0) {
+            const auto set = std::find_if(row.cells.begin(), row.cells.end(), [](const Cell& c) {
+              return c.category == Category::Set;
+            });
+            if (set != row.cells.end()) add(t.array, "component", *set);
+          }
         } else if (t.corner == "component") {
           add(t.columns[k], "component", row.cells[k]);
         } else {
