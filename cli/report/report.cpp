@@ -580,6 +580,10 @@ class Builder {
 
 // ---- text -----------------------------------------------------------------------------------
 
+bool conflict(const Cell& c) {
+  return c.used && (c.category == Category::Kept || c.category == Category::Overwritten);
+}
+
 std::string cellText(const Cell& c, const Display& d) {
   if (!c.used) return "-";
   std::string s = displayNumber(c.after, d);
@@ -591,6 +595,8 @@ std::string cellText(const Cell& c, const Display& d) {
     }
     s += " <- " + b;
   }
+  // Both sides of a conflict, the first side's kept value too, carry the mark the legend tells.
+  if (conflict(c)) s += " !";
   return s;
 }
 
@@ -1144,6 +1150,13 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   }
   out << "  " << closingLine(reports) << "\n";
 
+  const bool conflicts = std::any_of(reports.begin(), reports.end(), [](const RoutineReport& r) {
+    return std::any_of(r.tables.begin(), r.tables.end(), [](const Table& t) {
+      return std::any_of(t.rows.begin(), t.rows.end(), [](const Table::Row& row) {
+        return std::any_of(row.cells.begin(), row.cells.end(), conflict);
+      });
+    });
+  });
   const bool matrices = options.full || static_cast<Index>(n) <= kMatrixComponents;
   out << "\n";
   if (matrices) {
@@ -1159,6 +1172,11 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
         << " reads back to the same 64-bit value).\n";
   } else {
     out << " Numbers are the\nshortest decimal form that reads back to the same 64-bit value.\n";
+  }
+  if (matrices && conflicts) {
+    out << "\"!\": a conflict, both sides given and different; the first side's value is kept on"
+           " both.\nA changed cell without \"!\" was filled from the other side or set by the"
+           " routine.\n";
   }
   for (const RoutineReport& r : reports) {
     out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";

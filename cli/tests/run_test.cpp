@@ -104,6 +104,26 @@ TEST(Report, DigitsAndExact) {
             std::bit_cast<std::uint64_t>((1 - 2.11) + (2.11 - 1.97) * 5));
 }
 
+TEST(Report, SmallMatricesTellAConflictFromAFill) {
+  // (ETHANOL, WATER) was filled; (PROPANOL, WATER) kept its 0.5081 against (WATER, PROPANOL)'s
+  // 0.2937: both sides of that conflict are marked, and the legend says what the mark means.
+  const Result r = vorax({"run", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  ETHANOL   -        0.3                 0.2937 <- 0.3\n"
+                       "  PROPANOL  0.3      -                   0.5081 !\n"
+                       "  WATER     0.2937   0.5081 <- 0.2937 !  -\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n\"!\": a conflict, both sides given and different; the first side's "
+                       "value is kept on both.\n"),
+            std::string::npos)
+      << r.out;
+  // Without a conflict there is no mark to explain.
+  const Result plain = vorax({"run", "examples/wilson_ethanol_water.json"});
+  EXPECT_EQ(plain.out.find(" !"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("\"!\""), std::string::npos) << plain.out;
+}
+
 TEST(Report, NoNumberReadsAsASpecialValueItIsNot) {
   // At 3 digits 0.30001 and 0.2999 would read as 0.3, the factor that is not given, and
   // 1.0000001e35 as the missing-value marker: they get the digits that tell them apart. The
