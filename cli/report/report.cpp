@@ -700,7 +700,7 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
   bool hiding = false;
   auto endTrace = [&] {
     if (traceCount > 0 && !options.traceFile.empty()) {
-      out << "trace, unit " << traceUnit << ": " << traceCount << " line"
+      out << "trace, unit " << traceUnit << ": " << count(traceCount) << " line"
           << (traceCount == 1 ? "" : "s") << " written to " << options.traceFile << "\n";
     }
     more(out, traceHidden, "trace lines", "--trace FILE writes them all; --full shows them");
@@ -1163,7 +1163,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     out << "In the tables, \"x <- y\": the routine changed this cell from y to x; \"-\": a cell"
            " the\nroutine leaves alone; \"missing\": the missing-value marker.";
   } else {
-    out << "With " << n
+    out << "With " << count(n)
         << " components the changed cells are listed, \"old -> new\" and why"
            " (--full\ngives the tables); \"missing\": the missing-value marker.";
   }
