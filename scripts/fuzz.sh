@@ -7,18 +7,21 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# VORAX_FUZZ_BUILD_DIR (default build-fuzzers) is the build directory, VORAX_FUZZ_JOBS (default
-# the number of processors) how many targets run at once.
+# VORAX_FUZZ_BUILD_DIR (default build-fuzzers) is the build directory; VORAX_JOBS (default: every
+# processor) how many compilers the build runs at once, and how many targets run at once unless
+# VORAX_FUZZ_JOBS says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 seconds=${1:-20}
 shift || true
 build=${VORAX_FUZZ_BUILD_DIR:-build-fuzzers}
-jobs=${VORAX_FUZZ_JOBS:-$(nproc)}
+build_jobs=$jobs
+jobs=$(vorax_jobs VORAX_FUZZ_JOBS "$jobs") || exit 2
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DVORAX_FUZZ=ON -DVORAX_WERROR=ON \
   -DVORAX_BUILD_TESTS=OFF -DVORAX_BUILD_EXAMPLES=OFF -DVORAX_BUILD_CLI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$build_jobs"
 
 if [ $# -gt 0 ]; then
   targets=("$@")

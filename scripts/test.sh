@@ -8,8 +8,10 @@
 # ("plain build: 225 passed, 0 failed"); the run ends with one line for all of them,
 # "N passed, M failed", counting the tests of both builds and the fuzz targets. A build that
 # fails counts as one failure of its stage. The exit status is 0 only when nothing failed.
+# VORAX_JOBS (default: every processor) is how many compilers, tests and fuzz targets run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/bootstrap.sh
 build=${VORAX_BUILD_DIR:-build}
 
@@ -28,12 +30,12 @@ ctest_stage() {
   local stage=$1 dir=$2
   shift 2
   if ! { cmake -S . -B "$dir" -DVORAX_WERROR=ON -DVORAX_REQUIRE_CLI=ON "$@" &&
-    cmake --build "$dir" -j "$(nproc)"; }; then
+    cmake --build "$dir" -j "$jobs"; }; then
     echo "$stage: the build failed" >&2
     summary "$stage" 0 1
     return
   fi
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$dir/ctest.log" || true
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$dir/ctest.log" || true
   # CTest's own count: "100% tests passed, 0 tests failed out of 225".
   local counts
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' \

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "reading/numbers.hpp"
+
 namespace vorax::cli {
 
 namespace {
@@ -22,7 +24,7 @@ std::vector<std::string> noteLines(const Problem& problem) {
   std::vector<std::string> out;
   for (const Diagnostic& n : problem.notes) out.push_back("note: " + n.text());
   if (problem.notesNotShown > 0) {
-    out.push_back("... and " + std::to_string(problem.notesNotShown) + " more notes");
+    out.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
   return out;
 }
@@ -56,8 +58,9 @@ int checkProblem(const std::string& path, const ReadOptions& options, bool json,
   }
   for (const std::string& e : r.errorLines()) err << e << "\n";
   if (!r.ok) return 2;
-  out << p.file << ": valid: " << p.components.size() << " component"
-      << (p.components.size() == 1 ? "" : "s") << ", " << p.datasets << " data set"
+  out << p.file << ": valid: " << countText(p.components.size()) << " component"
+      << (p.components.size() == 1 ? "" : "s") << ", "
+      << countText(static_cast<std::uint64_t>(p.datasets)) << " data set"
       << (p.datasets == 1 ? "" : "s") << "; routines to run:";
   if (p.routines.empty()) out << " none";
   for (const RoutineSpec* s : p.routines) out << " " << s->name;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -23,6 +24,7 @@
 
 #include "commands/check.hpp"
 #include "reading/host.hpp"
+#include "reading/numbers.hpp"
 #include "reading/problem.hpp"
 #include "report/csv_out.hpp"
 #include "report/html.hpp"
@@ -51,6 +53,7 @@ struct RunOptions {
   std::string htmlFile;
   std::string csvDir;
   int digits = 6;
+  bool digitsGiven = false;
   bool exact = false;
   bool full = false;
 };
@@ -200,7 +203,7 @@ int runProblem(Problem problem, const RunOptions& options) {
     report.notes.push_back(text);
   }
   if (problem.notesNotShown > 0) {
-    report.notes.push_back("... and " + std::to_string(problem.notesNotShown) + " more notes");
+    report.notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
   if (options.json) {
     std::cout << toJson(problem, reports, report).dump(2) << "\n";
@@ -229,8 +232,8 @@ int runProblem(Problem problem, const RunOptions& options) {
       return kBadInput;
     }
     if (!options.json) {
-      std::cout << "\ncsv: " << files.size() << " table" << (files.size() == 1 ? "" : "s")
-                << " written to " << options.csvDir << "\n";
+      std::cout << "\ncsv: " << countText(files.size()) << " table"
+                << (files.size() == 1 ? "" : "s") << " written to " << options.csvDir << "\n";
       std::cout.flush();
     }
   }
@@ -274,10 +277,20 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                   "Also write each changed table as a CSV file (one per routine and array, the "
                   "cells, names and categories of the JSON report) into this directory")
       ->type_name("DIR");
-  cmd->add_option("--digits", options.digits,
-                  "Significant digits of the numbers in the text report (default 6)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 17));
+  cmd->add_option_function<std::string>(
+         "--digits",
+         [&options](const std::string& text) {
+           int n = 0;
+           const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+           if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 17) {
+             throw CLI::ValidationError(
+                 "--digits", "expected a whole number from 1 to 17, not " + printable(text));
+           }
+           options.digits = n;
+           options.digitsGiven = true;
+         },
+         "Significant digits of the numbers in the text report, 1 to 17 (default 6)")
+      ->type_name("N");
   cmd->add_flag("--exact", options.exact,
                 "Numbers in the text report in the shortest form that reads back to the same "
                 "64-bit value (JSON always has them so)");
@@ -295,7 +308,7 @@ int main(int argc, char** argv) {
       "vorax: runs the set-up routines of libvorax.so on a problem file and shows "
       "what they do.",
       "vorax"};
-  app.set_version_flag("--version", std::string("vorax ") + VORAX_VERSION);
+  app.set_version_flag("-v,-V,--version", std::string("vorax ") + VORAX_VERSION);
   app.require_subcommand(1);
 
   std::string problemFile;
@@ -338,6 +351,17 @@ int main(int argc, char** argv) {
               << "\"; the subcommands are run, check and demo (vorax --help tells more)\n";
     return kBadInput;
   }
+  // So is an option before the subcommand that vorax does not take.
+  if (argc > 1 && argv[1][0] == '-') {
+    const std::string first = argv[1];
+    const std::vector<std::string> own = {"-h", "--help", "-v", "-V", "--version"};
+    if (std::find(own.begin(), own.end(), first) == own.end()) {
+      std::cerr << "vorax: unknown option " << printable(first)
+                << "; before a subcommand vorax takes --help (-h) and --version (-v, -V); the "
+                   "subcommands are run, check and demo\n";
+      return kBadInput;
+    }
+  }
   // What a subcommand does not take is gathered, then said with the options it takes.
   for (CLI::App* sub : {run, check, demo}) sub->allow_extras();
   try {
@@ -357,17 +381,22 @@ int main(int argc, char** argv) {
       }
       return kBadInput;
     }
-  } catch (const CLI::RequiredError& e) {
+    if (options.exact && options.digitsGiven) {
+      std::cerr << "vorax " << app.get_subcommands().front()->get_name()
+                << ": --digits and --exact both say how numbers are shown; give one of them\n";
+      return kBadInput;
+    }
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     if (app.get_subcommands().empty()) {
       std::cerr << "vorax: a subcommand is required: run, check or demo (vorax --help tells "
                    "more)\n";
       return kBadInput;
     }
-    const int status = app.exit(e);
-    return status == 0 ? kOk : kBadInput;
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? kOk : kBadInput;
+    // Said as every other message of vorax is: who says it, what is wrong, where to read more.
+    const std::string who = "vorax " + app.get_subcommands().front()->get_name();
+    std::cerr << who << ": " << e.what() << " (" << who << " --help tells more)\n";
+    return kBadInput;
   }
 
   readOptions.outputs = {options.json, !options.htmlFile.empty(), !options.csvDir.empty()};

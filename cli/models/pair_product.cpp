@@ -71,14 +71,19 @@ RoutineSpec pairProduct() {
                      single(VORAX_GM02_FILL_DIVISOR_SLOT, "fill divisor", Layout::ComponentOnce,
                             Role::Read, Fill::Marker, {"fill_divisor", ""}, true, Show::Always),
                      pairInput(VORAX_GM02_GMSHXL_SLOT, "GMSHXL", 1, {"k"}),
-                     ArraySpec{
-                         .slot = VORAX_GM02_RECORD_SLOT,
-                         .title = "component record",
-                         .layout = Layout::Record,
-                         .width = 4,
-                         .names = {"formula cell 1", "formula cell 2", "formula cell 3", "cell 4"},
-                         .role = Role::Result,
-                         .show = Show::Always},
+                     ArraySpec{.slot = VORAX_GM02_RECORD_SLOT,
+                               .title = "component record",
+                               .layout = Layout::Record,
+                               .width = 4,
+                               // Cells 1 to 3 hold the formula's characters 1-4, 5-8 and 9-12 (each
+                               // followed by four blanks) read as an integer, a large number that
+                               // shows the blanks more than the formula; cell 4 the alternative
+                               // second factor, or the second factor where that is missing and the
+                               // switch is on.
+                               .names = {"formula 1-4 as int", "formula 5-8 as int",
+                                         "formula 9-12 as int", "alternative factor"},
+                               .role = Role::Result,
+                               .show = Show::Always},
                      ArraySpec{.slot = VORAX_GM02_MATRIX_SLOT,
                                .title = "pair product matrix",
                                .layout = Layout::Pair,

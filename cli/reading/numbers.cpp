@@ -1,5 +1,6 @@
 #include "reading/numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -14,12 +15,38 @@ std::string formatReal(double x) {
   return std::string(buf, r.ptr);
 }
 
-std::string displayReal(double x, double marker) {
-  if (marker != 0 && std::isfinite(marker)) {
+namespace {
+bool hasMarker(double marker) { return marker != 0 && std::isfinite(marker); }
+}  // namespace
+
+std::string displayReal(double x, double marker) { return displayReal(x, 0, marker); }
+
+std::string displayReal(double x, int digits, double marker) {
+  if (hasMarker(marker)) {
     if (x == marker) return "missing";
-    if (x == -marker) return "-missing";
+    if (x == -marker) return "missing (negated)";
   }
-  return formatReal(x);
+  if (!std::isfinite(x) || digits <= 0) return formatReal(x);
+  // 17 significant digits read back to the same value: the loop ends there at the latest.
+  for (int d = std::min(digits, 17);; ++d) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, d);
+    double back = 0;
+    std::from_chars(buf, r.ptr, back);
+    const bool special =
+        back == 0.3 || back == 0 || (hasMarker(marker) && (back == marker || back == -marker));
+    if (d >= 17 || !special || back == x) return std::string(buf, r.ptr);
+  }
+}
+
+std::string countText(std::uint64_t k) {
+  const std::string digits = std::to_string(k);
+  std::string s;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) s += ',';
+    s += digits[at];
+  }
+  return s;
 }
 
 }  // namespace vorax::cli

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "reading/numbers.hpp"
+
 namespace vorax::cli {
 
 std::string printable(std::string_view text) {
@@ -38,7 +40,7 @@ std::string Diagnostic::text() const {
 std::vector<std::string> LoadResult::errorLines() const {
   std::vector<std::string> out;
   for (const Diagnostic& d : errors) out.push_back(d.text());
-  if (errorsNotShown > 0) out.push_back("... and " + std::to_string(errorsNotShown) + " more");
+  if (errorsNotShown > 0) out.push_back("... and " + countText(errorsNotShown) + " more");
   return out;
 }
 

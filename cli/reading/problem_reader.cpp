@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "reading/numbers.hpp"
+
 namespace vorax::cli {
 
 namespace {
@@ -626,7 +628,7 @@ std::optional<Index> ProblemReader::component(const std::string& id,
     known += (k == 0 ? "" : ", ") + inQuotes(p_.components[k].id);
   }
   if (p_.components.size() > shown) {
-    known += ", ... (" + std::to_string(p_.components.size()) + " in all)";
+    known += ", ... (" + countText(p_.components.size()) + " in all)";
   }
   fail("unknown component " + inQuotes(id) +
        (p_.components.empty() ? "; the problem has no components"

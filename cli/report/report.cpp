@@ -24,13 +24,7 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-// A count, with thousands grouped by commas from 10,000 on.
-std::string count(std::size_t k) {
-  std::string s = std::to_string(k);
-  if (s.size() <= 4) return s;
-  for (std::size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, ",");
-  return s;
-}
+std::string count(std::size_t k) { return countText(k); }
 
 std::string plural(std::size_t k, const std::string& one, const std::string& many) {
   return count(k) + " " + (k == 1 ? one : many);
@@ -426,6 +420,10 @@ class Builder {
 
 // ---- text -----------------------------------------------------------------------------------
 
+bool conflict(const Cell& c) {
+  return c.used && (c.category == Category::Kept || c.category == Category::Overwritten);
+}
+
 std::string cellText(const Cell& c, const Display& d) {
   if (!c.used) return "-";
   std::string s = displayNumber(c.after, d);
@@ -437,6 +435,8 @@ std::string cellText(const Cell& c, const Display& d) {
     }
     s += " <- " + b;
   }
+  // Both sides of a conflict, the first side's kept value too, carry the mark the legend tells.
+  if (conflict(c)) s += " !";
   return s;
 }
 
@@ -540,7 +540,7 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
   bool hiding = false;
   auto endTrace = [&] {
     if (traceCount > 0 && !options.traceFile.empty()) {
-      out << "trace, unit " << traceUnit << ": " << traceCount << " line"
+      out << "trace, unit " << traceUnit << ": " << count(traceCount) << " line"
           << (traceCount == 1 ? "" : "s") << " written to " << options.traceFile << "\n";
     }
     more(out, traceHidden, "trace lines", "--trace FILE writes them all; --full shows them");
@@ -763,15 +763,7 @@ Json jsonHost(const HostControls& h) {
 }  // namespace
 
 std::string displayNumber(double x, const Display& display) {
-  if (!std::isfinite(x) || display.digits <= 0) return displayReal(x, display.marker);
-  if (display.marker != 0 && std::isfinite(display.marker)) {
-    if (x == display.marker) return "missing";
-    if (x == -display.marker) return "-missing";
-  }
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general,
-                               std::min(display.digits, 17));
-  return std::string(buf, r.ptr);
+  return displayReal(x, display.digits, display.marker);
 }
 
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
@@ -863,6 +855,14 @@ std::string summaryLine(const RoutineReport& report) {
       for (std::size_t k = 0; k < row.cells.size(); ++k) {
         if (t.pairs) {
           add(t.array, "pair", row.cells[k]);
+        } else if (t.corner == "component" && !t.array.empty()) {
+          // A record is told by its name, per component, not cell by cell.
+          if (k == 0) {
+            const auto set = std::find_if(row.cells.begin(), row.cells.end(), [](const Cell& c) {
+              return c.category == Category::Set;
+            });
+            if (set != row.cells.end()) add(t.array, "component", *set);
+          }
         } else if (t.corner == "component") {
           add(t.columns[k], "component", row.cells[k]);
         } else {
@@ -876,8 +876,7 @@ std::string summaryLine(const RoutineReport& report) {
   for (std::size_t k = 0; k < results.size(); ++k) {
     const Result& r = results[k];
     if (r.name.find("flag") != std::string::npos) {
-      flags.push_back(r.name + " 1 for " + std::to_string(r.ones) + " of " +
-                      plural(r.count, r.unit));
+      flags.push_back(r.name + " 1 for " + count(r.ones) + " of " + plural(r.count, r.unit));
       continue;
     }
     std::vector<std::string> names = {r.name};
@@ -925,8 +924,8 @@ std::string strictReason(const std::vector<RoutineReport>& reports) {
   std::size_t unexpected = 0;
   for (const RoutineReport& r : reports) {
     const std::string name(r.run->routine->name);
-    if (r.printed > 0) warned.push_back(name + " " + std::to_string(r.printed));
-    if (r.unexpected > 0) strayed.push_back(name + " " + std::to_string(r.unexpected));
+    if (r.printed > 0) warned.push_back(name + " " + count(r.printed));
+    if (r.unexpected > 0) strayed.push_back(name + " " + count(r.unexpected));
     printed += r.printed;
     unexpected += r.unexpected;
   }
@@ -949,7 +948,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   // A long component list names the first and the last few.
   constexpr std::size_t kNamed = 12;
   const std::size_t n = p.components.size();
-  if (n > kNamed) list += " " + std::to_string(n) + ":";
+  if (n > kNamed) list += " " + count(n) + ":";
   for (std::size_t k = 0; k < n; ++k) {
     if (n > kNamed && k == kNamed - 2 && !options.full) {
       list += ", ...";
@@ -961,7 +960,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     if (!c.formula.empty()) list += " (" + c.formula + ")";
   }
   out << wrapped(list, 12);
-  out << "data sets: " << p.datasets;
+  out << "data sets: " << count(static_cast<std::size_t>(p.datasets));
   if (!p.groups.empty()) {
     out << "; functional groups:";
     for (const std::string& g : p.groups) out << " " << g;
@@ -991,13 +990,20 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   }
   out << "  " << closingLine(reports) << "\n";
 
+  const bool conflicts = std::any_of(reports.begin(), reports.end(), [](const RoutineReport& r) {
+    return std::any_of(r.tables.begin(), r.tables.end(), [](const Table& t) {
+      return std::any_of(t.rows.begin(), t.rows.end(), [](const Table::Row& row) {
+        return std::any_of(row.cells.begin(), row.cells.end(), conflict);
+      });
+    });
+  });
   const bool matrices = options.full || static_cast<Index>(n) <= kMatrixComponents;
   out << "\n";
   if (matrices) {
     out << "In the tables, \"x <- y\": the routine changed this cell from y to x; \"-\": a cell"
            " the\nroutine leaves alone; \"missing\": the missing-value marker.";
   } else {
-    out << "With " << n
+    out << "With " << count(n)
         << " components the changed cells are listed, \"old -> new\" and why"
            " (--full\ngives the tables); \"missing\": the missing-value marker.";
   }
@@ -1006,6 +1012,11 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
         << " reads back to the same 64-bit value).\n";
   } else {
     out << " Numbers are the\nshortest decimal form that reads back to the same 64-bit value.\n";
+  }
+  if (matrices && conflicts) {
+    out << "\"!\": a conflict, both sides given and different; the first side's value is kept on"
+           " both.\nA changed cell without \"!\" was filled from the other side or set by the"
+           " routine.\n";
   }
   for (const RoutineReport& r : reports) {
     out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";

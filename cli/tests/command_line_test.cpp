@@ -60,9 +60,11 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
   }
-  const Result v = vorax({"--version"});
-  EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, std::string("vorax ") + VORAX_VERSION + "\n");
+  for (const char* flag : {"--version", "-v", "-V"}) {
+    const Result v = vorax({flag});
+    EXPECT_EQ(v.status, 0) << flag;
+    EXPECT_EQ(v.out, std::string("vorax ") + VORAX_VERSION + "\n") << flag;
+  }
 }
 
 TEST(CommandLine, BadUsageIsStatus2) {
@@ -169,6 +171,24 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
       {{"check", "--frob", "examples/alcohols_water.json"},
        "vorax check: unknown option --frob; the options are --help, --max-size, --max-memory, "
        "--json\n"},
+      {{"--frob"},
+       "vorax: unknown option --frob; before a subcommand vorax takes --help (-h) and --version "
+       "(-v, -V); the subcommands are run, check and demo\n"},
+      // What the option parser finds wrong is said like every other message, with the range.
+      {{"run", "--digits", "abc", "examples/alcohols_water.json"},
+       "vorax run: --digits: expected a whole number from 1 to 17, not abc (vorax run --help "
+       "tells more)\n"},
+      {{"demo", "--digits", "18"},
+       "vorax demo: --digits: expected a whole number from 1 to 17, not 18 (vorax demo --help "
+       "tells more)\n"},
+      {{"run", "--trace"},
+       "vorax run: --trace: 1 required FILE missing (vorax run --help tells more)\n"},
+      {{"check", "--max-size", "1X", "examples/alcohols_water.json"},
+       "vorax check: --max-size: expected a size such as 1G, 500M or 4096 (bytes), not 1X "
+       "(vorax check --help tells more)\n"},
+      // Two options that both say how numbers are shown.
+      {{"run", "--digits", "3", "--exact", "examples/alcohols_water.json"},
+       "vorax run: --digits and --exact both say how numbers are shown; give one of them\n"},
   };
   for (const auto& c : cases) {
     const Result r = vorax(c.args);
@@ -178,11 +198,9 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
   const Result emptyLibrary = vorax({"run", "--library", "", "examples/alcohols_water.json"});
   EXPECT_EQ(emptyLibrary.status, 2);
   EXPECT_EQ(emptyLibrary.out, "");
-  EXPECT_EQ(emptyLibrary.err.rfind("--library: the path is empty; name the libvorax.so to load, "
-                                   "or leave the option out\n",
-                                   0),
-            0U)
-      << emptyLibrary.err;
+  EXPECT_EQ(emptyLibrary.err,
+            "vorax run: --library: the path is empty; name the libvorax.so to load, or leave the "
+            "option out (vorax run --help tells more)\n");
 }
 
 }  // namespace

@@ -104,6 +104,57 @@ TEST(Report, DigitsAndExact) {
             std::bit_cast<std::uint64_t>((1 - 2.11) + (2.11 - 1.97) * 5));
 }
 
+TEST(Report, SmallMatricesTellAConflictFromAFill) {
+  // (ETHANOL, WATER) was filled; (PROPANOL, WATER) kept its 0.5081 against (WATER, PROPANOL)'s
+  // 0.2937: both sides of that conflict are marked, and the legend says what the mark means.
+  const Result r = vorax({"run", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  ETHANOL   -        0.3                 0.2937 <- 0.3\n"
+                       "  PROPANOL  0.3      -                   0.5081 !\n"
+                       "  WATER     0.2937   0.5081 <- 0.2937 !  -\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n\"!\": a conflict, both sides given and different; the first side's "
+                       "value is kept on both.\n"),
+            std::string::npos)
+      << r.out;
+  // Without a conflict there is no mark to explain.
+  const Result plain = vorax({"run", "examples/wilson_ethanol_water.json"});
+  EXPECT_EQ(plain.out.find(" !"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("\"!\""), std::string::npos) << plain.out;
+}
+
+TEST(Report, NoNumberReadsAsASpecialValueItIsNot) {
+  // At 3 digits 0.30001 and 0.2999 would read as 0.3, the factor that is not given, and
+  // 1.0000001e35 as the missing-value marker: they get the digits that tell them apart. The
+  // marker's negation, which some routines count as missing too, is named as such.
+  const TempProblem p(
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}, {\"id\": \"C\"}], \"nrtl\": "
+      "{\"pairs\": [{\"pair\": [\"A\", \"B\"], \"alpha\": 0.30001, \"v4\": 1.0000001e35}, "
+      "{\"pair\": [\"B\", \"A\"], \"alpha\": 0.47}, {\"pair\": [\"A\", \"C\"], \"alpha\": "
+      "0.2999, \"v4\": -1e35}, {\"pair\": [\"B\", \"C\"], \"alpha\": 0.31, \"v4\": 2.5e-7}]}}");
+  const Result r = vorax({"run", "--digits", "3", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* shown :
+       {"holds 0.30001, (B, A) holds 0.47", " 0.30001 ", "0.30001 <- 0.47", "0.2999 <- 0.3",
+        "0.31 <- 0.3", "1.0000001e+35 <- 0", "missing (negated) <- 0", "2.5e-07 <- 0"}) {
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find("-missing"), std::string::npos) << r.out;
+  // The warning's own record keeps the library's 3 digits.
+  EXPECT_NE(r.out.find("VALUE ASSUMED =  0.300\n"), std::string::npos) << r.out;
+}
+
+TEST(Report, CountsGroupThousandsAlike) {
+  // 1225 pairs: 1224 filled on the (i, j) side, (C1, C2) in conflict.
+  const TempProblem p(nrtlProblem(50));
+  const Result r = vorax({"run", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 1,224 values filled from the other side; 1 conflict"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("components: 50: C1, "), std::string::npos) << r.out;
+}
+
 TEST(Report, StrictSaysWhyOnStandardError) {
   const Result r = vorax({"run", "--strict", "examples/alcohols_water.json"});
   EXPECT_EQ(r.status, 1);
