@@ -251,6 +251,18 @@ bool markedNames(const std::string& folder, std::set<std::string>& names) {
   return true;
 }
 
+// Removes a folder of tables an earlier run wrote: what its marker lists, the marker, and the
+// folder once empty. Anything else found in it meanwhile is left, with the folder: false.
+bool removeEarlierTables(const std::string& folder) {
+  std::set<std::string> names;
+  markedNames(folder, names);
+  for (const std::string& name : names) {
+    if (name.find('/') == std::string::npos) ::unlink((folder + "/" + name).c_str());
+  }
+  ::unlink((folder + "/" + OutputFolder::kMarkerName).c_str());
+  return ::rmdir(folder.c_str()) == 0;
+}
+
 }  // namespace
 
 // ---- The process ---------------------------------------------------------------------------
@@ -502,8 +514,12 @@ bool OutputFolder::place(std::string& error) {
       renamed = ::syscall(SYS_renameat2, AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(),
                           RENAME_EXCHANGE);
       if (renamed == 0) {
-        // The earlier tables are now at the temporary name: removed with it below.
-        removeFolder(temporary_.c_str());
+        // The earlier tables are now at the temporary name.
+        forget(slot_);
+        if (!removeEarlierTables(temporary_)) {
+          std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in "
+                    << temporary_ << ": files vorax did not write came into the folder\n";
+        }
       }
     } else if (renamed != 0 && (errno == ENOSYS || errno == EINVAL)) {
       // A kernel or file system without renameat2: the earlier folder is moved aside, the new
@@ -516,7 +532,7 @@ bool OutputFolder::place(std::string& error) {
         if (!moved) ::rmdir(aside.c_str());
         renamed = ::rename(temporary_.c_str(), path.c_str());
         if (renamed != 0 && moved) ::rename(aside.c_str(), path.c_str());
-        if (renamed == 0 && moved) removeFolder(aside.c_str());
+        if (renamed == 0 && moved) removeEarlierTables(aside);
       }
     }
     if (renamed != 0) failed = errno;
