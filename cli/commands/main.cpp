@@ -4,7 +4,9 @@
 //
 // Exit status: 0 success (also with warnings), 1 with --strict when a warning was printed or a
 // routine changed a cell it does not write, 2 a bad problem file, a missing library or routine,
-// or a bad command line.
+// a bad command line, a problem that does not fit in memory, or an output that cannot be
+// written; 130 and 143 when SIGINT or SIGTERM ended the run, 141 when the reader of standard
+// output went away (commands/outputs.hpp).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "commands/check.hpp"
+#include "commands/outputs.hpp"
 #include "reading/host.hpp"
 #include "reading/numbers.hpp"
 #include "reading/problem.hpp"
@@ -130,7 +133,41 @@ std::optional<Problem> load(const std::string& path, const ReadOptions& read) {
   return std::move(r.problem);
 }
 
-int runProblem(Problem problem, const RunOptions& options) {
+// The files a run writes besides standard output, each written whole or not at all.
+struct Outputs {
+  explicit Outputs(const RunOptions& o)
+      : trace(o.traceFile, "the trace file"),
+        html(o.htmlFile, "the HTML page"),
+        csv(o.csvDir, "the CSV folder") {}
+
+  // Before anything is read: every output can be written where it is named.
+  bool check(const RunOptions& o, std::string& error) const {
+    if (!o.traceFile.empty() && o.traceFile == o.htmlFile) {
+      error = "--trace and --html name the same file, " + o.traceFile;
+      return false;
+    }
+    return (o.traceFile.empty() || trace.check(error)) &&
+           (o.htmlFile.empty() || html.check(error)) && (o.csvDir.empty() || csv.check(error));
+  }
+
+  // Once the problem and its tables are read: no output is one of them.
+  bool notInputs(const RunOptions& o, std::string& error) const {
+    return (o.traceFile.empty() || notAnInput(o.traceFile, "the trace file", error)) &&
+           (o.htmlFile.empty() || notAnInput(o.htmlFile, "the HTML page", error)) &&
+           (o.csvDir.empty() || notAnInput(o.csvDir, "the CSV folder", error));
+  }
+
+  OutputFile trace;
+  OutputFile html;
+  OutputFolder csv;
+};
+
+int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
+  std::string outputError;
+  if (!outputs.notInputs(options, outputError)) {
+    std::cerr << "vorax: " << outputError << "\n";
+    return kBadInput;
+  }
   if (!options.routines.empty()) {
     problem.routines.clear();
     for (const std::string& name : options.routines) {
@@ -154,13 +191,10 @@ int runProblem(Problem problem, const RunOptions& options) {
     std::cerr << "vorax: " << error << "\n";
     return kBadInput;
   }
-  std::ofstream trace;
-  if (!options.traceFile.empty()) {
-    trace.open(options.traceFile, std::ios::trunc);
-    if (!trace) {
-      std::cerr << "vorax: cannot write the trace file " << options.traceFile << "\n";
-      return kBadInput;
-    }
+  const bool tracing = !options.traceFile.empty();
+  if (tracing && !outputs.trace.open(outputError)) {
+    std::cerr << "vorax: " << outputError << "\n";
+    return kBadInput;
   }
 
   Progress progress;
@@ -187,7 +221,7 @@ int runProblem(Problem problem, const RunOptions& options) {
     printed += reports.back().printed;
     unexpected += reports.back().unexpected;
     for (const auto& line : run.unitLines) {
-      if (trace) trace << line.text << "\n";
+      if (tracing) outputs.trace.stream() << line.text << "\n";
     }
   }
   progress.step("writing the report");
@@ -205,41 +239,55 @@ int runProblem(Problem problem, const RunOptions& options) {
   if (problem.notesNotShown > 0) {
     report.notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
+  // The files first, each finished under a temporary name: a failure leaves standard output
+  // untouched and earlier outputs as they were.
+  auto failed = [&progress](const std::string& error) {
+    progress.done();
+    std::cerr << "vorax: " << error << "\n";
+    return kBadInput;
+  };
+  if (tracing && !outputs.trace.finish(outputError)) return failed(outputError);
+  if (!options.htmlFile.empty()) {
+    progress.step("writing " + options.htmlFile);
+    if (!outputs.html.open(outputError)) return failed(outputError);
+    writeHtml(outputs.html.stream(), problem, reports, report);
+    if (!outputs.html.finish(outputError)) return failed(outputError);
+  }
+  std::vector<std::string> csvFiles;
+  if (!options.csvDir.empty()) {
+    progress.step("writing the CSV tables");
+    if (!outputs.csv.open(outputError)) return failed(outputError);
+    std::string csvError;
+    csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError);
+    if (!csvError.empty()) {
+      // Named where the table was to be, not in the folder it was written into first.
+      const std::string& written = outputs.csv.path();
+      for (auto at = csvError.find(written); at != std::string::npos;
+           at = csvError.find(written, at + 1)) {
+        csvError.replace(at, written.size(), options.csvDir);
+      }
+      return failed("--csv: " + csvError);
+    }
+    if (!outputs.csv.finish(csvFiles, outputError)) return failed(outputError);
+  }
+  progress.step("writing the report");
   if (options.json) {
     std::cout << toJson(problem, reports, report).dump(2) << "\n";
   } else {
     writeText(std::cout, problem, reports, report);
   }
-  std::cout.flush();
-  if (!options.htmlFile.empty()) {
-    progress.step("writing " + options.htmlFile);
-    std::ofstream html(options.htmlFile, std::ios::trunc | std::ios::binary);
-    if (html) writeHtml(html, problem, reports, report);
-    if (!html || !html.flush()) {
-      progress.done();
-      std::cerr << "vorax: cannot write the HTML page " << options.htmlFile << ": "
-                << std::strerror(errno) << "\n";
-      return kBadInput;
-    }
-  }
-  if (!options.csvDir.empty()) {
-    progress.step("writing the CSV tables");
-    std::string csvError;
-    const auto files = writeCsvTables(options.csvDir, problem, reports, csvError);
-    if (!csvError.empty()) {
-      progress.done();
-      std::cerr << "vorax: --csv: " << csvError << "\n";
-      return kBadInput;
-    }
-    if (!options.json) {
-      std::cout << "\ncsv: " << countText(files.size()) << " table"
-                << (files.size() == 1 ? "" : "s") << " written to " << options.csvDir << "\n";
-      std::cout.flush();
-    }
+  if (!options.csvDir.empty() && !options.json) {
+    std::cout << "\ncsv: " << countText(csvFiles.size()) << " table" << (csvFiles.size() == 1 ? "" : "s")
+              << " written to " << options.csvDir << "\n";
   }
   progress.done();
-  if (!std::cout || (trace.is_open() && !trace.flush())) {
-    std::cerr << "vorax: could not write the output\n";
+  // A report standard output could not take fails the run, and its files are not put in place;
+  // a reader that went away (| head) had what it wanted.
+  if (const int error = standardOutputError(); error != 0 && error != EPIPE) return kBadInput;
+  if ((tracing && !outputs.trace.place(outputError)) ||
+      (!options.htmlFile.empty() && !outputs.html.place(outputError)) ||
+      (!options.csvDir.empty() && !outputs.csv.place(outputError))) {
+    std::cerr << "vorax: " << outputError << "\n";
     return kBadInput;
   }
   if (options.strict && (printed > 0 || unexpected > 0)) {
@@ -303,7 +351,9 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int command(int argc, char** argv) {
   CLI::App app{
       "vorax: runs the set-up routines of libvorax.so on a problem file and shows "
       "what they do.",
@@ -400,16 +450,20 @@ int main(int argc, char** argv) {
   }
 
   readOptions.outputs = {options.json, !options.htmlFile.empty(), !options.csvDir.empty()};
+  std::string outputError;
   try {
     if (*check) {
-      const int status = checkProblem(problemFile, readOptions, checkJson, std::cout, std::cerr);
-      std::cout.flush();
-      return std::cout ? status : kBadInput;
+      return checkProblem(problemFile, readOptions, checkJson, std::cout, std::cerr);
+    }
+    Outputs outputs(options);
+    if ((*run || *demo) && !outputs.check(options, outputError)) {
+      std::cerr << "vorax: " << outputError << "\n";
+      return kBadInput;
     }
     if (*run) {
       auto problem = load(problemFile, readOptions);
       if (!problem) return kBadInput;
-      return runProblem(std::move(*problem), options);
+      return runProblem(std::move(*problem), options, outputs);
     }
     if (*demo) {
       const std::string path = findExample(kDemoExample);
@@ -426,17 +480,23 @@ int main(int argc, char** argv) {
         if (note.file == found) note.file = problem->file;
       }
       if (!options.json) std::cout << "vorax demo: examples/" << kDemoExample << "\n\n";
-      return runProblem(std::move(*problem), options);
+      return runProblem(std::move(*problem), options, outputs);
     }
   } catch (const std::bad_alloc&) {
     // Out of memory anywhere (the host's arrays, the copies a report compares, the report):
     // said plainly, never an abort.
-    std::cerr << "vorax: out of memory: this problem needs more memory than this process may "
-                 "use\n";
+    std::cerr << kOutOfMemoryLine << "\n";
     return kBadInput;
   } catch (const std::exception& e) {
     std::cerr << "vorax: " << e.what() << "\n";
     return kBadInput;
   }
   return kBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepareProcess();
+  return finishStandardOutput(command(argc, argv));
 }

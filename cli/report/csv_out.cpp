@@ -1,6 +1,7 @@
 #include "report/csv_out.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,7 +178,7 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
         out << line(row);
       }
       if (!out.flush()) {
-        error = "cannot write " + path.string();
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
         return written;
       }
       written.push_back(path.string());

@@ -3,9 +3,12 @@
 // Each case ends with one clear line, the documented exit status and no partial output.
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support.hpp"
@@ -19,6 +22,103 @@ const std::string kTwo = "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], "
 std::string csvProblem(const std::string& table) {
   return kTwo + "\"nrtl\": {\"pairs_csv\": \"" + table + "\"}}";
 }
+
+// ---- Running vorax with its streams, limits and signals chosen
+// -----------------------------------
+
+// A run of vorax started in the source directory; `inChild` sets up the child (after standard
+// output and error are captured, before vorax starts): closes a stream, sets a limit.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
+    char outName[] = "/tmp/vorax_cli_faults_out_XXXXXX";
+    char errName[] = "/tmp/vorax_cli_faults_err_XXXXXX";
+    const int outFd = mkstemp(outName);
+    const int errFd = mkstemp(errName);
+    outName_ = outName;
+    errName_ = errName;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(kSource.c_str()) != 0) _exit(127);
+      const int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(outFd, 1);
+      dup2(errFd, 2);
+      close(in);
+      close(outFd);
+      close(errFd);
+      if (inChild) inChild();
+      std::vector<char*> argv;
+      std::string program = VORAX_CLI_PROGRAM;
+      argv.push_back(program.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(outFd);
+    close(errFd);
+  }
+  ~Child() {
+    if (pid_ > 0 && !waited_) wait();
+    unlink(outName_.c_str());
+    unlink(errName_.c_str());
+  }
+  pid_t pid() const { return pid_; }
+  Result wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readFile(outName_);
+    r.err = readFile(errName_);
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  std::string outName_;
+  std::string errName_;
+};
+
+Result run(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
+  return Child(args, inChild).wait();
+}
+
+void setLimit(int resource, rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  if (setrlimit(resource, &limit) != 0) _exit(127);
+}
+
+// The names in a folder, sorted; hidden ones too.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether a folder holds a temporary output of vorax (".NAME.vorax-XXXXXX").
+bool holdsTemporary(const std::string& folder) {
+  for (const std::string& name : namesIn(folder)) {
+    if (name.find(".vorax-") != std::string::npos && name != ".vorax-tables") return true;
+  }
+  return false;
+}
+
+// A problem whose page is some megabytes: 300 components with one NRTL alpha per pair.
+const std::string& largeProblem() {
+  static const std::string path = [] {
+    static TempProblem p(nrtlProblem(300));
+    return p.path;
+  }();
+  return path;
+}
+
+const std::string kExample = "examples/alcohols_water.json";
 
 // ---- CSV tables stay beneath the problem file's directory --------------------------------------
 
@@ -144,6 +244,318 @@ TEST(Faults, TheMemoryLimitIsTheTightestOfWhatTheProcessMayHave) {
   const Result bad = vorax({"check", problem.path, "--max-memory", "lots"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--max-memory"), std::string::npos) << bad.err;
+}
+
+// ---- Standard streams ---------------------------------------------------------------------------
+
+TEST(Faults, AFailedWriteOfStandardOutputIsToldForEveryCommand) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"},
+                                             {"--help"},
+                                             {"run", "--help"},
+                                             {"check", kExample},
+                                             {"check", "--json", kExample},
+                                             {"run", kExample},
+                                             {"run", "--json", kExample}}) {
+    const Result r = run(args, [] {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      close(full);
+    });
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "vorax: cannot write to standard output: No space left on device\n")
+        << args[0];
+  }
+}
+
+TEST(Faults, ClosedStandardStreamsAreNotTakenByFilesVoraxOpens) {
+  Scratch scratch;
+  const std::string trace = scratch.write("t.txt", "earlier trace\n");
+  // Standard output closed: the trace file gets the trace lines, never the report.
+  const Result closedOut =
+      run({"run", "examples/water_hydrocarbons_tau.json", "--trace", trace}, [] { close(1); });
+  EXPECT_EQ(closedOut.status, 0) << closedOut.err;
+  const std::string traced = readFile(trace);
+  EXPECT_EQ(lines(traced).size(), 20u) << traced;
+  EXPECT_EQ(traced.find("problem:"), std::string::npos) << traced;
+  // Standard error closed: a failing run's message goes nowhere, not over the trace file.
+  scratch.write("t.txt", "earlier trace\n");
+  const Result closedErr =
+      run({"run", "--trace", trace, scratch.write("bad.json", "{\"components\": 1}")},
+          [] { close(2); });
+  EXPECT_EQ(closedErr.status, 2);
+  EXPECT_EQ(readFile(trace), "earlier trace\n");
+  // Standard input closed: a problem read from "-" is an empty input, not a file of vorax's.
+  const Result closedIn = run({"check", "-"}, [] { close(0); });
+  EXPECT_EQ(closedIn.status, 2);
+  EXPECT_EQ(lines(closedIn.err).size(), 1u) << closedIn.err;
+}
+
+TEST(Faults, AReaderThatGoesAwayEndsTheRunQuietly) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Scratch scratch;
+  const std::string page = scratch.path("p.html");
+  Child child({"run", "--full", "--html", page, largeProblem()}, [&] {
+    dup2(pipeFds[1], 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+  });
+  close(pipeFds[1]);
+  char head[100];
+  ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);  // as `| head -c 100`
+  close(pipeFds[0]);
+  const Result r = child.wait();
+  EXPECT_EQ(r.status, 141);
+  EXPECT_EQ(r.err, "");
+  // The run itself was complete: its page is in place.
+  EXPECT_NE(readFile(page).find("</html>"), std::string::npos);
+  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+}
+
+// ---- Outputs ------------------------------------------------------------------------------------
+
+TEST(Faults, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+  Scratch scratch;
+  fs::create_directory(scratch.path("folder"));
+  scratch.write("file.txt", "x");
+  fs::create_directory(scratch.path("tables"));
+  scratch.write("tables/notes.txt", "mine");
+  const std::string cannot = "vorax: cannot write ";
+  struct Case {
+    std::vector<std::string> option;
+    std::string message;  // the line, after "vorax: cannot write "
+  };
+  const std::vector<Case> cases = {
+      {{"--html", "/nonexistent/p.html"},
+       "the HTML page /nonexistent/p.html: the folder /nonexistent: No such file or directory"},
+      {{"--html", scratch.path("folder")},
+       "the HTML page " + scratch.path("folder") + ": it is a folder"},
+      {{"--trace", scratch.path("file.txt/t")},
+       "the trace file " + scratch.path("file.txt/t") + ": " + scratch.path("file.txt") +
+           " is not a folder"},
+      {{"--csv", scratch.path("file.txt")},
+       "the CSV folder " + scratch.path("file.txt") + ": it is not a folder"},
+      {{"--csv", scratch.path("tables")},
+       "the CSV folder " + scratch.path("tables") +
+           ": it holds notes.txt, which vorax did not write; name a new folder, an empty one "
+           "or one that vorax wrote before"},
+  };
+  for (const Case& c : cases) {
+    // The problem file does not even exist: the output is refused before it is read.
+    std::vector<std::string> args = {"run", scratch.path("missing.json")};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << c.option[1];
+    EXPECT_EQ(r.err, cannot + c.message + "\n");
+  }
+  EXPECT_EQ(namesIn(scratch.path("tables")), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(Faults, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  Scratch scratch;
+  const std::string table = "i,j,alpha\nA,B,0.25\n";
+  scratch.write("t.csv", table);
+  const std::string problemText = csvProblem("t.csv");
+  const std::string problem = scratch.write("p.json", problemText);
+  fs::create_hard_link(problem, scratch.path("hard.json"));
+  struct Case {
+    std::string option;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"--html", problem},
+      {"--trace", problem},
+      {"--trace", scratch.path("./p.json")},
+      {"--html", scratch.path("hard.json")},  // the same inode by another name
+      {"--html", scratch.path("t.csv")},      // a CSV table the problem reads
+      {"--csv", problem},
+  };
+  for (const Case& c : cases) {
+    const Result r = run({"run", problem, c.option, c.output});
+    EXPECT_EQ(r.status, 2) << c.option << " " << c.output;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("vorax: cannot write ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(problem), problemText);
+    EXPECT_EQ(readFile(scratch.path("t.csv")), table);
+  }
+  const Result same =
+      run({"run", problem, "--html", scratch.path("x"), "--trace", scratch.path("x")});
+  EXPECT_EQ(same.status, 2);
+}
+
+TEST(Faults, ACsvFolderHoldsExactlyTheLatestRunsTables) {
+  Scratch scratch;
+  const std::string dir = scratch.path("tables");
+  const Result first = run({"run", kExample, "--csv", dir});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> many = namesIn(dir);
+  ASSERT_GT(many.size(), 2u);
+  EXPECT_EQ(many.front(), ".vorax-tables");  // the marker of what vorax wrote
+  // A problem of one routine: the earlier run's other tables are gone.
+  const Result second = run({"run", kExample, "--routine", "GM15", "--csv", dir});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{".vorax-tables", "VORAX_GM15_NRTL_parameters.csv"}));
+  EXPECT_EQ(readFile(dir + "/.vorax-tables"), "VORAX_GM15_NRTL_parameters.csv\n");
+  // A run that fails leaves them as they were.
+  const std::string before = readFile(dir + "/VORAX_GM15_NRTL_parameters.csv");
+  const Result failed = run({"run", kExample, "--routine", "GM99", "--csv", dir});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{".vorax-tables", "VORAX_GM15_NRTL_parameters.csv"}));
+  EXPECT_EQ(readFile(dir + "/VORAX_GM15_NRTL_parameters.csv"), before);
+  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+}
+
+TEST(Faults, TwoRunsWritingOnePageLeaveOneWholePage) {
+  Scratch scratch;
+  const std::string page = scratch.path("p.html");
+  TempProblem small(nrtlProblem(40));
+  // Each run's own page, written alone.
+  std::vector<std::string> whole;
+  for (const std::string& problem : {largeProblem(), small.path}) {
+    ASSERT_EQ(run({"run", problem, "--html", page}).status, 0);
+    whole.push_back(readFile(page));
+  }
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    Child a({"run", largeProblem(), "--html", page});
+    Child b({"run", small.path, "--html", page});
+    EXPECT_EQ(a.wait().status, 0);
+    EXPECT_EQ(b.wait().status, 0);
+    const std::string now = readFile(page);
+    EXPECT_TRUE(now == whole[0] || now == whole[1])
+        << "attempt " << attempt << ": " << now.size() << " bytes";
+  }
+  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+}
+
+// Starts a run and sends `signal` once a temporary output in `folder` holds `bytes` or more;
+// returns how the run ended.
+Result interrupted(const std::vector<std::string>& args, const std::string& folder, int signal,
+                   std::uintmax_t bytes) {
+  Child child(args);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    bool begun = false;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+      const std::string name = e.path().string();
+      begun = begun || (name.find(".vorax-") != std::string::npos &&
+                        name.find(".vorax-tables") == std::string::npos && e.is_regular_file() &&
+                        e.file_size() >= bytes);
+    }
+    if (begun || std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(child.pid(), signal);
+  return child.wait();
+}
+
+TEST(Faults, SignalsRemoveTheOutputsInProgress) {
+  struct Case {
+    int signal;
+    int status;
+    std::string option;
+  };
+  for (const Case& c : std::vector<Case>{{SIGINT, 130, "--html"},
+                                         {SIGTERM, 143, "--html"},
+                                         {SIGINT, 130, "--csv"},
+                                         {SIGTERM, 143, "--trace"}}) {
+    Scratch scratch;
+    const std::string target = scratch.path("out");
+    if (c.option == "--csv") {
+      fs::create_directory(target);
+    } else {
+      scratch.write("out", "earlier\n");
+    }
+    // The page and the tables once their first bytes exist; the trace file (which this
+    // problem leaves empty) once it is made, before the routines run.
+    const Result r = interrupted({"run", largeProblem(), c.option, target}, scratch.path(""),
+                                 c.signal, c.option == "--trace" ? 0 : 1);
+    EXPECT_EQ(r.status, c.status) << c.option << ": " << r.err;
+    EXPECT_FALSE(holdsTemporary(scratch.path(""))) << c.option;
+    if (c.option == "--csv") {
+      EXPECT_TRUE(namesIn(target).empty());
+    } else {
+      EXPECT_EQ(readFile(target), "earlier\n") << c.option;
+    }
+  }
+}
+
+TEST(Faults, AFileSizeLimitIsAFailedWriteWithItsReason) {
+  Scratch scratch;
+  const std::string page = scratch.write("p.html", "earlier page\n");
+  const Result r =
+      run({"run", largeProblem(), "--html", page}, [] { setLimit(RLIMIT_FSIZE, 1 << 20); });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "vorax: cannot write the HTML page " + page + ": File too large\n");
+  EXPECT_EQ(r.out, "");  // a failed output leaves standard output untouched
+  EXPECT_EQ(readFile(page), "earlier page\n");
+  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+}
+
+TEST(Faults, AFullDiskLeavesNoPartOfAnOutput) {
+  Scratch scratch;
+  const std::string disk = scratch.path("disk");
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "this test may not mount a small tmpfs (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{disk};
+  struct Case {
+    std::string option;
+    std::string target;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--html", disk + "/p.html",
+            "vorax: cannot write the HTML page " + disk + "/p.html: No space left on device\n"},
+           {"--csv", disk + "/tables", "No space left on device\n"},
+           {"--trace", disk + "/t.txt",
+            "vorax: cannot write the trace file " + disk + "/t.txt: No space left on device\n"}}) {
+    std::vector<std::string> args = {"run", largeProblem(), c.option, c.target};
+    if (c.option == "--trace") {
+      // A trace larger than the disk: every pair of a tau problem.
+      args = {"run", "examples/water_hydrocarbons_tau.json", c.option, c.target};
+      scratch.write("disk/filler", std::string(64 * 1024, 'x'));
+    }
+    const Result r = run(args);
+    if (c.option == "--trace") fs::remove(disk + "/filler");
+    EXPECT_EQ(r.status, 2) << c.option;
+    EXPECT_TRUE(r.err.ends_with(c.message)) << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(namesIn(disk).empty()) << c.option;
+  }
+}
+
+TEST(Faults, OutOfMemoryInAWriterIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+  Scratch scratch;
+  TempProblem problem(nrtlProblem(400));
+  // --max-memory lifts the estimate, which would refuse the runs before they start. Under a
+  // limit of 120 MiB of address space the run and its text report fit; the JSON document and
+  // the CSV tables as they are made do not.
+  const std::vector<std::string> args = {"run", "--max-memory", "1T", problem.path};
+  const auto limited = [] { setLimit(RLIMIT_AS, 120u << 20); };
+  ASSERT_EQ(run(args, limited).status, 0);
+  for (const std::vector<std::string>& output :
+       std::vector<std::vector<std::string>>{{"--json"}, {"--csv", scratch.path("tables")}}) {
+    std::vector<std::string> withOutput = args;
+    withOutput.insert(withOutput.end(), output.begin(), output.end());
+    const Result r = run(withOutput, limited);
+    EXPECT_EQ(r.status, 2) << output[0];
+    EXPECT_EQ(r.err,
+              "vorax: out of memory: this problem needs more memory than this process may use\n")
+        << output[0];
+    EXPECT_TRUE(namesIn(scratch.path("")).empty()) << output[0];
+  }
+#endif
 }
 
 }  // namespace
