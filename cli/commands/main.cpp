@@ -277,8 +277,8 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
     writeText(std::cout, problem, reports, report);
   }
   if (!options.csvDir.empty() && !options.json) {
-    std::cout << "\ncsv: " << countText(csvFiles.size()) << " table" << (csvFiles.size() == 1 ? "" : "s")
-              << " written to " << options.csvDir << "\n";
+    std::cout << "\ncsv: " << countText(csvFiles.size()) << " table"
+              << (csvFiles.size() == 1 ? "" : "s") << " written to " << options.csvDir << "\n";
   }
   progress.done();
   // A report standard output could not take fails the run, and its files are not put in place;
