@@ -20,9 +20,9 @@ namespace {
 // each output takes per shown cell while it is made: figures of the writers as they are, on
 // problems of 200 to 2000 components.
 constexpr double kReportBytesPerCell = 24;
-constexpr double kJsonBytesPerCell = 600;  // the whole document is built before it is written
+constexpr double kJsonBytesPerCell = 1100;  // the whole document is built before it is written
 constexpr double kHtmlBytesPerCell = 12;
-constexpr double kCsvBytesPerCell = 4;
+constexpr double kCsvBytesPerCell = 320;  // every row of a table is kept until it is written
 // The program, the library and the reading's buffers, whatever the problem.
 constexpr double kProgramBytes = 128.0 * 1024 * 1024;
 
