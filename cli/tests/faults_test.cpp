@@ -164,7 +164,9 @@ TEST(Faults, CsvTablePathsStayBeneathTheProblemsDirectory) {
       }
       EXPECT_EQ(r.status, 2) << where;
       EXPECT_EQ(lines(r.err).size(), 1u) << where << ": " << r.err;
-      EXPECT_EQ(r.err.rfind(problem + expected, 0), 0u) << where << ": " << r.err;
+      // Located at the table's name in the problem file.
+      EXPECT_EQ(r.err.rfind(problem + ":1:", 0), 0u) << where << ": " << r.err;
+      EXPECT_NE(r.err.find(expected), std::string::npos) << where << ": " << r.err;
       // Nothing of the file the link leads to is quoted.
       EXPECT_EQ(r.err.find("root"), std::string::npos) << where << ": " << r.err;
     }
