@@ -17,6 +17,7 @@
 
 #include "reading/layout.hpp"
 #include "reading/problem.hpp"
+#include "vorax/refhost.hpp"
 
 namespace vorax::cli {
 
@@ -61,6 +62,7 @@ class RunFacts {
   // The gate calls in order, and the records the library printed after call k (null when the
   // gate declined).
   virtual std::size_t gateCalls() const = 0;
+  virtual const refhost::GateCall& gateCall(std::size_t k) const = 0;
   virtual const std::vector<std::string>* printed(std::size_t k) const = 0;
   // A cell before and after the routine.
   virtual double before(const ArraySpec& a, const CellAddress& at) const = 0;

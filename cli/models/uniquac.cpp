@@ -15,7 +15,10 @@ const std::vector<std::string_view> kValues = {"a", "b", "c", "d", "v5", "v6", "
 const ArraySpec& parameters(const RoutineSpec& r) { return r.arrays[6]; }
 const ArraySpec& orders(const RoutineSpec& r) { return r.arrays[7]; }
 
-void notes(ModelNotes& m, const RoutineSpec& r) { noteAllZero(m, r, parameters(r)); }
+void notes(ModelNotes& m, const RoutineSpec& r) {
+  noteAllZero(m, r, parameters(r));
+  noteFlags(m, r, parameters(r), FlagSide::Second);
+}
 
 std::vector<Explanation> explain(const RunFacts& run) {
   return explainAllZero(run, orders(run.routine()));

@@ -353,6 +353,10 @@ TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
               "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
               "component comes first in the list) and warns",
           "note: " + file +
+              ":1:284: /wilson/pairs/0/a: component C2 gets no-interaction flag 1 from "
+              "VORAX_GM03I although pair (C1, C2) has a non-zero coefficient: the flag "
+              "looks only at the pairs in which C2 comes first, and none of those has one",
+          "note: " + file +
               ":1:316: /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
               "VORAX_GM07 will warn that all binary parameters are zero"}));
 }
