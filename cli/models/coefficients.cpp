@@ -72,7 +72,15 @@ void noteFlags(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a, FlagSide
 
 void noteAllZero(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a) {
   const Problem& p = m.problem();
-  if (p.host.suppressionSwitch == 100 || !m.sectionGiven()) return;
+  if (p.host.suppressionSwitch == 100) return;
+  if (!m.sectionGiven()) {
+    // The routine runs because the problem's routines (or --routine) name it.
+    m.atSection(kNoteAllZero,
+                "the problem has no \"" + std::string(r.section) +
+                    "\" section, so every pair coefficient is zero: " + std::string(r.name) +
+                    " will warn that all binary parameters are zero");
+    return;
+  }
   const Index n = static_cast<Index>(p.components.size());
   const Dims d = p.dims();
   const GivenValues* g = m.given(a);

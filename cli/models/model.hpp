@@ -43,7 +43,7 @@ class ModelNotes {
   // A note at the entry that gave pair (i, j) of data set s, at its value `value`.
   virtual void atPair(const ArraySpec& a, const CellAddress& at, int kind,
                       const std::string& text) = 0;
-  // A note on the routine's section as a whole.
+  // A note on the routine's section as a whole (on the problem, when it has no such section).
   virtual void atSection(int kind, const std::string& text) = 0;
 };
 
@@ -86,6 +86,10 @@ struct Explanation {
   Index column = 0;
 };
 
+namespace models {
+struct Reconciled;  // models/reconciled.hpp
+}
+
 // A model's rules, as its entry of the routine table holds them.
 struct ModelRules {
   // Notes on the whole problem, once it is read.
@@ -95,6 +99,9 @@ struct ModelRules {
   // One explanation per gate call, in call order; fewer or more when the run is not what the
   // model expects, in which case none is shown.
   std::vector<Explanation> (*explain)(const RunFacts& run) = nullptr;
+  // Routines that make a pair's two sides equal: the values of their first array they
+  // reconcile, and how they tell a side that was not given.
+  const std::vector<models::Reconciled>* sides = nullptr;
 };
 
 }  // namespace vorax::cli

@@ -24,8 +24,26 @@ std::pair<std::string, std::string> distinct(const RunFacts& run, double x, doub
   return {a, b};
 }
 
-void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
-               const std::vector<SideRule>& rules) {
+const SideRule kZeroNotGiven{.firstNotGiven = [](double x, double) { return x == 0; },
+                             .secondNotGiven = [](double x, double) { return x == 0; },
+                             .what = "exactly 0"};
+
+const SideRule kNearPoint3NotGiven{
+    .firstNotGiven = [](double x, double t) { return !(std::fabs(x - 0.3) > t); },
+    .secondNotGiven = [](double x, double t) { return std::fabs(x - 0.3) <= t; },
+    .what = "within the symmetry tolerance of 0.3"};
+
+Outcome reconcile(const SideRule& rule, double first, double second, double tolerance) {
+  if (rule.firstNotGiven(first, tolerance)) {
+    return rule.secondNotGiven(second, tolerance) ? Outcome::NeitherGiven : Outcome::FirstFilled;
+  }
+  if (rule.secondNotGiven(second, tolerance)) return Outcome::SecondFilled;
+  return first == second ? Outcome::Equal : Outcome::Conflict;
+}
+
+void noteSides(ModelNotes& m, const RoutineSpec& r) {
+  const ArraySpec& a = r.arrays.front();
+  const std::vector<Reconciled>& values = *r.rules->sides;
   const Problem& p = m.problem();
   const GivenValues* found = m.given(a);
   if (found == nullptr || found->count == 0) return;
@@ -37,33 +55,34 @@ void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
     return p.datasets > 1 ? " of data set " + std::to_string(s) : std::string();
   };
   const std::string routine(r.name);
-  for (const SideRule& rule : rules) {
-    const std::string name = valueName(a, rule.value);
-    const double tolerance = p.host.tolerance;
-    auto notGiven = [&](double x) {
-      return rule.nearPoint3 ? !(std::fabs(x - 0.3) > tolerance) : x == 0;
+  const double tolerance = p.host.tolerance;
+  for (const Reconciled& rv : values) {
+    const std::string name = valueName(a, rv.value);
+    auto what = [&](double x) {
+      return std::isnan(x) ? std::string("not a number") : std::string(rv.rule->what);
     };
-    const std::string mark = rule.nearPoint3 ? "within the symmetry tolerance of 0.3" : "exactly 0";
     for (Index ds = 1; ds <= p.datasets; ++ds) {
       for (Index i = 1; i < n; ++i) {
         for (Index j = i + 1; j <= n; ++j) {
-          const Index ea = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = rule.value});
-          const Index eb = elementOf(a, d, {.s = ds, .i = j, .j = i, .v = rule.value});
+          const Index ea = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = rv.value});
+          const Index eb = elementOf(a, d, {.s = ds, .i = j, .j = i, .v = rv.value});
           if (!g.has(ea) || !g.has(eb)) continue;
           const double x = g.at(ea);
           const double y = g.at(eb);
-          const bool xOff = notGiven(x);
-          const bool yOff = notGiven(y);
-          if (xOff != yOff) {
-            const Index ri = xOff ? i : j;  // the side replaced
-            const Index rj = xOff ? j : i;
-            m.atPair(a, {.s = ds, .i = ri, .j = rj, .v = rule.value}, kNoteNotGiven,
-                     name + " " + formatReal(xOff ? x : y) + " of " + pairName(ri, rj) + inSet(ds) +
-                         " is " + mark + ", which " + routine +
-                         " counts as not given: it replaces it with " + formatReal(xOff ? y : x) +
+          const Outcome o = reconcile(*rv.rule, x, y, tolerance);
+          if (o == Outcome::FirstFilled || o == Outcome::SecondFilled) {
+            const bool firstOff = o == Outcome::FirstFilled;
+            const Index ri = firstOff ? i : j;  // the side replaced
+            const Index rj = firstOff ? j : i;
+            const double off = firstOff ? x : y;
+            m.atPair(a, {.s = ds, .i = ri, .j = rj, .v = rv.value}, kNoteNotGiven,
+                     name + " " + formatReal(off) + " of " + pairName(ri, rj) + inSet(ds) + " is " +
+                         what(off) + ", which " + routine + " counts as not given" +
+                         (std::isnan(off) ? " on the side whose first component comes first" : "") +
+                         ": it replaces it with " + formatReal(firstOff ? y : x) +
                          ", the value of " + pairName(rj, ri));
-          } else if (!xOff && !(x == y)) {
-            m.atPair(a, {.s = ds, .i = j, .j = i, .v = rule.value}, kNoteBothSides,
+          } else if (o == Outcome::Conflict) {
+            m.atPair(a, {.s = ds, .i = j, .j = i, .v = rv.value}, kNoteBothSides,
                      pairName(i, j) + " gives " + name + " " + formatReal(x) + " and " +
                          pairName(j, i) + " gives " + formatReal(y) + inSet(ds) + ": " + routine +
                          " keeps " + formatReal(x) +

@@ -9,16 +9,40 @@
 
 namespace vorax::cli::models {
 
-// How a routine tells a side of value `value` that was not given.
+// How a routine tells a side of a pair that was not given. The first side (i, j), i < j, and
+// the second (j, i) are tested apart and need not be told the same way.
 struct SideRule {
+  bool (*firstNotGiven)(double x, double tolerance);
+  bool (*secondNotGiven)(double x, double tolerance);
+  const char* what;  // what a side not given is: "exactly 0"
+};
+
+// 0 (either sign) is not given, on both sides.
+extern const SideRule kZeroNotGiven;
+// NRTL's alpha: not given within the symmetry tolerance of 0.3. The first side counts as given
+// only when it lies farther than the tolerance from 0.3, so a NaN there is not given; the
+// second side is not given when it lies within it, so a NaN there is given.
+extern const SideRule kNearPoint3NotGiven;
+
+// What the routine does with one value of a pair whose sides hold `first` and `second`.
+enum class Outcome {
+  FirstFilled,   // the first side was not given: it takes the second's value
+  SecondFilled,  // the second side was not given: it takes the first's value
+  NeitherGiven,  // both not given: the first side takes the second's value, silently
+  Equal,         // both given, equal
+  Conflict,      // both given, different: the first side's value on both, and a warning
+};
+Outcome reconcile(const SideRule& rule, double first, double second, double tolerance);
+
+// A value of a pair array whose sides the routine reconciles, and how it tells them.
+struct Reconciled {
   int value;
-  bool nearPoint3;  // within the symmetry tolerance of 0.3 (else: exactly 0)
+  const SideRule* rule;
 };
 
 // Notes where a side the file gives counts as not given, and where both sides are given and
-// differ, for the pair array `a` of the routine.
-void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
-               const std::vector<SideRule>& rules);
+// differ, for the values the routine reconciles in its first array (its rules' `sides`).
+void noteSides(ModelNotes& m, const RoutineSpec& r);
 
 // One explanation per conflict, from the cells kept on both sides, in the order the routine
 // warns.

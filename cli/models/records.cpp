@@ -33,13 +33,21 @@ std::optional<std::pair<Index, Index>> NamedComponents::pair(
   return std::pair{found[0], found[1]};
 }
 
-Index lastNumber(const std::string& record) {
-  std::size_t end = record.size();
-  while (end > 0 && !std::isdigit(static_cast<unsigned char>(record[end - 1]))) --end;
-  std::size_t begin = end;
-  while (begin > 0 && std::isdigit(static_cast<unsigned char>(record[begin - 1]))) --begin;
-  if (begin == end || end - begin > 18) return 0;
-  return std::stoll(record.substr(begin, end - begin));
+Index wholeNumber(const std::string& record) {
+  auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; };
+  for (std::size_t k = 0; k < record.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(record[k]))) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < record.size() && std::isdigit(static_cast<unsigned char>(record[end]))) ++end;
+    const bool alone =
+        (k == 0 || !part(record[k - 1])) && (end == record.size() || !part(record[end]));
+    if (alone && end - k <= 18) return std::stoll(record.substr(k, end - k));
+    k = end;
+  }
+  return 0;
 }
 
 }  // namespace vorax::cli::models

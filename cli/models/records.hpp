@@ -26,8 +26,9 @@ class NamedComponents {
   std::unordered_map<std::string, Index> byId_;  // blank-filled to 8 characters
 };
 
-// The last whole number in a record (the data set a record ends with); 0 when there is none,
-// as when a field too narrow for the number holds asterisks.
-Index lastNumber(const std::string& record);
+// The first whole number in a record, standing alone (no letter, digit or decimal point on
+// either side): the data set a record names. 0 when there is none, as when the field is too
+// narrow for the number and holds asterisks.
+Index wholeNumber(const std::string& record);
 
 }  // namespace vorax::cli::models

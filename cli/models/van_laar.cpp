@@ -8,11 +8,9 @@ namespace vorax::cli::models {
 namespace {
 
 // Both values are not given when they are 0.
-void notes(ModelNotes& m, const RoutineSpec& r) {
-  noteSides(m, r, r.arrays.front(), {{3, false}, {4, false}});
-}
+const std::vector<Reconciled> kReconciled = {{3, &kZeroNotGiven}, {4, &kZeroNotGiven}};
 
-const ModelRules kRules{.notes = notes, .explain = explainConflicts};
+const ModelRules kRules{.notes = noteSides, .explain = explainConflicts, .sides = &kReconciled};
 
 }  // namespace
 

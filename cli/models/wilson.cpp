@@ -3,6 +3,8 @@
 // range, or where no pair of a data set has a non-zero coefficient.
 #include "models/wilson.hpp"
 
+#include <iterator>
+
 #include "models/arrays.hpp"
 #include "models/coefficients.hpp"
 #include "models/models.hpp"
@@ -34,7 +36,7 @@ namespace {
 using wilson_rules::lowerCheck;
 using wilson_rules::upperCheck;
 
-const std::vector<std::string_view> kValues = {"a", "b", "c", "d", "tlower", "tupper", "e"};
+constexpr std::string_view kValues[] = {"a", "b", "c", "d", "tlower", "tupper", "e"};
 constexpr int kLower = 5;  // tlower's value number
 constexpr int kUpper = 6;
 
@@ -105,7 +107,7 @@ std::vector<Explanation> explain(const RunFacts& run) {
   for (std::size_t k = 0; k < out.size(); ++k) {
     const std::vector<std::string>* records = run.printed(k);
     if (records == nullptr || records->empty()) continue;
-    Index s = lastNumber(records->front());
+    Index s = wholeNumber(records->front());
     const auto pair = names.pair(*records);
     if (!pair) {
       // The all-zero warning: a data-set number only when there are several.
@@ -140,7 +142,8 @@ RoutineSpec wilson() {
           .section = "wilson",
           .call = Call::Nset,
           .parFetch = false,
-          .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7, kValues),
+          .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7,
+                               {std::begin(kValues), std::end(kValues)}),
                      coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
                      componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")},
           .rules = &kRules};

@@ -81,6 +81,34 @@ TEST(Report, WilsonExplanationGivesTheCheckTemperatures) {
   EXPECT_EQ(out.find("-20.4"), std::string::npos) << out;
 }
 
+TEST(Report, NotesAndExplanationsAreThoseOfTheRoutinesThatRun) {
+  // The NRTL example has no "uniquac" section; --routine GM07 runs the UNIQUAC set-up alone.
+  const Result r = vorax({"run", "--routine", "GM07", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string out = flat(r.out);
+  // No NRTL note, since VORAX_GM15 does not run; the UNIQUAC set-up's all-zero warning is noted.
+  EXPECT_EQ(out.find("/nrtl/"), std::string::npos) << out;
+  EXPECT_NE(out.find("(top level): the problem has no \"uniquac\" section, so every pair "
+                     "coefficient is zero: VORAX_GM07 will warn that all binary parameters are "
+                     "zero"),
+            std::string::npos)
+      << out;
+  // The explanation names no section the problem does not have.
+  EXPECT_EQ(out.find("in the problem's \"uniquac\" section"), std::string::npos) << out;
+  EXPECT_NE(out.find("vorax: the problem has no \"uniquac\" section, so no pair has a non-zero "
+                     "coefficient (a, b, c, d or e): every coefficient order is 0 and every "
+                     "no-interaction flag 1"),
+            std::string::npos)
+      << out;
+  // The file's own routines are still checked by name.
+  const Scratch scratch;
+  const std::string file = scratch.write(
+      "routines.json", problemText(2, "\"routines\": [\"GM99\"], \"nrtl\": {\"pairs\": []}"));
+  const Result bad = vorax({"run", "--routine", "GM15", file});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("unknown routine \"GM99\""), std::string::npos) << bad.err;
+}
+
 TEST(Report, DigitsAndExact) {
   // UNIQUAC l of ethanol: (1 - r) + (r - q)5 with r = 2.11, q = 1.97.
   auto l = [](const std::vector<std::string>& extra) {
