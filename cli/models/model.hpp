@@ -67,8 +67,6 @@ class RunFacts {
   // A cell before and after the routine.
   virtual double before(const ArraySpec& a, const CellAddress& at) const = 0;
   virtual double after(const ArraySpec& a, const CellAddress& at) const = 0;
-  // Whether a cell is the first side of a pair in conflict, kept on both sides.
-  virtual bool kept(const ArraySpec& a, const CellAddress& at) const = 0;
   // The report's table of value v of array `a` in data set s; -1 when there is none. Its value
   // as the table names it ("alpha", "value 3", "coefficient order").
   virtual int table(const ArraySpec& a, Index s, int v) const = 0;

@@ -7,10 +7,10 @@
 namespace vorax::cli::models {
 namespace {
 
-// Both values are not given when they are 0.
-const std::vector<Reconciled> kReconciled = {{3, &kZeroNotGiven}, {4, &kZeroNotGiven}};
+// Both values are not given when they are 0; both are filled before either is compared.
+const std::vector<Reconciled> kReconciled = {{3, &kZeroFilledFirst}, {4, &kZeroFilledFirst}};
 
-const ModelRules kRules{.notes = noteSides, .explain = explainConflicts, .sides = &kReconciled};
+const ModelRules kRules{.notes = noteSides, .explain = explainSides, .sides = &kReconciled};
 
 }  // namespace
 

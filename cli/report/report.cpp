@@ -374,9 +374,6 @@ class Builder {
     double after(const ArraySpec& a, const CellAddress& at) const override {
       return b_.c_.after(a, b_.element(a, at));
     }
-    bool kept(const ArraySpec& a, const CellAddress& at) const override {
-      return b_.c_.classify(a, at) == Category::Kept;
-    }
     int table(const ArraySpec& a, Index s, int v) const override {
       const std::string value = shownValue(a, v);
       for (std::size_t k = 0; k < report_.tables.size(); ++k) {
