@@ -72,9 +72,7 @@ void entryNotes(const EntryValues& given, const EntryNote& note) {
     // A pair with no coefficient has ln A = 0 everywhere: nothing to say.
     note(0, kNoteNoBounds,
          "neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and checks ln A at " +
-             atLower + " (the fall-back when tlower - 10 is not above 0) and at " + atUpper +
-             " (tupper + 10), and warns where |ln A| exceeds 10 there; give the pair's "
-             "temperature range to have ln A checked 10 K outside it");
+             atLower + " (tlower - 10 is not above 0) and " + atUpper + " (tupper + 10)");
   }
 }
 

@@ -376,9 +376,7 @@ TEST(Check, NotesSayWhatTheModelsRulesWillDo) {
        R"("wilson": {"pairs": [{"pair": ["C1", "C2"], "a": 1, "b": -200},
                                {"pair": ["C2", "C1"], "a": 1, "tlower": 300, "tupper": 350}]})",
        "/wilson/pairs/0: neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and "
-       "checks ln A at 273.15 K (the fall-back when tlower - 10 is not above 0) and at 10 K "
-       "(tupper + 10), and warns where |ln A| exceeds 10 there; give the pair's temperature "
-       "range to have ln A checked 10 K outside it"},
+       "checks ln A at 273.15 K (tlower - 10 is not above 0) and 10 K (tupper + 10)"},
       // A pair with no coefficient has ln A = 0 at any temperature.
       {"no range, no coefficient",
        R"("wilson": {"pairs": [{"pair": ["C1", "C2"], "a": 0},
