@@ -162,23 +162,25 @@ struct Outputs {
   OutputFolder csv;
 };
 
+// The routines --routine names, for the reader: its notes are then those of these routines.
+bool selectRoutines(const RunOptions& options, ReadOptions& read) {
+  for (const std::string& name : options.routines) {
+    const RoutineSpec* r = findRoutine(name);
+    if (!r) {
+      std::cerr << "vorax: --routine " << name << ": no such routine; the routines are "
+                << knownRoutines() << "\n";
+      return false;
+    }
+    read.routines.push_back(r);
+  }
+  return true;
+}
+
 int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   std::string outputError;
   if (!outputs.notInputs(options, outputError)) {
     std::cerr << "vorax: " << outputError << "\n";
     return kBadInput;
-  }
-  if (!options.routines.empty()) {
-    problem.routines.clear();
-    for (const std::string& name : options.routines) {
-      const RoutineSpec* r = findRoutine(name);
-      if (!r) {
-        std::cerr << "vorax: --routine " << name << ": no such routine; the routines are "
-                  << knownRoutines() << "\n";
-        return kBadInput;
-      }
-      problem.routines.push_back(r);
-    }
   }
   Library library(options.library);
   if (!library.loaded()) {
@@ -461,6 +463,7 @@ int command(int argc, char** argv) {
       return kBadInput;
     }
     if (*run) {
+      if (!selectRoutines(options, readOptions)) return kBadInput;
       auto problem = load(problemFile, readOptions);
       if (!problem) return kBadInput;
       return runProblem(std::move(*problem), options, outputs);

@@ -8,7 +8,7 @@
 namespace vorax::cli::models {
 namespace {
 
-const ModelRules kRules{.explain = explainConflicts};
+const ModelRules kRules{.explain = explainWorkingCopy};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "reading/layout.hpp"
 #include "reading/problem.hpp"
+#include "vorax/refhost.hpp"
 
 namespace vorax::cli {
 
@@ -42,7 +43,7 @@ class ModelNotes {
   // A note at the entry that gave pair (i, j) of data set s, at its value `value`.
   virtual void atPair(const ArraySpec& a, const CellAddress& at, int kind,
                       const std::string& text) = 0;
-  // A note on the routine's section as a whole.
+  // A note on the routine's section as a whole (on the problem, when it has no such section).
   virtual void atSection(int kind, const std::string& text) = 0;
 };
 
@@ -61,12 +62,11 @@ class RunFacts {
   // The gate calls in order, and the records the library printed after call k (null when the
   // gate declined).
   virtual std::size_t gateCalls() const = 0;
+  virtual const refhost::GateCall& gateCall(std::size_t k) const = 0;
   virtual const std::vector<std::string>* printed(std::size_t k) const = 0;
   // A cell before and after the routine.
   virtual double before(const ArraySpec& a, const CellAddress& at) const = 0;
   virtual double after(const ArraySpec& a, const CellAddress& at) const = 0;
-  // Whether a cell is the first side of a pair in conflict, kept on both sides.
-  virtual bool kept(const ArraySpec& a, const CellAddress& at) const = 0;
   // The report's table of value v of array `a` in data set s; -1 when there is none. Its value
   // as the table names it ("alpha", "value 3", "coefficient order").
   virtual int table(const ArraySpec& a, Index s, int v) const = 0;
@@ -84,6 +84,10 @@ struct Explanation {
   Index column = 0;
 };
 
+namespace models {
+struct Reconciled;  // models/reconciled.hpp
+}
+
 // A model's rules, as its entry of the routine table holds them.
 struct ModelRules {
   // Notes on the whole problem, once it is read.
@@ -93,6 +97,9 @@ struct ModelRules {
   // One explanation per gate call, in call order; fewer or more when the run is not what the
   // model expects, in which case none is shown.
   std::vector<Explanation> (*explain)(const RunFacts& run) = nullptr;
+  // Routines that make a pair's two sides equal: the values of their first array they
+  // reconcile, and how they tell a side that was not given.
+  const std::vector<models::Reconciled>* sides = nullptr;
 };
 
 }  // namespace vorax::cli

@@ -1,4 +1,6 @@
 // NRTL set-up (VORAX_GM15): values 3 (alpha) and 4 of every pair made equal on both sides.
+#include <iterator>
+
 #include "models/arrays.hpp"
 #include "models/models.hpp"
 #include "models/reconciled.hpp"
@@ -7,14 +9,12 @@
 namespace vorax::cli::models {
 namespace {
 
-const std::vector<std::string_view> kValues = {"v1", "v2", "alpha", "v4", "v5", "v6", "v7", "v8"};
+constexpr std::string_view kValues[] = {"v1", "v2", "alpha", "v4", "v5", "v6", "v7", "v8"};
 
 // Alpha is not given within the symmetry tolerance of 0.3, value 4 when it is 0.
-void notes(ModelNotes& m, const RoutineSpec& r) {
-  noteSides(m, r, r.arrays.front(), {{3, true}, {4, false}});
-}
+const std::vector<Reconciled> kReconciled = {{3, &kNearPoint3NotGiven}, {4, &kZeroNotGiven}};
 
-const ModelRules kRules{.notes = notes, .explain = explainConflicts};
+const ModelRules kRules{.notes = noteSides, .explain = explainSides, .sides = &kReconciled};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ RoutineSpec nrtl() {
                                .title = "NRTL parameters",
                                .layout = Layout::Pair,
                                .width = 8,
-                               .names = kValues,
+                               .names = {std::begin(kValues), std::end(kValues)},
                                .role = Role::Updated,
                                .source = {"pairs", ""},
                                .show = Show::Always,

@@ -3,6 +3,7 @@
 #include "models/arrays.hpp"
 #include "models/models.hpp"
 #include "models/reconciled.hpp"
+#include "models/records.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {
@@ -15,30 +16,33 @@ const ArraySpec* arrayAt(const RoutineSpec& r, Index slot) {
   return nullptr;
 }
 
-// The routine warns where GMSHXL is given differently for the two sides; the array itself is
-// left as it was, and the first side's k is used for both matrix cells.
+// The routine warns where GMSHXL is given differently for the two sides of a pair it forms;
+// the array itself is left as it was, and the first side's k is used for both matrix cells.
+// Which pair and data set a warning is for comes from its records (record 1 names the pair,
+// record 2 the data set); a warning the gate declined has no records and gets no explanation.
 std::vector<Explanation> explain(const RunFacts& run) {
-  std::vector<Explanation> out;
   const Problem& p = run.problem();
   const Dims d = run.dims();
+  std::vector<Explanation> out(run.gateCalls());
   const ArraySpec* k = arrayAt(run.routine(), VORAX_GM02_GMSHXL_SLOT);
   const ArraySpec* m = arrayAt(run.routine(), VORAX_GM02_MATRIX_SLOT);
   if (k == nullptr || m == nullptr) return out;
-  for (Index s = 1; s <= d.nset; ++s) {
-    for (Index i = 1; i <= d.n; ++i) {
-      for (Index j = i + 1; j <= d.n; ++j) {
-        const double a = run.before(*k, {.s = s, .i = i, .j = j});
-        const double b = run.before(*k, {.s = s, .i = j, .j = i});
-        if (a == 0 || b == 0 || a == b) continue;
-        const auto [as, bs] = distinct(run, a, b);
-        out.push_back({"vorax: GMSHXL of the pair " + id(p, i) + "-" + id(p, j) + ", data set " +
-                           std::to_string(s) + ": k(" + id(p, i) + ", " + id(p, j) + ") = " + as +
-                           ", k(" + id(p, j) + ", " + id(p, i) + ") = " + bs +
-                           "; the pair product matrix uses " + as +
-                           ", the first side's, for both cells; GMSHXL itself is unchanged",
-                       run.table(*m, s, 1), i - 1, j - 1});
-      }
-    }
+  const NamedComponents names(p);
+  for (std::size_t c = 0; c < out.size(); ++c) {
+    const std::vector<std::string>* records = run.printed(c);
+    if (records == nullptr || records->size() < 2) continue;
+    const auto pair = names.pair(*records);
+    const Index s = wholeNumber((*records)[1]);
+    if (!pair || s < 1 || s > d.nset) continue;
+    const auto [i, j] = *pair;
+    const double a = run.before(*k, {.s = s, .i = i, .j = j});
+    const double b = run.before(*k, {.s = s, .i = j, .j = i});
+    const auto [as, bs] = distinct(run, a, b);
+    out[c] = {"vorax: GMSHXL of the pair " + id(p, i) + "-" + id(p, j) + ", data set " +
+                  std::to_string(s) + ": k(" + id(p, i) + ", " + id(p, j) + ") = " + as + ", k(" +
+                  id(p, j) + ", " + id(p, i) + ") = " + bs + "; the pair product matrix uses " +
+                  as + ", the first side's, for both cells; GMSHXL itself is unchanged",
+              run.table(*m, s, 1), i - 1, j - 1};
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "models/records.hpp"
 #include "reading/numbers.hpp"
 
 namespace vorax::cli::models {
@@ -24,8 +25,44 @@ std::pair<std::string, std::string> distinct(const RunFacts& run, double x, doub
   return {a, b};
 }
 
-void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
-               const std::vector<SideRule>& rules) {
+const SideRule kZeroNotGiven{.firstNotGiven = [](double x, double) { return x == 0; },
+                             .secondNotGiven = [](double x, double) { return x == 0; },
+                             .what = "exactly 0"};
+
+const SideRule kZeroFilledFirst{.firstNotGiven = [](double x, double) { return x == 0; },
+                                .secondNotGiven = [](double x, double) { return x == 0; },
+                                .what = "exactly 0",
+                                .fillsFirst = true};
+
+const SideRule kNearPoint3NotGiven{
+    .firstNotGiven = [](double x, double t) { return !(std::fabs(x - 0.3) > t); },
+    .secondNotGiven = [](double x, double t) { return std::fabs(x - 0.3) <= t; },
+    .what = "within the symmetry tolerance of 0.3"};
+
+Outcome reconcile(const SideRule& rule, double first, double second, double tolerance) {
+  if (rule.fillsFirst) {
+    const bool firstOff = rule.firstNotGiven(first, tolerance);
+    const bool secondOff = rule.secondNotGiven(second, tolerance);
+    if (firstOff && secondOff) return Outcome::Equal;
+    // The side filled holds the other's value, and the two are then compared: only a value
+    // that is not a number differs from itself.
+    const double filled = firstOff ? second : first;
+    if (firstOff || secondOff) {
+      if (!(filled == filled)) return Outcome::FilledConflict;
+      return firstOff ? Outcome::FirstFilled : Outcome::SecondFilled;
+    }
+    return first == second ? Outcome::Equal : Outcome::Conflict;
+  }
+  if (rule.firstNotGiven(first, tolerance)) {
+    return rule.secondNotGiven(second, tolerance) ? Outcome::NeitherGiven : Outcome::FirstFilled;
+  }
+  if (rule.secondNotGiven(second, tolerance)) return Outcome::SecondFilled;
+  return first == second ? Outcome::Equal : Outcome::Conflict;
+}
+
+void noteSides(ModelNotes& m, const RoutineSpec& r) {
+  const ArraySpec& a = r.arrays.front();
+  const std::vector<Reconciled>& values = *r.rules->sides;
   const Problem& p = m.problem();
   const GivenValues* found = m.given(a);
   if (found == nullptr || found->count == 0) return;
@@ -37,38 +74,70 @@ void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
     return p.datasets > 1 ? " of data set " + std::to_string(s) : std::string();
   };
   const std::string routine(r.name);
-  for (const SideRule& rule : rules) {
-    const std::string name = valueName(a, rule.value);
-    const double tolerance = p.host.tolerance;
-    auto notGiven = [&](double x) {
-      return rule.nearPoint3 ? !(std::fabs(x - 0.3) > tolerance) : x == 0;
+  const double tolerance = p.host.tolerance;
+  for (const Reconciled& rv : values) {
+    const std::string name = valueName(a, rv.value);
+    // What the host holds where the file gives nothing.
+    double held = a.fill == Fill::Marker ? p.host.marker : 0.0;
+    for (const ValueDefault& vd : a.valueDefaults) {
+      if (vd.value == rv.value) held = vd.x;
+    }
+    auto what = [&](double x) {
+      return std::isnan(x) ? std::string("not a number") : std::string(rv.rule->what);
     };
-    const std::string mark = rule.nearPoint3 ? "within the symmetry tolerance of 0.3" : "exactly 0";
     for (Index ds = 1; ds <= p.datasets; ++ds) {
       for (Index i = 1; i < n; ++i) {
         for (Index j = i + 1; j <= n; ++j) {
-          const Index ea = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = rule.value});
-          const Index eb = elementOf(a, d, {.s = ds, .i = j, .j = i, .v = rule.value});
-          if (!g.has(ea) || !g.has(eb)) continue;
-          const double x = g.at(ea);
-          const double y = g.at(eb);
-          const bool xOff = notGiven(x);
-          const bool yOff = notGiven(y);
-          if (xOff != yOff) {
-            const Index ri = xOff ? i : j;  // the side replaced
-            const Index rj = xOff ? j : i;
-            m.atPair(a, {.s = ds, .i = ri, .j = rj, .v = rule.value}, kNoteNotGiven,
-                     name + " " + formatReal(xOff ? x : y) + " of " + pairName(ri, rj) + inSet(ds) +
-                         " is " + mark + ", which " + routine +
-                         " counts as not given: it replaces it with " + formatReal(xOff ? y : x) +
-                         ", the value of " + pairName(rj, ri));
-          } else if (!xOff && !(x == y)) {
-            m.atPair(a, {.s = ds, .i = j, .j = i, .v = rule.value}, kNoteBothSides,
-                     pairName(i, j) + " gives " + name + " " + formatReal(x) + " and " +
-                         pairName(j, i) + " gives " + formatReal(y) + inSet(ds) + ": " + routine +
-                         " keeps " + formatReal(x) +
-                         " on both sides (the side whose first component comes first in the "
-                         "list) and warns");
+          const Index ea = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = rv.value});
+          const Index eb = elementOf(a, d, {.s = ds, .i = j, .j = i, .v = rv.value});
+          const bool xGiven = g.has(ea);
+          const bool yGiven = g.has(eb);
+          if (!xGiven && !yGiven) continue;
+          const double x = xGiven ? g.at(ea) : held;
+          const double y = yGiven ? g.at(eb) : held;
+          // How pair (k, l) holds the value, in a note.
+          auto holds = [&](Index k, Index l, bool given, double z) {
+            return pairName(k, l) + (given ? " gives " + name + " " : " leaves " + name + " at ") +
+                   formatReal(z);
+          };
+          const CellAddress first{.s = ds, .i = i, .j = j, .v = rv.value};
+          const CellAddress second{.s = ds, .i = j, .j = i, .v = rv.value};
+          switch (reconcile(*rv.rule, x, y, tolerance)) {
+            case Outcome::FirstFilled:
+            case Outcome::SecondFilled: {
+              // Noted only where the file gives both sides: one side left out is expected.
+              if (!xGiven || !yGiven) break;
+              const bool firstOff = reconcile(*rv.rule, x, y, tolerance) == Outcome::FirstFilled;
+              const Index ri = firstOff ? i : j;  // the side replaced
+              const Index rj = firstOff ? j : i;
+              const double off = firstOff ? x : y;
+              m.atPair(
+                  a, firstOff ? first : second, kNoteNotGiven,
+                  name + " " + formatReal(off) + " of " + pairName(ri, rj) + inSet(ds) + " is " +
+                      what(off) + ", which " + routine + " counts as not given" +
+                      (std::isnan(off) ? " on the side whose first component comes first" : "") +
+                      ": it replaces it with " + formatReal(firstOff ? y : x) + ", the value of " +
+                      pairName(rj, ri));
+              break;
+            }
+            case Outcome::Conflict:
+              m.atPair(a, yGiven ? second : first, kNoteBothSides,
+                       holds(i, j, xGiven, x) + " and " + pairName(j, i) + " gives " +
+                           formatReal(y) + inSet(ds) + ": " + routine + " keeps " + formatReal(x) +
+                           " on both sides (the side whose first component comes first in the "
+                           "list) and warns");
+              break;
+            case Outcome::FilledConflict: {
+              const bool firstOff = rv.rule->firstNotGiven(x, tolerance);
+              m.atPair(a, firstOff ? second : first, kNoteBothSides,
+                       holds(i, j, xGiven, x) + " and " + holds(j, i, yGiven, y) + inSet(ds) +
+                           ": " + routine + " fills the side that is " + rv.rule->what + " with " +
+                           formatReal(firstOff ? y : x) + ", which never equals itself, and warns");
+              break;
+            }
+            case Outcome::NeitherGiven:
+            case Outcome::Equal:
+              break;
           }
         }
       }
@@ -76,59 +145,105 @@ void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
   }
 }
 
-std::vector<Explanation> explainConflicts(const RunFacts& run) {
+namespace {
+
+// vorax's words on a conflict of value v of pair (i, j), data set s, whose sides held x and y.
+std::string conflictText(const RunFacts& run, const std::string& value, Index s, Index i, Index j,
+                         double x, double y, Outcome o) {
+  const Problem& p = run.problem();
+  const auto [xs, ys] = distinct(run, x, y);
+  std::string text = "vorax: " + value + " of the pair " + id(p, i) + "-" + id(p, j) +
+                     ", data set " + std::to_string(s) + ": (" + id(p, i) + ", " + id(p, j) +
+                     ") holds " + xs + ", (" + id(p, j) + ", " + id(p, i) + ") holds " + ys;
+  if (o == Outcome::FilledConflict) {
+    const bool firstFilled = std::isnan(y);
+    return text + "; the routine fills the side that holds " + (firstFilled ? xs : ys) + " with " +
+           (firstFilled ? ys : xs) +
+           ", which is not a number and so never equal to itself, and warns";
+  }
+  return text + "; both sides are given and differ, so the routine keeps " + xs +
+         ", the first side's value, on both sides";
+}
+
+}  // namespace
+
+std::vector<Explanation> explainSides(const RunFacts& run) {
   const RoutineSpec& r = run.routine();
   const Problem& p = run.problem();
   const Dims d = run.dims();
-  struct Found {
-    Index s, v, i, j;
-    Explanation e;
+  const ArraySpec& a = r.arrays.front();
+  const std::vector<Reconciled>& values = *r.rules->sides;
+  std::vector<Explanation> out;
+  if (p.host.suppressionSwitch == 100) return out;  // no conflict reaches the gate
+  auto check = [&](Index s, Index i, Index j, const Reconciled& rv) {
+    const double x = run.before(a, {.s = s, .i = i, .j = j, .v = rv.value});
+    const double y = run.before(a, {.s = s, .i = j, .j = i, .v = rv.value});
+    const Outcome o = reconcile(*rv.rule, x, y, p.host.tolerance);
+    if (o != Outcome::Conflict && o != Outcome::FilledConflict) return;
+    out.push_back({conflictText(run, run.shownValue(a, rv.value), s, i, j, x, y, o),
+                   run.table(a, s, rv.value), i - 1, j - 1});
   };
-  std::vector<Found> found;
-  // The tables' order: data set, array, value shown.
+  // The routine's order: data set by data set; within one, value by value over all pairs, or
+  // (warnsPairByPair) pair by pair with all its values.
   for (Index s = 1; s <= d.nset; ++s) {
-    for (const ArraySpec& a : r.arrays) {
-      if (a.show == Show::Never || a.layout != Layout::Pair) continue;
-      if (a.rule != Rule::Symmetric && a.rule != Rule::WorkingCopy) continue;
-      const ArraySpec* src = &a;
-      if (a.rule == Rule::WorkingCopy) {
-        src = nullptr;
-        for (const ArraySpec& b : r.arrays) {
-          if (b.slot == a.sourceSlot) src = &b;
+    if (r.warnsPairByPair) {
+      for (Index i = 1; i < d.n; ++i) {
+        for (Index j = i + 1; j <= d.n; ++j) {
+          for (const Reconciled& rv : values) check(s, i, j, rv);
         }
-        if (src == nullptr) continue;
       }
-      for (int v : a.shownValues) {
-        const std::string value = run.shownValue(a, v);
-        const int table = run.table(a, s, v);
-        if (table < 0) continue;
-        for (Index i = 1; i <= d.n; ++i) {
-          for (Index j = i + 1; j <= d.n; ++j) {
-            if (!run.kept(a, {.s = s, .i = i, .j = j, .v = v})) continue;
-            const double x = run.before(*src, {.s = s, .i = i, .j = j, .v = v});
-            const double y = run.before(*src, {.s = s, .i = j, .j = i, .v = v});
-            const auto [xs, ys] = distinct(run, x, y);
-            std::string text = "vorax: " + value + " of the pair " + id(p, i) + "-" + id(p, j) +
-                               ", data set " + std::to_string(s) + ": (" + id(p, i) + ", " +
-                               id(p, j) + ") holds " + xs + ", (" + id(p, j) + ", " + id(p, i) +
-                               ") holds " + ys +
-                               "; both sides are given and differ, so the routine keeps " + xs +
-                               ", the first side's value, on both sides";
-            if (a.rule == Rule::WorkingCopy)
-              text += " of the working array (the source is unchanged)";
-            found.push_back({s, v, i, j, {text, table, i - 1, j - 1}});
-          }
+    } else {
+      for (const Reconciled& rv : values) {
+        for (Index i = 1; i < d.n; ++i) {
+          for (Index j = i + 1; j <= d.n; ++j) check(s, i, j, rv);
         }
       }
     }
   }
-  if (r.warnsPairByPair) {
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-      return std::tie(a.s, a.i, a.j, a.v) < std::tie(b.s, b.i, b.j, b.v);
-    });
+  // Where a printed warning names another pair, the rule is not the library's: say nothing.
+  const NamedComponents names(p);
+  for (std::size_t k = 0; k < out.size() && k < run.gateCalls(); ++k) {
+    const std::vector<std::string>* records = run.printed(k);
+    if (records == nullptr) continue;
+    const auto pair = names.pair(*records);
+    if (!pair || pair->first - 1 != out[k].row || pair->second - 1 != out[k].column) return {};
   }
-  std::vector<Explanation> out;
-  for (Found& f : found) out.push_back(std::move(f.e));
+  return out;
+}
+
+std::vector<Explanation> explainWorkingCopy(const RunFacts& run) {
+  const RoutineSpec& r = run.routine();
+  const Problem& p = run.problem();
+  const Dims d = run.dims();
+  const ArraySpec* working = nullptr;
+  const ArraySpec* source = nullptr;
+  for (const ArraySpec& a : r.arrays) {
+    if (a.rule == Rule::WorkingCopy) working = &a;
+  }
+  if (working == nullptr) return {};
+  for (const ArraySpec& a : r.arrays) {
+    if (a.slot == working->sourceSlot) source = &a;
+  }
+  if (source == nullptr) return {};
+  const NamedComponents names(p);
+  std::vector<Explanation> out(run.gateCalls());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const std::vector<std::string>* records = run.printed(k);
+    if (records == nullptr || records->size() < 2) continue;
+    const auto pair = names.pair(*records);
+    // Record 1 names the value before the pair, record 2 the data set.
+    const std::string& heading = records->front();
+    const Index v = wholeNumber(heading.substr(0, heading.find(p.host.quote)));
+    const Index s = wholeNumber((*records)[1]);
+    if (!pair || v < 1 || v > working->width || s < 1 || s > d.nset) continue;
+    const auto [i, j] = *pair;
+    const int value = static_cast<int>(v);
+    const double x = run.before(*source, {.s = s, .i = i, .j = j, .v = value});
+    const double y = run.before(*source, {.s = s, .i = j, .j = i, .v = value});
+    out[k] = {conflictText(run, run.shownValue(*working, value), s, i, j, x, y, Outcome::Conflict) +
+                  " of the working array (the source is unchanged)",
+              run.table(*working, s, value), i - 1, j - 1};
+  }
   return out;
 }
 

@@ -9,20 +9,54 @@
 
 namespace vorax::cli::models {
 
-// How a routine tells a side of value `value` that was not given.
+// How a routine tells a side of a pair that was not given. The first side (i, j), i < j, and
+// the second (j, i) are tested apart and need not be told the same way.
 struct SideRule {
+  bool (*firstNotGiven)(double x, double tolerance);
+  bool (*secondNotGiven)(double x, double tolerance);
+  const char* what;  // what a side not given is: "exactly 0"
+  // Sides not given are filled before the two are compared (Van Laar), rather than a side not
+  // given simply taking the other's value (NRTL).
+  bool fillsFirst = false;
+};
+
+// 0 (either sign) is not given, on both sides.
+extern const SideRule kZeroNotGiven;
+// The same, filled before the sides are compared: a side filled with a NaN still differs.
+extern const SideRule kZeroFilledFirst;
+// NRTL's alpha: not given within the symmetry tolerance of 0.3. The first side counts as given
+// only when it lies farther than the tolerance from 0.3, so a NaN there is not given; the
+// second side is not given when it lies within it, so a NaN there is given.
+extern const SideRule kNearPoint3NotGiven;
+
+// What the routine does with one value of a pair whose sides hold `first` and `second`.
+enum class Outcome {
+  FirstFilled,     // the first side was not given: it takes the second's value
+  SecondFilled,    // the second side was not given: it takes the first's value
+  NeitherGiven,    // both not given: the first side takes the second's value, silently
+  Equal,           // both given, equal; or, filled first, both not given: left as they are
+  Conflict,        // both given, different: the first side's value on both, and a warning
+  FilledConflict,  // filled first from a side that is not a number, which still differs: a warning
+};
+Outcome reconcile(const SideRule& rule, double first, double second, double tolerance);
+
+// A value of a pair array whose sides the routine reconciles, and how it tells them.
+struct Reconciled {
   int value;
-  bool nearPoint3;  // within the symmetry tolerance of 0.3 (else: exactly 0)
+  const SideRule* rule;
 };
 
 // Notes where a side the file gives counts as not given, and where both sides are given and
-// differ, for the pair array `a` of the routine.
-void noteSides(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a,
-               const std::vector<SideRule>& rules);
+// differ, for the values the routine reconciles in its first array (its rules' `sides`).
+void noteSides(ModelNotes& m, const RoutineSpec& r);
 
-// One explanation per conflict, from the cells kept on both sides, in the order the routine
-// warns.
-std::vector<Explanation> explainConflicts(const RunFacts& run);
+// One explanation per conflict of the values the routine reconciles (its rules' `sides`), from
+// the cells before it ran, in the order it warns.
+std::vector<Explanation> explainSides(const RunFacts& run);
+
+// A working copy's conflicts (GMWIPB): from the pair, value and data set each printed warning's
+// records name; a warning the gate declined has none and gets no explanation.
+std::vector<Explanation> explainWorkingCopy(const RunFacts& run);
 
 // Two values that must read differently: more digits when the report rounds them alike.
 std::pair<std::string, std::string> distinct(const RunFacts& run, double x, double y);

@@ -1,6 +1,8 @@
 // UNIQUAC set-up (VORAX_GM07): q' completed from q, l and the component constant, a coefficient
 // order per pair, a no-interaction flag per component, and a warning where no pair of a data set
 // has a non-zero coefficient.
+#include <iterator>
+
 #include "models/arrays.hpp"
 #include "models/coefficients.hpp"
 #include "models/models.hpp"
@@ -10,12 +12,15 @@ namespace vorax::cli::models {
 namespace {
 
 // UNIQUAC reads values 1 to 4 and 7 as the coefficients a, b, c, d and e; 5 and 6 are not read.
-const std::vector<std::string_view> kValues = {"a", "b", "c", "d", "v5", "v6", "e"};
+constexpr std::string_view kValues[] = {"a", "b", "c", "d", "v5", "v6", "e"};
 
 const ArraySpec& parameters(const RoutineSpec& r) { return r.arrays[6]; }
 const ArraySpec& orders(const RoutineSpec& r) { return r.arrays[7]; }
 
-void notes(ModelNotes& m, const RoutineSpec& r) { noteAllZero(m, r, parameters(r)); }
+void notes(ModelNotes& m, const RoutineSpec& r) {
+  noteAllZero(m, r, parameters(r));
+  noteFlags(m, r, parameters(r), FlagSide::Second);
+}
 
 std::vector<Explanation> explain(const RunFacts& run) {
   return explainAllZero(run, orders(run.routine()));
@@ -52,7 +57,8 @@ RoutineSpec uniquac() {
                      single(VORAX_GM07_CONSTANT_SLOT, "UNIQUAC constant", Layout::Component,
                             Role::Result, Fill::Zero, {}, false, Show::Always),
                      componentFlag(VORAX_GM07_FLAGS_SLOT, "no-interaction flag"),
-                     pairInput(VORAX_GM07_PARAMETERS_SLOT, "UNIQUAC parameters", 7, kValues),
+                     pairInput(VORAX_GM07_PARAMETERS_SLOT, "UNIQUAC parameters", 7,
+                               {std::begin(kValues), std::end(kValues)}),
                      coefficientOrder(VORAX_GM07_ORDERS_SLOT)},
           .rules = &kRules};
 }

@@ -7,12 +7,10 @@
 namespace vorax::cli::models {
 namespace {
 
-// Both values are not given when they are 0.
-void notes(ModelNotes& m, const RoutineSpec& r) {
-  noteSides(m, r, r.arrays.front(), {{3, false}, {4, false}});
-}
+// Both values are not given when they are 0; both are filled before either is compared.
+const std::vector<Reconciled> kReconciled = {{3, &kZeroFilledFirst}, {4, &kZeroFilledFirst}};
 
-const ModelRules kRules{.notes = notes, .explain = explainConflicts};
+const ModelRules kRules{.notes = noteSides, .explain = explainSides, .sides = &kReconciled};
 
 }  // namespace
 

@@ -1,112 +1,130 @@
 // Wilson set-up (VORAX_GM03I): a coefficient order per pair, a no-interaction flag per component,
 // and warnings where ln A of a pair is exceptionally large ten kelvin outside its temperature
 // range, or where no pair of a data set has a non-zero coefficient.
-#include <cmath>
+#include "models/wilson.hpp"
+
+#include <iterator>
 
 #include "models/arrays.hpp"
 #include "models/coefficients.hpp"
 #include "models/models.hpp"
 #include "models/reconciled.hpp"
+#include "models/records.hpp"
+#include "reading/numbers.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {
-namespace {
 
-const std::vector<std::string_view> kValues = {"a", "b", "c", "d", "tlower", "tupper", "e"};
+namespace wilson_rules {
 
-// Temperatures at which the Wilson set-up checks ln A of a pair: ten kelvin outside the pair's
-// range, with fall-backs of 0 and 100 degrees Celsius when the shifted bound leaves (0, 600) K.
-struct WilsonCheck {
-  double t;
-  bool fallBack;
-  double lnA;
-};
-
-WilsonCheck wilsonCheck(const double* v, bool lower) {
-  double t = lower ? v[4] - 10 : v[5] + 10;
-  bool fallBack = false;
-  if (lower && t <= 0) {
-    t = 273.15;
-    fallBack = true;
-  } else if (!lower && t >= 600) {
-    t = 373.15;
-    fallBack = true;
-  }
-  const double lnA = (((v[0] + v[2] * std::log(t)) + v[1] / t) + v[3] * t) + v[6] / (t * t);
-  return {t, fallBack, lnA};
+Check lowerCheck(double tlower) {
+  const double t = tlower - 10;
+  if (t <= 0) return {273.15, true};
+  return {t, false};
 }
 
-void notes(ModelNotes& m, const RoutineSpec& r) { noteAllZero(m, r, r.arrays.front()); }
+Check upperCheck(double tupper) {
+  const double t = tupper + 10;
+  if (t >= 600) return {373.15, true};
+  return {t, false};
+}
 
-// A range with one end only: the other end is 0.
+}  // namespace wilson_rules
+
+namespace {
+
+using wilson_rules::lowerCheck;
+using wilson_rules::upperCheck;
+
+constexpr std::string_view kValues[] = {"a", "b", "c", "d", "tlower", "tupper", "e"};
+constexpr int kLower = 5;  // tlower's value number
+constexpr int kUpper = 6;
+
+void notes(ModelNotes& m, const RoutineSpec& r) {
+  noteAllZero(m, r, r.arrays.front());
+  noteFlags(m, r, r.arrays.front(), FlagSide::First);
+}
+
+// A pair's temperature range with an end not given: that end is 0, which puts the check of
+// ln A where an engineer would not look for it.
 void entryNotes(const EntryValues& given, const EntryNote& note) {
   bool lower = false;
   bool upper = false;
+  bool coefficient = false;
   for (const auto& [v, x] : given) {
-    lower = lower || v == 5;
-    upper = upper || v == 6;
+    lower = lower || v == kLower;
+    upper = upper || v == kUpper;
+    for (int c : kCoefficients) coefficient = coefficient || (v == c && nonZero(x));
   }
-  if (lower == upper) return;
-  if (lower) {
-    note(5, kNoteOneBound,
+  const std::string atLower = formatReal(lowerCheck(0).t) + " K";
+  const std::string atUpper = formatReal(upperCheck(0).t) + " K";
+  if (lower && !upper) {
+    note(kLower, kNoteOneBound,
          "tlower is given without tupper: VORAX_GM03I takes tupper as 0 and makes the upper "
-         "check of ln A at 10 K (tupper + 10)");
-  } else {
-    note(6, kNoteOneBound,
+         "check of ln A at " +
+             atUpper + " (tupper + 10)");
+  } else if (upper && !lower) {
+    note(kUpper, kNoteOneBound,
          "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower "
-         "check of ln A at 273.15 K (the fall-back when tlower - 10 is not above 0)");
+         "check of ln A at " +
+             atLower + " (the fall-back when tlower - 10 is not above 0)");
+  } else if (!lower && !upper && coefficient) {
+    // A pair with no coefficient has ln A = 0 everywhere: nothing to say.
+    note(0, kNoteNoBounds,
+         "neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and checks ln A at " +
+             atLower + " (tlower - 10 is not above 0) and " + atUpper + " (tupper + 10)");
   }
 }
 
-// The warnings come where |ln A| exceeds 10 at either check temperature, and when a data set
-// has no non-zero coefficient at all.
+// Where a check was made, in the warning's words: "Tu + 10 = 10 K".
+std::string checkText(const RunFacts& run, bool lower, double bound) {
+  const wilson_rules::Check c = lower ? lowerCheck(bound) : upperCheck(bound);
+  const std::string shifted = lower ? "Tl - 10" : "Tu + 10";
+  const double at = lower ? bound - 10 : bound + 10;
+  if (c.fellBack) {
+    return run.number(c.t) + " K (" + shifted + " = " + run.number(at) + " K is " +
+           (lower ? "not above 0 K)" : "600 K or more)");
+  }
+  std::string text = shifted + " = " + run.number(c.t) + " K";
+  if (bound == 0)
+    text += std::string(" (") + (lower ? "tlower" : "tupper") + " 0, as when not given)";
+  return text;
+}
+
+// Each warning is explained from what the library printed: the records name the pair and the
+// data set, the gate call's number tells the check (1 lower, 2 upper); a warning the gate
+// declined has no records and gets no explanation. The pair's bounds come from its cells.
 std::vector<Explanation> explain(const RunFacts& run) {
-  std::vector<Explanation> out;
   const RoutineSpec& r = run.routine();
   const Problem& p = run.problem();
   const Dims d = run.dims();
   const ArraySpec& w = r.arrays[0];
   const ArraySpec& order = r.arrays[1];
-  auto num = [&](double x) { return run.number(x); };
-  for (Index s = 1; s <= d.nset; ++s) {
-    bool allZero = true;
-    const int table = run.table(order, s, 1);
-    for (Index i = 1; i <= d.n; ++i) {
-      for (Index j = 1; j <= d.n; ++j) {
-        if (i == j) continue;
-        double v[7];
-        for (int c = 0; c < 7; ++c) v[c] = run.before(w, {.s = s, .i = i, .j = j, .v = c + 1});
-        for (int c : {0, 1, 2, 3, 6}) {
-          if (v[c] != 0) allZero = false;
-        }
-        const WilsonCheck lo = wilsonCheck(v, true);
-        const WilsonCheck hi = wilsonCheck(v, false);
-        const double tl = v[4] - 10;
-        const double tu = v[5] + 10;
-        const std::string lower =
-            lo.fallBack ? num(lo.t) + " K (Tl - 10 = " + num(tl) + " K is not above 0 K)"
-                        : "Tl - 10 = " + num(lo.t) + " K";
-        const std::string upper =
-            hi.fallBack ? num(hi.t) + " K (Tu + 10 = " + num(tu) + " K is 600 K or more)"
-                        : "Tu + 10 = " + num(hi.t) + " K";
-        // Each warning names the check that drew it first, then the other one.
-        const std::string pair = "vorax: ln A of (" + id(p, i) + ", " + id(p, j) + "), data set " +
-                                 std::to_string(s) + ", is ";
-        const std::string atLower = num(lo.lnA) + " at " + lower;
-        const std::string atUpper = num(hi.lnA) + " at " + upper;
-        const std::string limit = "; the routine warns where |ln A| > 10";
-        if (std::fabs(lo.lnA) > 10) {
-          out.push_back(
-              {pair + atLower + " (the lower check) and " + atUpper + limit, table, i - 1, j - 1});
-        }
-        if (std::fabs(hi.lnA) > 10) {
-          out.push_back(
-              {pair + atUpper + " (the upper check) and " + atLower + limit, table, i - 1, j - 1});
-        }
-      }
+  const NamedComponents names(p);
+  std::vector<Explanation> out(run.gateCalls());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const std::vector<std::string>* records = run.printed(k);
+    if (records == nullptr || records->empty()) continue;
+    Index s = wholeNumber(records->front());
+    const auto pair = names.pair(*records);
+    if (!pair) {
+      // The all-zero warning: a data-set number only when there are several.
+      if (s == 0 && d.nset <= 1) s = 1;
+      if (s < 1 || s > d.nset) continue;
+      out[k] = {allZeroText(p, r, s), run.table(order, s, 1), -1, -1};
+      continue;
     }
-    if (allZero && p.host.suppressionSwitch != 100)
-      out.push_back({allZeroText(p, r, s), table, -1, -1});
+    if (s < 1 || s > d.nset) continue;
+    const auto [i, j] = *pair;
+    const bool lower = run.gateCall(k).messageNumber == 1;
+    const double tl = run.before(w, {.s = s, .i = i, .j = j, .v = kLower});
+    const double tu = run.before(w, {.s = s, .i = i, .j = j, .v = kUpper});
+    out[k] = {"vorax: |ln A| of (" + id(p, i) + ", " + id(p, j) + "), data set " +
+                  std::to_string(s) + ", exceeds 10 at the " + (lower ? "lower" : "upper") +
+                  " check, " + checkText(run, lower, lower ? tl : tu) + "; the " +
+                  (lower ? "upper" : "lower") + " check is at " +
+                  checkText(run, !lower, lower ? tu : tl),
+              run.table(order, s, 1), i - 1, j - 1};
   }
   return out;
 }
@@ -122,7 +140,8 @@ RoutineSpec wilson() {
           .section = "wilson",
           .call = Call::Nset,
           .parFetch = false,
-          .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7, kValues),
+          .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7,
+                               {std::begin(kValues), std::end(kValues)}),
                      coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
                      componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")},
           .rules = &kRules};

@@ -99,6 +99,9 @@ struct ReadOptions {
   // What a run may use in memory (--max-memory); 0: what this process may have.
   std::uint64_t maxMemory = 0;
   RunOutputs outputs;  // the outputs the run will write, for the memory they take
+  // The routines to run, in this order, in place of the file's own list (the command line's
+  // --routine); the notes are those of these routines. Empty: the file says.
+  std::vector<const RoutineSpec*> routines;
 };
 
 struct LoadResult {

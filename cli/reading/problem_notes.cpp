@@ -53,7 +53,7 @@ class ProblemReader::Notes : public ModelNotes {
   }
 
   void atSection(int kind, const std::string& text) override {
-    reader_.c_.note(Place() / r_.section, kind, text);
+    reader_.c_.note(sectionGiven() ? Place() / r_.section : Place(), kind, text);
   }
 
  private:

@@ -84,7 +84,12 @@ struct ProblemReader::Value {
 };
 
 ProblemReader::ProblemReader(Checker& c, Problem& p, const ReadOptions& options)
-    : c_(c), p_(p), options_(options) {}
+    : c_(c), p_(p), options_(options) {
+  if (!options.routines.empty()) {
+    p_.routines = options.routines;
+    sawRoutines_ = true;
+  }
+}
 
 // ---- Events -----------------------------------------------------------------------------------
 
@@ -304,7 +309,7 @@ void ProblemReader::readFrameMember(const Place& at, const Json& v) {
   } else if (key == "host") {
     readHost(v, at);
   } else if (key == "routines") {
-    sawRoutines_ = true;
+    sawRoutines_ = true;  // (already so when the command line names the routines)
     readRoutines(v, at);
   }
 }
@@ -426,7 +431,8 @@ void ProblemReader::readRoutines(const Json& list, const Place& at) {
     auto name = text(c_, list[k], at / k);
     if (!name) continue;
     if (const RoutineSpec* r = findRoutine(*name)) {
-      p_.routines.push_back(r);
+      // Checked all the same when the command line names the routines instead.
+      if (options_.routines.empty()) p_.routines.push_back(r);
     } else {
       c_.error(at / k,
                "unknown routine " + inQuotes(*name) + "; the routines are " + knownRoutines());

@@ -22,6 +22,7 @@ if(NOT TARGET vorax_cli_reader)
     ${vorax_cli_reading_dir}/numbers.cpp
     ${vorax_cli_reading_dir}/../models/arrays.cpp
     ${vorax_cli_reading_dir}/../models/reconciled.cpp
+    ${vorax_cli_reading_dir}/../models/records.cpp
     ${vorax_cli_reading_dir}/../models/coefficients.cpp
     ${vorax_cli_reading_dir}/../models/nrtl.cpp
     ${vorax_cli_reading_dir}/../models/wilson.cpp

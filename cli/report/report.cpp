@@ -349,29 +349,30 @@ class Builder {
   // What the model's explanations see of the run (its file in cli/models/ says what to say).
   class Facts : public RunFacts {
    public:
-    Facts(const Builder& b, const RoutineReport& report) : b_(b), report_(report) {}
+    Facts(const Builder& b, const RoutineReport& report) : b_(b), report_(report) {
+      // A print answers the gate call just before it.
+      const auto& services = b_.run_.services;
+      printOf_.assign(b_.run_.gateCalls.size(), kNone);
+      for (std::size_t c = 0; c + 1 < services.size(); ++c) {
+        if (services[c].service == "HOST_MSGCHECK" && services[c + 1].service == "HOST_MSGPRINT" &&
+            services[c].index < printOf_.size()) {
+          printOf_[services[c].index] = services[c + 1].index;
+        }
+      }
+    }
     const Problem& problem() const override { return b_.p_; }
     const RoutineSpec& routine() const override { return *b_.run_.routine; }
     Dims dims() const override { return b_.d_; }
     std::size_t gateCalls() const override { return b_.run_.gateCalls.size(); }
+    const refhost::GateCall& gateCall(std::size_t k) const override { return b_.run_.gateCalls[k]; }
     const std::vector<std::string>* printed(std::size_t k) const override {
-      const auto& services = b_.run_.services;
-      for (std::size_t c = 0; c + 1 < services.size(); ++c) {
-        if (services[c].service == "HOST_MSGCHECK" && services[c].index == k) {
-          if (services[c + 1].service != "HOST_MSGPRINT") return nullptr;
-          return &b_.run_.prints[services[c + 1].index].issued;
-        }
-      }
-      return nullptr;
+      return printOf_[k] == kNone ? nullptr : &b_.run_.prints[printOf_[k]].issued;
     }
     double before(const ArraySpec& a, const CellAddress& at) const override {
       return b_.c_.before(a, b_.element(a, at));
     }
     double after(const ArraySpec& a, const CellAddress& at) const override {
       return b_.c_.after(a, b_.element(a, at));
-    }
-    bool kept(const ArraySpec& a, const CellAddress& at) const override {
-      return b_.c_.classify(a, at) == Category::Kept;
     }
     int table(const ArraySpec& a, Index s, int v) const override {
       const std::string value = shownValue(a, v);
@@ -390,8 +391,10 @@ class Builder {
     std::string number(double x) const override { return displayNumber(x, b_.display_); }
 
    private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     const Builder& b_;
     const RoutineReport& report_;
+    std::vector<std::size_t> printOf_;  // by gate call: its print, or kNone
   };
 
   void notes(RoutineReport& report) const {

@@ -353,8 +353,81 @@ TEST(Check, NotesTellWhereTheLibrarysRulesWillSurprise) {
               "gives 0.47: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
               "component comes first in the list) and warns",
           "note: " + file +
+              ":1:284: /wilson/pairs/0/a: component C2 gets no-interaction flag 1 from "
+              "VORAX_GM03I although pair (C1, C2) has a non-zero coefficient: the flag "
+              "looks only at the pairs in which C2 comes first, and none of those has one",
+          "note: " + file +
               ":1:316: /uniquac: every pair coefficient (a, b, c, d, e) is zero or not given: "
               "VORAX_GM07 will warn that all binary parameters are zero"}));
+}
+
+// Each case: a problem's sections, and the one note `check` gives on them (empty: none).
+struct NoteCase {
+  const char* what;
+  std::string sections;
+  std::string note;
+};
+
+TEST(Check, NotesSayWhatTheModelsRulesWillDo) {
+  const std::vector<NoteCase> cases = {
+      // Wilson: a pair without a range is checked at 273.15 K (tlower 0 - 10 is not above 0)
+      // and at 10 K (tupper 0 + 10).
+      {"no range",
+       R"("wilson": {"pairs": [{"pair": ["C1", "C2"], "a": 1, "b": -200},
+                               {"pair": ["C2", "C1"], "a": 1, "tlower": 300, "tupper": 350}]})",
+       "/wilson/pairs/0: neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and "
+       "checks ln A at 273.15 K (tlower - 10 is not above 0) and 10 K (tupper + 10)"},
+      // A pair with no coefficient has ln A = 0 at any temperature.
+      {"no range, no coefficient",
+       R"("wilson": {"pairs": [{"pair": ["C1", "C2"], "a": 0},
+                               {"pair": ["C2", "C1"], "a": 1, "tlower": 300, "tupper": 350}]})",
+       "/wilson/pairs/1/a: component C1 gets no-interaction flag 1 from VORAX_GM03I although "
+       "pair (C2, C1) has a non-zero coefficient: the flag looks only at the pairs in which C1 "
+       "comes first, and none of those has one"},
+      // UNIQUAC's flag looks at the pairs in which the component comes second.
+      {"UNIQUAC flag",
+       R"("uniquac": {"pairs": [{"pair": ["C1", "C2"], "b": 5}, {"pair": ["C2", "C1"], "b": 0}]})",
+       "/uniquac/pairs/0/b: component C1 gets no-interaction flag 1 from VORAX_GM07 although "
+       "pair (C1, C2) has a non-zero coefficient: the flag looks only at the pairs in which C1 "
+       "comes second, and none of those has one"},
+      // NRTL: the first side is given only farther than the tolerance from 0.3, so a NaN there
+      // is not given; on the second side a NaN is given, and differs from 0.25.
+      {"alpha NaN on the second side",
+       R"("nrtl": {"pairs": [{"pair": ["C1", "C2"], "alpha": 0.25},
+                             {"pair": ["C2", "C1"], "alpha": "NaN"}]})",
+       "/nrtl/pairs/1/alpha: pair (C1, C2) gives alpha 0.25 and pair (C2, C1) gives NaN: "
+       "VORAX_GM15 keeps 0.25 on both sides (the side whose first component comes first in the "
+       "list) and warns"},
+      {"alpha NaN on the first side",
+       R"("nrtl": {"pairs": [{"pair": ["C1", "C2"], "alpha": "NaN"},
+                             {"pair": ["C2", "C1"], "alpha": 0.25}]})",
+       "/nrtl/pairs/0/alpha: alpha NaN of pair (C1, C2) is not a number, which VORAX_GM15 "
+       "counts as not given on the side whose first component comes first: it replaces it with "
+       "0.25, the value of pair (C2, C1)"},
+      // Value 4: a NaN is never 0, and never equal to itself.
+      {"v4 NaN on both sides",
+       R"("nrtl": {"pairs": [{"pair": ["C1", "C2"], "v4": "NaN"},
+                             {"pair": ["C2", "C1"], "v4": "NaN"}]})",
+       "/nrtl/pairs/1/v4: pair (C1, C2) gives v4 NaN and pair (C2, C1) gives NaN: VORAX_GM15 "
+       "keeps NaN on both sides (the side whose first component comes first in the list) and "
+       "warns"},
+      // 0 and -0 are both not given: nothing to note.
+      {"v4 0 and -0", R"("nrtl": {"pairs": [{"pair": ["C1", "C2"], "v4": 0.0},
+                                            {"pair": ["C2", "C1"], "v4": -0.0}]})",
+       ""},
+  };
+  for (const NoteCase& c : cases) {
+    const Scratch scratch;
+    const std::string file = scratch.write("notes.json", problemText(2, c.sections));
+    const Result r = vorax({"check", file});
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    std::vector<std::string> notes;
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("note: ", 0) == 0) notes.push_back(line.substr(6 + file.size() + 2));
+    }
+    EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
+        << c.what;
+  }
 }
 
 // ---- Pair entries from CSV tables --------------------------------------------------------------

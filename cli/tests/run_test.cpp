@@ -64,18 +64,49 @@ TEST(Report, SummaryComesFirstAndEachWarningIsExplained) {
   EXPECT_LT(wilson.out.find("host service HOST_OPTUSE"), wilson.out.find("warning \"GM15"));
 }
 
-TEST(Report, WilsonExplanationGivesTheTemperaturesAndLnA) {
+TEST(Report, WilsonExplanationGivesTheCheckTemperatures) {
   // Data set 2 of the example gives (ETHANOL, WATER) a = -1.1778, b = -192.3803 and no range
-  // (Tl = Tu = 0): the lower check falls back to 273.15 K, ln A = a + b/273.15 = -1.88210; the
-  // upper check is at Tu + 10 = 10 K, ln A = a + b/10 = -20.41583.
+  // (Tl = Tu = 0): the lower check falls back to 273.15 K, the upper check is at Tu + 10 = 10 K,
+  // where ln A = a + b/10 = -20.4 draws the warning of the upper check (gate call number 2).
   const std::string out = flat(vorax({"run", "examples/wilson_ethanol_water.json"}).out);
-  EXPECT_NE(out.find("273.15 K (Tl - 10 = -10 K is not above 0 K)"), std::string::npos) << out;
-  // The warning comes from the upper check; its explanation names that check first.
-  EXPECT_NE(out.find("vorax: ln A of (ETHANOL, WATER), data set 2, is -20.4158 at Tu + 10 = 10 K "
-                     "(the upper check) and -1.8821 at 273.15 K (Tl - 10 = -10 K is not above "
-                     "0 K); the routine warns where |ln A| > 10"),
+  // The pair and the data set are the ones the records name; the check is the gate call's.
+  EXPECT_NE(out.find("COMPONENTS \"ETHANOL \" AND \"WATER   \" IN THE WILSON MODEL. THIS MAY "
+                     "CAUSE COMPUTATIONAL DIFFICULTIES. vorax: |ln A| of (ETHANOL, WATER), data "
+                     "set 2, exceeds 10 at the upper check, Tu + 10 = 10 K (tupper 0, as when "
+                     "not given); the lower check is at 273.15 K (Tl - 10 = -10 K is not above "
+                     "0 K)"),
             std::string::npos)
       << out;
+  // ln A itself is the library's: the report does not work it out again.
+  EXPECT_EQ(out.find("-20.4"), std::string::npos) << out;
+}
+
+TEST(Report, NotesAndExplanationsAreThoseOfTheRoutinesThatRun) {
+  // The NRTL example has no "uniquac" section; --routine GM07 runs the UNIQUAC set-up alone.
+  const Result r = vorax({"run", "--routine", "GM07", "examples/nrtl_alcohols_water.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string out = flat(r.out);
+  // No NRTL note, since VORAX_GM15 does not run; the UNIQUAC set-up's all-zero warning is noted.
+  EXPECT_EQ(out.find("/nrtl/"), std::string::npos) << out;
+  EXPECT_NE(out.find("(top level): the problem has no \"uniquac\" section, so every pair "
+                     "coefficient is zero: VORAX_GM07 will warn that all binary parameters are "
+                     "zero"),
+            std::string::npos)
+      << out;
+  // The explanation names no section the problem does not have.
+  EXPECT_EQ(out.find("in the problem's \"uniquac\" section"), std::string::npos) << out;
+  EXPECT_NE(out.find("vorax: the problem has no \"uniquac\" section, so no pair has a non-zero "
+                     "coefficient (a, b, c, d or e): every coefficient order is 0 and every "
+                     "no-interaction flag 1"),
+            std::string::npos)
+      << out;
+  // The file's own routines are still checked by name.
+  const Scratch scratch;
+  const std::string file = scratch.write(
+      "routines.json", problemText(2, "\"routines\": [\"GM99\"], \"nrtl\": {\"pairs\": []}"));
+  const Result bad = vorax({"run", "--routine", "GM15", file});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("unknown routine \"GM99\""), std::string::npos) << bad.err;
 }
 
 TEST(Report, DigitsAndExact) {
