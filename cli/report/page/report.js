@@ -88,11 +88,13 @@ const grids = D.grids.map((g, index) => {
   for (const c of G.cats) G.counts[c]++;
   // The cells of each marked category, for the marks and the lists beside the grid.
   G.marked = {};
+  const into = CATS.map(() => null), filled = CATS.map(() => 0);
   for (const key of MARKED) {
-    const c = CATS.findIndex(x => x.key === key), cells = new Uint32Array(c < 0 ? 0 : G.counts[c]);
-    for (let k = 0, m = 0; m < cells.length; ++k) if (G.cats[k] === c) cells[m++] = k;
-    G.marked[key] = cells;
+    const c = KEY.indexOf(key);
+    G.marked[key] = new Uint32Array(c < 0 ? 0 : G.counts[c]);
+    if (c >= 0) into[c] = G.marked[key];
   }
+  for (let k = 0; k < G.cats.length; ++k) { const c = G.cats[k], cells = into[c]; if (cells) cells[filled[c]++] = k; }
   return G;
 });
 D.routines.forEach((r, ri) => r.warnings.forEach((w, wi) => {
@@ -143,16 +145,22 @@ function cellBefore(G, k) {
 
 // The conflicts of a grid, one entry a pair (the side kept first), and the cells given defaults.
 function conflictsAndDefaults(G) {
-  const n = G.g.n, conflicts = [], defaults = [];
+  const n = G.g.n;
   const isConflict = k => KEY[G.cats[k]] === "kept" || KEY[G.cats[k]] === "overwritten";
-  for (const k of G.marked.kept) conflicts.push(k);
+  // The kept sides, in order; and an overwritten side whose other side is not in conflict.
+  const alone = [];
   for (const k of G.marked.overwritten) {
     const i = Math.floor(k / n), j = k % n;
-    if (!isConflict(j * n + i)) conflicts.push(k);  // a conflict whose other side is not a cell of the grid
+    if (!isConflict(j * n + i)) alone.push(k);
   }
-  conflicts.sort((a, b) => a - b);
-  for (const k of G.marked["default"]) defaults.push(k);
-  return { conflicts, defaults };
+  let conflicts = G.marked.kept;
+  if (alone.length) {
+    conflicts = new Uint32Array(G.marked.kept.length + alone.length);
+    conflicts.set(G.marked.kept);
+    conflicts.set(alone, G.marked.kept.length);
+    conflicts.sort();
+  }
+  return { conflicts, defaults: G.marked["default"] };
 }
 
 // One grid on a canvas: the whole grid fitted at first; the wheel zooms about the pointer,
