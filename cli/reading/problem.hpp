@@ -10,6 +10,7 @@
 #include "reading/input_file.hpp"
 #include "reading/layout.hpp"
 #include "reading/memory.hpp"
+#include "reading/problem_arrays.hpp"
 #include "reading/problem_events.hpp"
 #include "reading/routines.hpp"
 
@@ -99,6 +100,8 @@ struct ReadOptions {
   // What a run may use in memory (--max-memory); 0: what this process may have.
   std::uint64_t maxMemory = 0;
   RunOutputs outputs;  // the outputs the run will write, for the memory they take
+  // Values given as arrays besides the file's sections (whose sections the file names).
+  const std::vector<ArrayValues>* arrays = nullptr;
 };
 
 struct LoadResult {
