@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -176,6 +177,23 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
   if (!values.empty()) o.arrays = &values;
   l->result = parseProblem(text, name, o);
   return l;
+}
+
+// A problem read from a folder of its own (CSV tables handed over as pandas tables): named
+// `name` again, and the tables by their names in that folder.
+void renameFolder(Loaded& l, const std::string& folder, const std::string& name) {
+  Problem& p = l.result.problem;
+  const std::string shown = p.file;
+  auto rename = [&](std::string& file) {
+    if (file == shown) {
+      file = name;
+    } else if (file.rfind(folder, 0) == 0) {
+      file.erase(0, folder.size());
+    }
+  };
+  for (Diagnostic& d : p.notes) rename(d.file);
+  for (Diagnostic& d : l.result.errors) rename(d.file);
+  p.file = name;
 }
 
 // What `vorax check` prints for the problem, and its exit status: (status, out, err).
@@ -394,8 +412,10 @@ py::list gridsOf(const Run& r) {
         const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
         for (py::ssize_t j = 0; j < cols; ++j) {
           const Cell& cell = row.cells[static_cast<std::size_t>(j)];
-          a(i, j) = cell.after;
-          b(i, j) = cell.changed ? cell.before : cell.after;
+          // A cell the routine does not work on has no value in the report.
+          const double none = std::numeric_limits<double>::quiet_NaN();
+          a(i, j) = cell.used ? cell.after : none;
+          b(i, j) = !cell.used ? none : cell.changed ? cell.before : cell.after;
           c(i, j) = cell.used ? static_cast<std::int16_t>(cell.category) : -1;
         }
       }
@@ -542,6 +562,17 @@ PYBIND11_MODULE(_vorax, m) {
   m.doc() = "The vorax command line's reading, running and reports, bound for Python";
   exportHostNames();
   m.attr("version") = VORAX_VERSION;
+  // Out of memory anywhere (the host's arrays, the copies a report compares, the report): said
+  // as the command line says it.
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const std::bad_alloc&) {
+      PyErr_SetString(PyExc_MemoryError,
+                      "vorax: out of memory: this problem needs more memory than this process "
+                      "may use");
+    }
+  });
 
   py::class_<Loaded, std::shared_ptr<Loaded>>(m, "Loaded")
       .def_property_readonly("ok", [](const Loaded& l) { return l.result.ok; })
@@ -587,6 +618,7 @@ PYBIND11_MODULE(_vorax, m) {
 
   m.def("load", &loadFile, py::arg("path"), py::arg("max_bytes") = 0);
   m.def("parse", &parseText, py::arg("text"), py::arg("name"), py::arg("arrays"));
+  m.def("rename_folder", &renameFolder, py::arg("loaded"), py::arg("folder"), py::arg("name"));
   m.def("check_text", &checkText, py::arg("loaded"), py::arg("json") = false);
   m.def("sections", &sectionsOf);
   m.def("known_routines", &knownRoutines);

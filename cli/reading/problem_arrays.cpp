@@ -33,11 +33,13 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
   };
   std::vector<Use> uses;
   for (const ArrayValues& av : arrays) {
-    const Place at = Place() / std::string_view(av.section) / std::string_view(av.field);
+    // A place keeps its parent by address: each one a variable of its own.
+    const Place root;
+    const Place sectionAt = root / std::string_view(av.section);
+    const Place at = sectionAt / std::string_view(av.field);
     const SectionSchema* s = findSection(av.section);
     if (!s) {
-      c_.error(Place() / std::string_view(av.section),
-               "unknown model section " + inQuotes(av.section));
+      c_.error(sectionAt, "unknown model section " + inQuotes(av.section));
       continue;
     }
     const ListSchema* l = s->list(av.list);

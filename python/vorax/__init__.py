@@ -184,8 +184,10 @@ class Problem:
             for file, csv in tables.items():
                 with open(_os.path.join(folder, file), "w", encoding="utf-8") as f:
                     f.write(csv)
-            loaded = _vorax.parse(text, _os.path.join(folder, self._name), arrays)
-            return self._checked(loaded, None, strip=folder + "/")
+            shown = _os.path.join(folder, _os.path.basename(self._name) or "problem")
+            loaded = _vorax.parse(text, shown, arrays)
+            _vorax.rename_folder(loaded, folder + "/", self._name)
+            return self._checked(loaded, None)
         finally:
             _shutil.rmtree(folder, ignore_errors=True)
 
@@ -217,21 +219,18 @@ class Problem:
                 out.append((name, l["name"], field, dataset, x, mask))
         return out
 
-    def _checked(self, loaded, path, strip=None):
+    def _checked(self, loaded, path):
         if loaded.ok:
             return loaded
         errors = loaded.errors
         lines = loaded.error_lines
+        if any(e["message"].startswith("out of memory") for e in errors):
+            raise MemoryError("\n".join(lines))
         if self._path is None:
             # Lines and columns would be those of text made here, which nobody has seen.
             for e in errors:
                 if e["pointer"] is not None:
                     e["line"] = e["column"] = None
-        if strip:
-            for e in errors:
-                for key in ("file", "text"):
-                    e[key] = e[key].replace(strip, "")
-            lines = [line.replace(strip, "") for line in lines]
         raise ProblemError(errors, lines)
 
     # -- what was read --
@@ -441,7 +440,8 @@ class Report:
         return found[0]
 
     def values(self, value, *, routine=None, dataset=None):
-        """The values after set-up of one pair value, as an n x n DataFrame by component."""
+        """The values after set-up of one pair value, as an n x n DataFrame by component (NaN
+        where the routine does not work on the cell, as on NRTL's diagonal)."""
         ids = self._run.components
         return _pd.DataFrame(self._grid(value, routine, dataset)["after"], index=ids,
                              columns=ids)
@@ -479,7 +479,7 @@ class Report:
         self._run.write_text(_os.fspath(path), "html")
 
     def to_csv(self, folder):
-        """The tables of ``vorax run --csv DIR``, written into ``folder``; their file names."""
+        """The tables of ``vorax run --csv DIR``, written into ``folder``; their paths."""
         return self._run.write_csv(_os.fspath(folder))
 
     def _repr_html_(self):
