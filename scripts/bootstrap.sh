@@ -27,7 +27,7 @@ packages=(
   "nodejs:/usr/bin/node"
   "zlib1g-dev:/usr/include/zlib.h"
   # The Python module vorax and its tests, for Debian's interpreter /usr/bin/python3.
-  "python3-dev:/usr/include/python3.11/Python.h"
+  "python3-dev:/usr/bin/python3-config"
   "python3-pybind11:/usr/include/pybind11/pybind11.h"
   "python3-numpy:/usr/lib/python3/dist-packages/numpy/__init__.py"
   "python3-pandas:/usr/lib/python3/dist-packages/pandas/__init__.py"
