@@ -11,6 +11,15 @@ SOURCE = os.environ.get("VORAX_SOURCE_DIR", os.path.join(os.path.dirname(__file_
 CLI = os.environ.get("VORAX_CLI", "vorax")
 
 
+def plain_env():
+    """The environment for programs other than the interpreter and vorax's own: without the
+    sanitizer's run time that a sanitized build preloads into the interpreter."""
+    env = dict(os.environ)
+    for key in ("LD_PRELOAD", "ASAN_OPTIONS"):
+        env.pop(key, None)
+    return env
+
+
 def source(*parts):
     return os.path.join(SOURCE, *parts)
 

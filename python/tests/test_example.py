@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import source
+from conftest import plain_env, source
 
 EXAMPLE = source("examples", "python", "nrtl_ethanol_water.py")
 
@@ -37,7 +37,7 @@ def test_the_example_from_an_installed_prefix(tmp_path):
         pytest.skip("VORAX_BUILD_DIR names no build tree to install from")
     prefix = tmp_path / "prefix"
     r = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)],
-                       capture_output=True, text=True)
+                       capture_output=True, text=True, env=plain_env())
     assert r.returncode == 0, r.stdout + r.stderr
     found = [os.path.join(d, f) for d, _, files in os.walk(prefix) for f in files
              if f.startswith("_vorax")]

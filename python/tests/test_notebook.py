@@ -12,7 +12,7 @@ import zlib
 import pytest
 
 import vorax
-from conftest import source
+from conftest import plain_env, source
 
 
 def png_colours(path):
@@ -74,7 +74,7 @@ def test_the_notebook_shows_the_page_of_html(tmp_path):
     r = subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
                         "--hide-scrollbars", f"--screenshot={shot}", "--window-size=1200,760",
                         "--virtual-time-budget=5000", f"file://{notebook}"],
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=120, env=plain_env())
     assert r.returncode == 0, r.stderr
     kept = os.environ.get("VORAX_PYTHON_TEST_OUTPUT")
     if kept:
