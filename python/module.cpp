@@ -66,8 +66,8 @@ std::string defaultModuleLibrary() {
   }
   const auto slash = self.rfind('/');
   if (slash != std::string::npos) {
-    const std::string beside = canonical(self.substr(0, slash) + "/" +
-                                         VORAX_PY_LIBDIR_FROM_MODULE + "/libvorax.so.1");
+    const std::string beside =
+        canonical(self.substr(0, slash) + "/" + VORAX_PY_LIBDIR_FROM_MODULE + "/libvorax.so.1");
     if (!beside.empty()) return beside;
   }
   return "libvorax.so.1";
@@ -149,9 +149,10 @@ std::shared_ptr<Loaded> loadFile(const std::string& path, std::uint64_t maxBytes
 }
 
 // One array handed over: (section, list, field, data set, values, given).
-using ArrayArgument = std::tuple<std::string, std::string, std::string, Index,
-                                 py::array_t<double, py::array::c_style | py::array::forcecast>,
-                                 py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>;
+using ArrayArgument =
+    std::tuple<std::string, std::string, std::string, Index,
+               py::array_t<double, py::array::c_style | py::array::forcecast>,
+               py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>;
 
 std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& name,
                                   const std::vector<ArrayArgument>& arrays) {
@@ -200,8 +201,8 @@ void renameFolder(Loaded& l, const std::string& folder, const std::string& name)
 std::tuple<int, std::string, std::string> checkText(const Loaded& l, bool json) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json,
-                                 out, err);
+  const int status =
+      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -475,8 +476,8 @@ py::list sectionsOf() {
           fields.append(py::make_tuple(f.name, layout == Layout::Record ? f.array->width : 0));
         }
         list["one_dataset"] =
-            l.kind == ListKind::Map || (!l.fields.empty() &&
-                                        l.fields.front().array->layout == Layout::ComponentOnce);
+            l.kind == ListKind::Map ||
+            (!l.fields.empty() && l.fields.front().array->layout == Layout::ComponentOnce);
       }
       list["fields"] = fields;
       lists.append(list);
@@ -580,7 +581,8 @@ PYBIND11_MODULE(_vorax, m) {
       .def_property_readonly("errors",
                              [](const Loaded& l) {
                                py::list out;
-                               for (const Diagnostic& d : l.result.errors) out.append(diagnostic(d));
+                               for (const Diagnostic& d : l.result.errors)
+                                 out.append(diagnostic(d));
                                return out;
                              })
       .def_property_readonly("error_lines", [](const Loaded& l) { return l.result.errorLines(); })
@@ -600,8 +602,7 @@ PYBIND11_MODULE(_vorax, m) {
       .def_property_readonly("title", [](const Loaded& l) { return l.result.problem.title; })
       .def_property_readonly("datasets", [](const Loaded& l) { return l.result.problem.datasets; })
       .def_property_readonly("groups", [](const Loaded& l) { return l.result.problem.groups; })
-      .def_property_readonly("sections",
-                             [](const Loaded& l) { return l.result.problem.sections; })
+      .def_property_readonly("sections", [](const Loaded& l) { return l.result.problem.sections; })
       .def_property_readonly("components",
                              [](const Loaded& l) {
                                py::list out;
@@ -630,8 +631,11 @@ PYBIND11_MODULE(_vorax, m) {
       .def("events", &eventsOf)
       .def("cells", &cellsOf)
       .def("grids", &gridsOf)
-      .def("write_text", [](const Run& r, const std::string& path,
-                            const std::string& what) { writeFile(path, what == "json" ? jsonOf(r) : htmlOf(r), what == "json" ? "JSON report" : "HTML page"); })
+      .def("write_text",
+           [](const Run& r, const std::string& path, const std::string& what) {
+             writeFile(path, what == "json" ? jsonOf(r) : htmlOf(r),
+                       what == "json" ? "JSON report" : "HTML page");
+           })
       .def("write_csv",
            [](const Run& r, const std::string& dir) {
              std::string error;
@@ -712,11 +716,13 @@ PYBIND11_MODULE(_vorax, m) {
   h.def("set_marker", &refhost::setMarker);
   h.def("set_tolerance", &refhost::setTolerance);
   h.def("set_control", [](Index cell, std::int64_t v) {
-    if (cell < 1 || cell > VORAX_ICON_SUPPRESSION_CELL) throw std::invalid_argument("vorax: HOST_ICON cell out of range");
+    if (cell < 1 || cell > VORAX_ICON_SUPPRESSION_CELL)
+      throw std::invalid_argument("vorax: HOST_ICON cell out of range");
     refhost::setControl(cell, v);
   });
   h.def("set_message_control", [](Index cell, std::int64_t v) {
-    if (cell < 1 || cell > VORAX_MSGCTL_GATE_CELL) throw std::invalid_argument("vorax: HOST_MSGCTL cell out of range");
+    if (cell < 1 || cell > VORAX_MSGCTL_GATE_CELL)
+      throw std::invalid_argument("vorax: HOST_MSGCTL cell out of range");
     refhost::setMessageControl(cell, v);
   });
   h.def("set_quote", [](const std::string& q) {
@@ -751,8 +757,8 @@ PYBIND11_MODULE(_vorax, m) {
         py::arg("library") = "");
   h.def("pair_element", &refhost::pairElement, py::arg("V"), py::arg("n"), py::arg("v"),
         py::arg("i"), py::arg("j"), py::arg("s") = 1);
-  h.def("component_element", &refhost::componentElement, py::arg("r"), py::arg("n"),
-        py::arg("c"), py::arg("i"), py::arg("s") = 1);
+  h.def("component_element", &refhost::componentElement, py::arg("r"), py::arg("n"), py::arg("c"),
+        py::arg("i"), py::arg("s") = 1);
   h.def("service_calls", []() {
     py::list out;
     for (const auto& c : refhost::serviceCalls()) out.append(py::make_tuple(c.service, c.index));

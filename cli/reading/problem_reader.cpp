@@ -896,8 +896,8 @@ void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, cons
       }
       // An element list fills two arrays: the atomic numbers and the numbers of atoms.
       giveValue(v.part == 0 ? *lc.stores[static_cast<std::size_t>(v.field - l.fields.data())]
-                      : store(s, *v.field, v.part),
-          elementOf(*v.field->array, d, v.at), v.x);
+                            : store(s, *v.field, v.part),
+                elementOf(*v.field->array, d, v.at), v.x);
     }
   }
 }

@@ -36,9 +36,10 @@ def test_the_example_from_an_installed_prefix(tmp_path):
     if not build:
         pytest.skip("VORAX_BUILD_DIR names no build tree to install from")
     prefix = tmp_path / "prefix"
-    r = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)],
-                       capture_output=True, text=True, env=plain_env())
-    assert r.returncode == 0, r.stdout + r.stderr
+    for component in ([], ["--component", "python"]):
+        r = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix), *component],
+                           capture_output=True, text=True, env=plain_env())
+        assert r.returncode == 0, r.stdout + r.stderr
     found = [os.path.join(d, f) for d, _, files in os.walk(prefix) for f in files
              if f.startswith("_vorax")]
     assert len(found) == 1
