@@ -143,3 +143,82 @@ def test_a_problem_runs_again():
     p = vorax.load(source(NRTL))
     first = p.run().to_json()
     assert p.run().to_json() == first
+
+
+def as_arrays(doc):
+    """A problem file's pair, component and map lists moved into arrays by value, masked where the
+    file gives nothing; what arrays cannot hold (groups, element lists, CSV tables) stays."""
+    ids = [c["id"] for c in doc["components"]]
+    at = {c: k for k, c in enumerate(ids)}
+    marker = doc.get("host", {}).get("missing_value_marker", 1e35)
+    words = {"NaN": math.nan, "-NaN": -math.nan, "Infinity": math.inf, "-Infinity": -math.inf}
+
+    def real(x):
+        # As the file writes reals: null is the missing-value marker, NaN and the infinities
+        # are words.
+        if isinstance(x, list):
+            return [real(v) for v in x]
+        return marker if x is None else words.get(x, x) if isinstance(x, str) else x
+
+    n = len(ids)
+    nset = doc.get("datasets", 1)
+    schema = {s["name"]: s for s in vorax._vorax.sections()}
+    sections = {}
+    for name, section in list(doc.items()):
+        if name not in schema or not isinstance(section, dict):
+            continue
+        arrays = {}
+        for l in schema[name]["lists"]:
+            entries = section.get(l["name"])
+            if entries is None:
+                continue
+            sets = 1 if l["one_dataset"] else nset
+            if l["kind"] == "pairs":
+                names = list(l["fields"])
+                for e in entries:
+                    given = dict(zip(names, e["values"])) if "values" in e else {
+                        k: v for k, v in e.items() if k in names}
+                    for key, x in given.items():
+                        a = arrays.setdefault(key, np.ma.masked_all((sets, n, n)))
+                        for s in ([e["dataset"]] if "dataset" in e else range(1, sets + 1)):
+                            a[s - 1, at[e["pair"][0]], at[e["pair"][1]]] = real(x)
+                del section[l["name"]]
+            elif l["kind"] == "map":
+                (field, _), = l["fields"]
+                a = np.ma.masked_all((n,))
+                for c, x in entries.items():
+                    a[at[c]] = real(x)
+                arrays[l["name"]] = a
+                del section[l["name"]]
+            elif l["kind"] == "components":
+                widths = dict((f, w) for f, w in l["fields"])
+                if any(k not in widths for e in entries for k in e
+                       if k not in ("component", "dataset", "notes", "source")):
+                    continue  # a field arrays do not take
+                for e in entries:
+                    for key, x in e.items():
+                        if key not in widths:
+                            continue
+                        w = widths[key]
+                        a = arrays.setdefault(key, np.ma.masked_all(
+                            (sets, n, w) if w else (sets, n)))
+                        for s in ([e["dataset"]] if "dataset" in e else range(1, sets + 1)):
+                            a[s - 1, at[e["component"]]] = real(x)
+                del section[l["name"]]
+        if arrays:
+            sections[name] = arrays  # each with the data set first
+    return sections
+
+
+def test_every_example_from_arrays_gives_the_files_report(examples):
+    for path in examples:
+        with open(source(path)) as f:
+            doc = json.load(f)
+        if any(isinstance(s, dict) and any(k.endswith("_csv") for k in s) for s in doc.values()):
+            continue
+        by_file = comparable(vorax.load(source(path)).run())
+        sections = as_arrays(doc)
+        if not sections:
+            continue  # groups and element lists only
+        by_arrays = comparable(vorax.Problem(doc, name=source(path), **sections).run())
+        assert by_arrays == by_file, path

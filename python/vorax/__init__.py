@@ -58,8 +58,10 @@ def sections():
         for l in s["lists"]:
             if l["kind"] == "pairs":
                 lists[l["name"]] = list(l["fields"])
-            elif l["kind"] in ("components", "map"):
+            elif l["kind"] == "components":
                 lists[l["name"]] = [name for name, _ in l["fields"]]
+            elif l["kind"] == "map":
+                lists[l["name"]] = [l["name"]]  # one value per component, by the list's name
         out[s["name"]] = lists
     return out
 
@@ -105,6 +107,8 @@ class Problem:
 
     Raises ProblemError when the problem is not valid.
     """
+
+    _loaded = None
 
     def __init__(self, problem=None, *, components=None, datasets=None, host=None,
                  routines=None, title=None, name="(python)", **sections):
@@ -197,9 +201,13 @@ class Problem:
             if l["kind"] == "pairs":
                 for v in l["fields"]:
                     by_name.setdefault(v, []).append((l, v, True))
-            elif l["kind"] in ("components", "map"):
+            elif l["kind"] == "components":
                 for f, _width in l["fields"]:
                     by_name.setdefault(f, []).append((l, f, False))
+            elif l["kind"] == "map":
+                # A map by component ("selector": {"WATER": 0, ...}) is named by its list.
+                for f, _width in l["fields"]:
+                    by_name.setdefault(l["name"], []).append((l, f, False))
         out = []
         for key, value in given.items():
             key = str(key)
@@ -283,6 +291,8 @@ class Problem:
         return Report(run)
 
     def __repr__(self):
+        if self._loaded is None:
+            return "<vorax.Problem (not read)>"
         return (f"<vorax.Problem {self.file!r}: {len(self.components)} components, "
                 f"{self.datasets} data set(s), routines {', '.join(self.routines) or 'none'}>")
 
