@@ -26,6 +26,12 @@ packages=(
   # The page's script is parse-checked with node; its screenshots are read with zlib.
   "nodejs:/usr/bin/node"
   "zlib1g-dev:/usr/include/zlib.h"
+  # The Python module vorax and its tests, for Debian's interpreter /usr/bin/python3.
+  "python3-dev:/usr/bin/python3-config"
+  "python3-pybind11:/usr/include/pybind11/pybind11.h"
+  "python3-numpy:/usr/lib/python3/dist-packages/numpy/__init__.py"
+  "python3-pandas:/usr/lib/python3/dist-packages/pandas/__init__.py"
+  "python3-pytest:/usr/lib/python3/dist-packages/pytest/__init__.py"
 )
 
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.

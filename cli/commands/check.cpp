@@ -31,7 +31,11 @@ std::vector<std::string> noteLines(const Problem& problem) {
 
 int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
                  std::ostream& err) {
-  const LoadResult r = loadProblemFile(path, options);
+  return reportCheck(loadProblemFile(path, options), path, json, out, err);
+}
+
+int reportCheck(const LoadResult& r, const std::string& path, bool json, std::ostream& out,
+                std::ostream& err) {
   const Problem& p = r.problem;
   if (json) {
     Json doc = Json::object();

@@ -14,6 +14,10 @@ namespace vorax::cli {
 int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
                  std::ostream& err);
 
+// The same for a problem already read (`path` names it where the reading did not).
+int reportCheck(const LoadResult& result, const std::string& path, bool json, std::ostream& out,
+                std::ostream& err);
+
 // The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
 std::vector<std::string> noteLines(const Problem& problem);
 

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -34,6 +33,7 @@
 #include "report/loader.hpp"
 #include "report/report.hpp"
 #include "report/run.hpp"
+#include "report/session.hpp"
 
 namespace {
 
@@ -204,43 +204,23 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   const Host host(problem,
                   options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
   problem.releaseGivenValues();  // the host holds them now
-  // One routine after another on the same host, as a host prepares a problem. The copies of
-  // the host taken around a routine are dropped once its report is made.
   const Display display{options.exact ? 0 : options.digits, problem.host.marker};
-  std::deque<RoutineRun> runs;
-  std::vector<RoutineReport> reports;
-  std::size_t printed = 0;
-  std::size_t unexpected = 0;
-  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
-    progress.step("running " + std::string(problem.routines[k]->name) + " (" +
-                  std::to_string(k + 1) + " of " + std::to_string(problem.routines.size()) + ")");
-    RoutineRun& run =
-        runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
-    reports.push_back(buildReport(problem, host, run, display));
-    run.before = {};
-    run.after = {};
-    run.arraysAfter.clear();
-    printed += reports.back().printed;
-    unexpected += reports.back().unexpected;
-    for (const auto& line : run.unitLines) {
-      if (tracing) outputs.trace.stream() << line.text << "\n";
-    }
-  }
-  progress.step("writing the report");
-  markRepeatedTables(reports);
-  ReportOptions report{options.traceFile, library.path(), display, options.full, {}};
-  // The report names its problem file once; each note gives only where in it.
-  for (const Diagnostic& note : problem.notes) {
-    std::string text = note.text();
-    if (note.file == problem.file && text.rfind(note.file + ":", 0) == 0) {
-      text.erase(0, note.file.size() + 1);
-    }
-    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    report.notes.push_back(text);
-  }
-  if (problem.notesNotShown > 0) {
-    report.notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
-  }
+  Session session;
+  runSession(
+      problem, host, entries, display, session,
+      [&](std::size_t k) {
+        progress.step("running " + std::string(problem.routines[k]->name) + " (" +
+                      std::to_string(k + 1) + " of " + std::to_string(problem.routines.size()) +
+                      ")");
+      },
+      [&](const std::string& line) {
+        if (tracing) outputs.trace.stream() << line << "\n";
+      });
+  const std::vector<RoutineReport>& reports = session.reports;
+  const std::size_t printed = session.printed;
+  const std::size_t unexpected = session.unexpected;
+  ReportOptions report{options.traceFile, library.path(), display, options.full,
+                       reportNotes(problem)};
   // The files first, each finished under a temporary name: a failure leaves standard output
   // untouched and earlier outputs as they were.
   auto failed = [&progress](const std::string& error) {

@@ -10,6 +10,7 @@
 #include "reading/input_file.hpp"
 #include "reading/layout.hpp"
 #include "reading/memory.hpp"
+#include "reading/problem_arrays.hpp"
 #include "reading/problem_events.hpp"
 #include "reading/routines.hpp"
 
@@ -102,6 +103,8 @@ struct ReadOptions {
   // The routines to run, in this order, in place of the file's own list (the command line's
   // --routine); the notes are those of these routines. Empty: the file says.
   std::vector<const RoutineSpec*> routines;
+  // Values given as arrays besides the file's sections (whose sections the file names).
+  const std::vector<ArrayValues>* arrays = nullptr;
 };
 
 struct LoadResult {

@@ -85,10 +85,22 @@ Diagnostic ProblemReader::entryPlace(const ListCache& lc, std::uint32_t code,
                       {},         {Origin::csvLine(code), 1},
                       {},         k < lc.csvFields.size() ? lc.csvFields[k] : -1};
   }
+  if ((code & Origin::kArrays) != 0) {
+    // "/nrtl/alpha/ETHANOL/WATER": the value's array, its row and its column.
+    const std::string at = originText(lc, code);
+    return Diagnostic{
+        c_.file(),
+        true,
+        lc.arraysPointer + "/" + pointerToken(name) + at.substr(lc.arraysPointer.size()),
+        {},
+        {}};
+  }
   return Diagnostic{c_.file(), true, originText(lc, code) + "/" + pointerToken(name), {}, {}};
 }
 
 void ProblemReader::finishSections() {
+  // Values given as arrays are stored as the file's entries are, before anything is noted.
+  if (options_.arrays) readArrays(*options_.arrays);
   // Each routine that runs once, in the table's order.
   for (const RoutineSpec& r : routineTable()) {
     if (!r.rules || !r.rules->notes || !runs(p_, r)) continue;

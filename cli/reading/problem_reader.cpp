@@ -577,8 +577,7 @@ GivenValues& ProblemReader::store(const SectionSchema& s, const Field& f, int pa
   return g;
 }
 
-namespace {
-void set(GivenValues& g, Index element, double x) {
+void giveValue(GivenValues& g, Index element, double x) {
   const auto k = static_cast<std::size_t>(element - 1);
   if (k >= g.x.size()) return;
   g.x[k] = x;
@@ -587,7 +586,6 @@ void set(GivenValues& g, Index element, double x) {
     ++g.count;
   }
 }
-}  // namespace
 
 std::optional<std::uint32_t> ProblemReader::claim(ListCache& lc, Index entities, Index entity,
                                                   DataSets sets, Origin origin) {
@@ -612,6 +610,12 @@ std::optional<std::uint32_t> ProblemReader::claim(ListCache& lc, Index entities,
 std::string ProblemReader::originText(const ListCache& lc, std::uint32_t code) const {
   if ((code & Origin::kCsv) != 0) {
     return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
+  }
+  if ((code & Origin::kArrays) != 0) {
+    const auto n = static_cast<std::uint32_t>(p_.components.size());
+    const std::uint32_t at = code & ~Origin::kArrays;
+    const auto id = [&](std::uint32_t k) { return "/" + pointerToken(p_.components[k].id); };
+    return lc.arraysPointer + (lc.valueNames.empty() ? id(at) : id(at % n) + id(at / n));
   }
   return lc.jsonPointer + "/" + std::to_string(code - 1);
 }
@@ -695,7 +699,7 @@ void ProblemReader::storePair(const SectionSchema& s, const ListSchema& l, Index
   const Dims d = p_.dims();
   for (Index ds = sets.first; ds <= sets.last; ++ds) {
     for (const auto& [v, x] : values) {
-      set(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
+      giveValue(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
     }
   }
 }
@@ -897,9 +901,9 @@ void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, cons
         v.at.i = *number;
       }
       // An element list fills two arrays: the atomic numbers and the numbers of atoms.
-      set(v.part == 0 ? *lc.stores[static_cast<std::size_t>(v.field - l.fields.data())]
-                      : store(s, *v.field, v.part),
-          elementOf(*v.field->array, d, v.at), v.x);
+      giveValue(v.part == 0 ? *lc.stores[static_cast<std::size_t>(v.field - l.fields.data())]
+                            : store(s, *v.field, v.part),
+                elementOf(*v.field->array, d, v.at), v.x);
     }
   }
 }
@@ -911,7 +915,7 @@ void ProblemReader::readMapValue(const SectionSchema& s, const ListSchema& l, co
   const auto i = componentIndex(name, at);
   const auto x = value(*f.array, v, at);
   if (!i || !x) return;
-  set(*cache(s, l).stores.front(), elementOf(*f.array, p_.dims(), {.i = *i}), *x);
+  giveValue(*cache(s, l).stores.front(), elementOf(*f.array, p_.dims(), {.i = *i}), *x);
 }
 
 // HOST_PARFETCH's answer per data set: one integer for all, or a list of one per data set.

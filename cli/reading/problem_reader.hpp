@@ -17,6 +17,7 @@
 
 #include "models/model.hpp"
 #include "reading/problem.hpp"
+#include "reading/problem_arrays.hpp"
 #include "reading/problem_check.hpp"
 #include "reading/problem_events.hpp"
 #include "reading/problem_schema.hpp"
@@ -34,11 +35,16 @@ struct DataSets {
 struct Origin {
   static constexpr std::uint32_t kCsv = 0x80000000u;
   static constexpr std::uint32_t kCsvBackward = 0x40000000u;  // a data-bank row's pair (j, i)
+  static constexpr std::uint32_t kArrays = 0x20000000u;
   // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line (with kCsvBackward for the
-  // row's second pair)
+  // row's second pair); kArrays | (i - 1) + n (j - 1) for pair (i, j) of arrays, kArrays | (i - 1)
+  // for component i.
   std::uint32_t code = 0;
   static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
 };
+
+// Records element `element` of `g` as given, with the value `x`.
+void giveValue(GivenValues& g, Index element, double x);
 
 class ProblemReader : public Consumer {
  public:
@@ -57,8 +63,10 @@ class ProblemReader : public Consumer {
   void finishCombined();
   bool restart() const { return restart_; }
   bool stopped() const override { return restart_ || stop_; }
-  // After the second pass: the notes on rules that may surprise.
+  // After the second pass: the values given as arrays (ReadOptions::arrays), then the notes on
+  // rules that may surprise.
   void finishSections();
+  void readArrays(const std::vector<ArrayValues>& arrays);
 
   // Consumer
   Take take(const Place& at, ValueKind kind) override;
@@ -103,6 +111,7 @@ class ProblemReader : public Consumer {
     std::string jsonPointer;                // of the list in the problem file, if given there
     std::string csvFile;                    // the CSV table the list was given in, if any
     std::vector<int> csvFields;  // its column of each value, pair (i, j)'s then (j, i)'s; -1
+    std::string arraysPointer;   // "/nrtl" when given as arrays
   };
   // "/nrtl/pairs/3" or "FILE:LINE" for an earlier entry of a list.
   std::string originText(const ListCache& lc, std::uint32_t code) const;

@@ -14,6 +14,7 @@ if(NOT TARGET vorax_cli_reader)
     ${vorax_cli_reading_dir}/problem_reader.cpp
     ${vorax_cli_reading_dir}/problem_notes.cpp
     ${vorax_cli_reading_dir}/problem_csv.cpp
+    ${vorax_cli_reading_dir}/problem_arrays.cpp
     ${vorax_cli_reading_dir}/csv.cpp
     ${vorax_cli_reading_dir}/routines.cpp
     ${vorax_cli_reading_dir}/layout.cpp

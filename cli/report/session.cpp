@@ -1,0 +1,44 @@
+#include "report/session.hpp"
+
+#include "reading/numbers.hpp"
+
+namespace vorax::cli {
+
+void runSession(const Problem& problem, const Host& host, const std::vector<void*>& entries,
+                const Display& display, Session& session,
+                const std::function<void(std::size_t)>& step,
+                const std::function<void(const std::string&)>& traceLine) {
+  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
+    if (step) step(k);
+    RoutineRun& run =
+        session.runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
+    session.reports.push_back(buildReport(problem, host, run, display));
+    run.before = {};
+    run.after = {};
+    run.arraysAfter.clear();
+    session.printed += session.reports.back().printed;
+    session.unexpected += session.reports.back().unexpected;
+    if (traceLine) {
+      for (const auto& line : run.unitLines) traceLine(line.text);
+    }
+  }
+  markRepeatedTables(session.reports);
+}
+
+std::vector<std::string> reportNotes(const Problem& problem) {
+  std::vector<std::string> notes;
+  for (const Diagnostic& note : problem.notes) {
+    std::string text = note.text();
+    if (note.file == problem.file && text.rfind(note.file + ":", 0) == 0) {
+      text.erase(0, note.file.size() + 1);
+    }
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    notes.push_back(text);
+  }
+  if (problem.notesNotShown > 0) {
+    notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
+  }
+  return notes;
+}
+
+}  // namespace vorax::cli

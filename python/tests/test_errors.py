@@ -1,0 +1,101 @@
+"""Errors are Python exceptions with the command line's texts; nothing ends the interpreter."""
+
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+
+import vorax
+from conftest import source, vorax_cli
+
+
+def bad_files():
+    folder = source("cli", "tests", "bad")
+    return sorted(os.path.join("cli", "tests", "bad", f) for f in os.listdir(folder))
+
+
+@pytest.mark.parametrize("path", bad_files())
+def test_bad_files_raise_the_errors_of_vorax_check(path):
+    os.chdir(source())
+    status, out, err = vorax_cli("check", path)
+    assert status == 2
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.load(path)
+    assert isinstance(e.value, ValueError)
+    assert str(e.value) + "\n" == err
+    assert [x["text"] for x in e.value.errors] == err.splitlines()[: len(e.value.errors)]
+
+
+def test_a_dict_tells_every_error_by_its_pointer():
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem({
+            "components": [{"id": "A"}, {"id": "A"}, {"id": "TOOLONGNAME"}],
+            "nrtl": {"pairs": [{"pair": ["A", "C"], "alpha": "x"}]},
+        }, name="mine")
+    texts = [x["text"] for x in e.value.errors]
+    assert len(texts) >= 3
+    assert all(t.startswith("mine: /") for t in texts)
+    assert all(x["line"] is None for x in e.value.errors)
+
+
+def test_arrays_of_the_wrong_shape_or_name_are_located_errors():
+    ids = ["A", "B", "C"]
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem(components=ids, datasets=2,
+                      nrtl={"alpha": np.zeros((2, 3)), "v2": {3: np.zeros((3, 3))}})
+    assert [x["pointer"] for x in e.value.errors] == ["/nrtl/alpha", "/nrtl/v2"]
+    assert "2 x 3 values; the problem's 3 components take 3 x 3" in str(e.value)
+    assert "data set 3 does not exist" in str(e.value)
+    with pytest.raises(TypeError, match="unknown value 'beta'"):
+        vorax.Problem(components=ids, nrtl={"beta": np.zeros((3, 3))})
+    with pytest.raises(ValueError, match="unknown component 'D'"):
+        import pandas as pd
+        vorax.Problem(components=ids, nrtl={"alpha": pd.DataFrame([[1.0]], index=["D"],
+                                                                  columns=["A"])})
+
+
+def test_a_cell_given_twice_by_entries_and_arrays():
+    alpha = np.ma.masked_all((2, 2))
+    alpha[0, 1] = 0.2
+    with pytest.raises(vorax.ProblemError, match=r"given twice .*also at /nrtl/pairs/0"):
+        vorax.Problem({"components": [{"id": "A"}, {"id": "B"}],
+                       "nrtl": {"pairs": [{"pair": ["A", "B"], "alpha": 0.4}]}},
+                      nrtl={"alpha": alpha})
+
+
+def test_the_library_missing_is_an_exception():
+    p = vorax.load(source("examples/nrtl_alcohols_water.json"))
+    with pytest.raises(RuntimeError, match="cannot load the vorax library /nonexistent"):
+        p.run(library="/nonexistent/libvorax.so")
+    with pytest.raises(ValueError, match="no such routine"):
+        p.run(routines=["GM99"])
+    assert p.run(routines=["GM15"]).summary_line.startswith("run: 1 routine")
+
+
+def test_out_of_memory_is_a_memory_error():
+    # In a child whose address space is limited: the host's arrays of 4000 components do not
+    # fit, and the interpreter lives on to say so.
+    if os.environ.get("VORAX_PYTHON_SANITIZED"):
+        pytest.skip("AddressSanitizer reserves more address space than the limit allows")
+    code = textwrap.dedent("""
+        import resource, sys
+        import numpy as np
+        import vorax
+        n = 4000
+        ids = ["C%d" % k for k in range(n)]
+        alpha = np.full((n, n), 0.2)
+        resource.setrlimit(resource.RLIMIT_AS, (1500 << 20, 1500 << 20))
+        try:
+            vorax.Problem(components=ids, nrtl={"alpha": alpha}).run()
+        except MemoryError as e:
+            print("MemoryError:", e)
+            sys.exit(0)
+        sys.exit(1)
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "out of memory" in r.stdout

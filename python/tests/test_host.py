@@ -1,0 +1,58 @@
+"""The lower level: the reference host's areas and arrays as numpy views, a routine called by
+name, the service calls and printed records read back."""
+
+import numpy as np
+import pytest
+
+import vorax
+from vorax import host
+
+
+def test_gm15_on_a_host_laid_out_in_python():
+    host.reset()
+    host.set_components([("A", "H2O"), ("B", "C2H6O")])
+    host.set_tolerance(1e-6)
+    slot, cells, shape = host.layouts()["GM15_PARAMETERS"]
+    assert (slot, cells, shape) == (481, 8, "ordered pair")
+    p = host.place("GM15_PARAMETERS", n=2)
+    assert p.shape == (8 * 2 * 2,)
+    at = lambda v, i, j: host.pair_element(8, 2, v, i, j) - 1
+    p[:] = 0.0
+    p[at(3, 1, 1)] = p[at(3, 2, 2)] = 0.3
+    p[at(3, 1, 2)], p[at(3, 2, 1)] = 0.2, 0.47   # both sides given, different: NRTL/3
+    p[at(4, 2, 1)] = -1.5                        # one side given: taken silently
+    host.call("VORAX_GM15", nset=1)
+    assert p[at(3, 2, 1)] == 0.2 and p[at(4, 1, 2)] == -1.5
+    services = [s for s, _ in host.service_calls()]
+    assert services == ["HOST_OPTGET", "HOST_OPTUSE", "HOST_MSGCHECK", "HOST_MSGPRINT"]
+    gate = host.gate_calls()[0]
+    assert gate["name"] == "GM15            " and (gate["class"], gate["number"]) == (2, 1)
+    records = host.prints()[0]
+    assert [len(r) for r in records] == [80, 80]
+    assert 'NRTL/3 BINARY PARAMETERS FOR COMPONENTS "A       "-"B       "' in records[0]
+    assert "NOT SYMMETRIC (DATA SET   1); VALUE ASSUMED =  0.200" in records[1]
+    # The areas are views of the host itself.
+    assert host.area("HOST_NCOMP")[0] == 2
+    assert host.area("HOST_RCON")[1] == 1e-6
+    assert host.area("HOST_PLOC")[480] != 0
+    del p
+
+
+def test_the_host_is_not_reset_under_a_live_view():
+    host.reset()
+    view = host.place("GM15_PARAMETERS", n=3)
+    with pytest.raises(RuntimeError, match="still alive"):
+        host.reset()
+    with pytest.raises(RuntimeError, match="still alive"):
+        vorax.Problem(components=["A", "B"], nrtl={"alpha": np.full((2, 2), 0.3)}).run()
+    del view
+    host.reset()
+
+
+def test_names_that_do_not_exist():
+    with pytest.raises(ValueError, match="no array layout GM99_PARAMETERS; the layouts are"):
+        host.place("GM99_PARAMETERS", n=2)
+    with pytest.raises(ValueError, match="no such routine"):
+        host.call("GM99")
+    with pytest.raises(ValueError, match="no host area"):
+        host.area("HOST_NOTHING")

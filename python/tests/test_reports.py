@@ -1,0 +1,77 @@
+"""The report from Python against the command line's on the bundled examples: the categories of
+every cell, and the JSON, HTML and CSV outputs byte for byte."""
+
+import filecmp
+import os
+
+import pytest
+
+import vorax
+from conftest import cli_json, source, vorax_cli
+
+
+def test_cell_categories_are_the_command_lines(examples):
+    for path in examples:
+        doc = cli_json(path)
+        cells = vorax.load(source(path)).run().cells
+        expected = []
+        for routine in doc["routines"]:
+            for table in routine["tables"]:
+                for row in table["rows"]:
+                    for column, cell in zip(table["columns"], row["cells"]):
+                        if cell is not None:
+                            expected.append((routine["routine"], table["title"], row["label"],
+                                             column, cell["category"]))
+        pairs = cells["j"].astype(str) != ""
+        seen = list(zip(cells["routine"].astype(str), cells["table"].astype(str),
+                        cells["i"].astype(str),
+                        cells["j"].astype(str).where(pairs, cells["value"].astype(str)),
+                        cells["category"].astype(str)))
+        assert seen == expected, path
+
+
+def test_summary_and_warnings_are_the_command_lines(examples):
+    for path in examples:
+        doc = cli_json(path)
+        report = vorax.load(source(path)).run()
+        assert list(report.summary["summary"]) == [r["summary"] for r in doc["routines"]]
+        assert report.summary_line == doc["summary"]
+        records = [w["records"] for r in doc["routines"] for w in r["warnings"]]
+        assert list(report.warnings["records"]) == records, path
+        assert report.warnings_printed == doc["warnings_printed"]
+
+
+@pytest.mark.parametrize("path", ["examples/alcohols_water.json",
+                                  "examples/water_hydrocarbons_tau.json",
+                                  "examples/synthetic_solvents_30.json"])
+def test_outputs_are_what_the_command_line_writes(path, tmp_path):
+    cli = tmp_path / "cli"
+    status, out, err = vorax_cli("run", path, "--json", "--html", str(tmp_path / "cli.html"),
+                                 "--csv", str(cli))
+    assert status == 0, err
+    # The command line names the problem as it was given, relative to the source tree.
+    os.chdir(source())
+    report = vorax.load(path).run()
+    assert report.to_json() == out
+    report.to_json(tmp_path / "py.json")
+    assert (tmp_path / "py.json").read_text() == out
+    report.to_html(tmp_path / "py.html")
+    assert (tmp_path / "py.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
+    files = [os.path.basename(f) for f in report.to_csv(tmp_path / "py")]
+    assert sorted(files) == sorted(os.listdir(cli))
+    match, mismatch, errors = filecmp.cmpfiles(cli, tmp_path / "py", files, shallow=False)
+    assert mismatch == [] and errors == []
+    status, text, _ = vorax_cli("run", path)
+    assert report.text == text
+
+
+def test_check_is_what_vorax_check_prints(examples):
+    os.chdir(source())
+    for path in examples:
+        status, out, err = vorax_cli("check", path)
+        check = vorax.load(path).check()
+        assert check.valid and status == 0
+        assert check.text == out
+        status, out, err = vorax_cli("check", "--json", path)
+        import json
+        assert check.json == json.loads(out)

@@ -1,0 +1,224 @@
+"""One problem given as a file, as the problem file's structure in Python objects, as arrays
+(numpy, masked arrays, pandas tables) and as a pandas table in a CSV layout: the same report."""
+
+import json
+import math
+import re
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import vorax
+from conftest import source
+
+NRTL = "examples/nrtl_alcohols_water.json"
+IDS = ["ETHANOL", "PROPANOL", "WATER"]
+
+
+def comparable(report):
+    """The JSON report without where the notes point: a file's entry, an array's cell."""
+    doc = json.loads(report.to_json())
+    doc["notes"] = [re.sub(r"^\S*: ", "", n) for n in doc["notes"]]
+    return doc
+
+
+def nrtl_arrays():
+    # The published ethanol-water and 1-propanol-water NRTL values of the example, by pair:
+    # row i, column j; masked where the example gives nothing.
+    alpha = np.ma.masked_all((3, 3))
+    v2 = np.ma.masked_all((3, 3))
+    alpha[2, 0] = 0.2937
+    alpha[1, 2] = 0.5081
+    alpha[2, 1] = 0.2937
+    v2[0, 2], v2[2, 0] = -29.1666, 624.8658
+    v2[1, 2], v2[2, 1] = 251.8103, 823.5516
+    return alpha, v2
+
+
+def frame():
+    with open(source(NRTL)) as f:
+        doc = json.load(f)
+    return {"title": doc["title"], "components": doc["components"]}
+
+
+def test_file_dict_arrays_and_tables_give_one_report():
+    path = source(NRTL)
+    by_file = comparable(vorax.load(path).run())
+    with open(path) as f:
+        doc = json.load(f)
+    by_dict = comparable(vorax.Problem(doc, name=path).run())
+    alpha, v2 = nrtl_arrays()
+    by_arrays = comparable(vorax.Problem(frame(), nrtl={"alpha": alpha, "v2": v2},
+                                         name=path).run())
+    # pandas: None where nothing is given; rows and columns by name, in any order.
+    a = pd.DataFrame([[0.5081, None, None], [None, 0.2937, 0.2937]], index=["PROPANOL", "WATER"],
+                     columns=["WATER", "ETHANOL", "PROPANOL"], dtype=object)
+    b = pd.DataFrame([[None if v2.mask[i, j] else v2[i, j] for j in range(3)] for i in range(3)],
+                     index=IDS, columns=IDS, dtype=object)
+    by_tables = comparable(vorax.Problem(frame(), nrtl={"alpha": a, "v2": b}, name=path).run())
+    assert by_dict == by_file
+    assert by_arrays == by_file
+    assert by_tables == by_file
+
+
+def test_csv_layout_table_as_the_command_line_reads_it():
+    path = source("examples/nrtl_alcohols_water_csv.json")
+    by_file = comparable(vorax.load(path).run())
+    with open(path) as f:
+        doc = json.load(f)
+    table = pd.read_csv(source("examples/nrtl_alcohols_water.csv"), keep_default_na=False,
+                        na_values=[""], dtype={"i": str, "j": str})
+    table = table.astype(object).where(table.notna(), None)
+    del doc["nrtl"]["pairs_csv"]
+    by_table = comparable(vorax.Problem(doc, nrtl=table, name=path).run())
+    assert by_table == by_file
+
+
+def test_not_given_is_the_mask_and_nan_zero_marker_are_values():
+    # A masked cell is not given: the host holds 0.3 there, the value of an NRTL factor not
+    # given. Every unmasked cell is given with its value, and the routine's own rules apply.
+    marker = 1.0e35
+    alpha = np.ma.masked_all((3, 3))
+    alpha[0, 1], alpha[1, 0] = 0.0, 0.47         # 0 is a given value: a conflict, 0 kept
+    alpha[0, 2], alpha[2, 0] = marker, 0.47      # NRTL does not test the marker: a conflict
+    alpha[1, 2], alpha[2, 1] = math.nan, 0.2     # NaN on the first side counts as not given
+    r = vorax.Problem(components=IDS, nrtl={"alpha": alpha}).run()
+    after = r.values("alpha")
+    assert after.loc["PROPANOL", "ETHANOL"] == 0.0
+    assert after.loc["WATER", "ETHANOL"] == marker
+    assert after.loc["PROPANOL", "WATER"] == 0.2
+    cats = r.categories("alpha")
+    assert cats.loc["ETHANOL", "PROPANOL"] == "kept"
+    assert cats.loc["PROPANOL", "ETHANOL"] == "overwritten"
+    assert cats.loc["WATER", "ETHANOL"] == "overwritten"
+    assert list(r.warnings["number"]) == [1, 1]
+    # A plain array gives every cell: 0.3 everywhere is given (and counts as not given).
+    full = np.full((3, 3), 0.3)
+    r = vorax.Problem(components=IDS, nrtl={"alpha": full}).run()
+    assert r.warnings.empty
+    off = ~np.eye(3, dtype=bool)
+    assert (r.values("alpha").to_numpy()[off] == 0.3).all()
+    assert np.isnan(r.values("alpha").to_numpy()[~off]).all()
+
+
+def test_data_sets_as_a_list_a_dict_or_one_array():
+    one = np.ma.masked_all((3, 3))
+    one[0, 1] = 0.2
+    two = np.ma.masked_all((3, 3))
+    two[1, 0] = 0.4
+    reports = [
+        vorax.Problem(components=IDS, datasets=2, nrtl={"alpha": [one, two]}).run(),
+        vorax.Problem(components=IDS, datasets=2, nrtl={"alpha": {1: one, 2: two}}).run(),
+        vorax.Problem(components=IDS, datasets=2,
+                      nrtl={"alpha": np.ma.stack([one, two])}).run(),
+    ]
+    docs = [comparable(r) for r in reports]
+    assert docs[0] == docs[1] == docs[2]
+    r = reports[0]
+    assert r.values("alpha", dataset=1).loc["PROPANOL", "ETHANOL"] == 0.2
+    assert r.values("alpha", dataset=2).loc["ETHANOL", "PROPANOL"] == 0.4
+
+
+def test_per_component_arrays_match_the_file():
+    path = source("examples/uniquac_alcohols_water.json")
+    with open(path) as f:
+        doc = json.load(f)
+    by_file = comparable(vorax.load(path).run())
+    section = doc["uniquac"]
+    entries = section.pop("components")
+    ids = [c["id"] for c in doc["components"]]
+    fields = {}
+    for e in entries:
+        for key, x in e.items():
+            if key in ("component", "notes", "source", "dataset"):
+                continue
+            fields.setdefault(key, pd.Series([None] * len(ids), index=ids, dtype=object))
+            fields[key][e["component"]] = x
+    by_arrays = comparable(vorax.Problem(doc, uniquac=fields, name=path).run())
+    assert by_arrays == by_file
+
+
+def test_a_problem_runs_again():
+    p = vorax.load(source(NRTL))
+    first = p.run().to_json()
+    assert p.run().to_json() == first
+
+
+def as_arrays(doc):
+    """A problem file's pair, component and map lists moved into arrays by value, masked where the
+    file gives nothing; what arrays cannot hold (groups, element lists, CSV tables) stays."""
+    ids = [c["id"] for c in doc["components"]]
+    at = {c: k for k, c in enumerate(ids)}
+    marker = doc.get("host", {}).get("missing_value_marker", 1e35)
+    words = {"NaN": math.nan, "-NaN": -math.nan, "Infinity": math.inf, "-Infinity": -math.inf}
+
+    def real(x):
+        # As the file writes reals: null is the missing-value marker, NaN and the infinities
+        # are words.
+        if isinstance(x, list):
+            return [real(v) for v in x]
+        return marker if x is None else words.get(x, x) if isinstance(x, str) else x
+
+    n = len(ids)
+    nset = doc.get("datasets", 1)
+    schema = {s["name"]: s for s in vorax._vorax.sections()}
+    sections = {}
+    for name, section in list(doc.items()):
+        if name not in schema or not isinstance(section, dict):
+            continue
+        arrays = {}
+        for l in schema[name]["lists"]:
+            entries = section.get(l["name"])
+            if entries is None:
+                continue
+            sets = 1 if l["one_dataset"] else nset
+            if l["kind"] == "pairs":
+                names = list(l["fields"])
+                for e in entries:
+                    given = dict(zip(names, e["values"])) if "values" in e else {
+                        k: v for k, v in e.items() if k in names}
+                    for key, x in given.items():
+                        a = arrays.setdefault(key, np.ma.masked_all((sets, n, n)))
+                        for s in ([e["dataset"]] if "dataset" in e else range(1, sets + 1)):
+                            a[s - 1, at[e["pair"][0]], at[e["pair"][1]]] = real(x)
+                del section[l["name"]]
+            elif l["kind"] == "map":
+                (field, _), = l["fields"]
+                a = np.ma.masked_all((n,))
+                for c, x in entries.items():
+                    a[at[c]] = real(x)
+                arrays[l["name"]] = a
+                del section[l["name"]]
+            elif l["kind"] == "components":
+                widths = dict((f, w) for f, w in l["fields"])
+                if any(k not in widths for e in entries for k in e
+                       if k not in ("component", "dataset", "notes", "source")):
+                    continue  # a field arrays do not take
+                for e in entries:
+                    for key, x in e.items():
+                        if key not in widths:
+                            continue
+                        w = widths[key]
+                        a = arrays.setdefault(key, np.ma.masked_all(
+                            (sets, n, w) if w else (sets, n)))
+                        for s in ([e["dataset"]] if "dataset" in e else range(1, sets + 1)):
+                            a[s - 1, at[e["component"]]] = real(x)
+                del section[l["name"]]
+        if arrays:
+            sections[name] = arrays  # each with the data set first
+    return sections
+
+
+def test_every_example_from_arrays_gives_the_files_report(examples):
+    for path in examples:
+        with open(source(path)) as f:
+            doc = json.load(f)
+        if any(isinstance(s, dict) and any(k.endswith("_csv") for k in s) for s in doc.values()):
+            continue
+        by_file = comparable(vorax.load(source(path)).run())
+        sections = as_arrays(doc)
+        if not sections:
+            continue  # groups and element lists only
+        by_arrays = comparable(vorax.Problem(doc, name=source(path), **sections).run())
+        assert by_arrays == by_file, path

@@ -1,0 +1,505 @@
+"""vorax from Python: what the set-up routines of libvorax.so do to your parameters.
+
+The problem is read, run and reported by the same code as the ``vorax`` command line (bound from
+C++); this package turns what comes back into numpy arrays and pandas tables.
+
+    import vorax
+    problem = vorax.load("examples/nrtl_alcohols_water.json")
+    report = problem.run()
+    report.summary          # one line per routine
+    report.cells            # every cell: before, after, category
+    report.categories("alpha")
+
+Problems are also made from the problem file's structure as Python objects,
+``vorax.Problem({...})``, and from arrays, one n x n array per pair value:
+``vorax.Problem(components=[...], nrtl={"alpha": A, "v2": B})``. A cell that is not given is a
+masked cell of a numpy masked array (or a missing entry of a pandas table); every other cell is
+given with its value, NaN, 0 and the missing-value marker included. docs/python.md tells more.
+"""
+
+import json as _json
+import os as _os
+import shutil as _shutil
+import tempfile as _tempfile
+
+import numpy as _np
+import pandas as _pd
+
+from . import _vorax
+from ._tables import csv_text as _csv_text
+from ._tables import json_ready as _json_ready
+from ._tables import values_and_mask as _values_and_mask
+
+host = _vorax.host
+__version__ = _vorax.version
+
+__all__ = ["ProblemError", "Problem", "Report", "Check", "load", "host", "sections"]
+
+
+class ProblemError(ValueError):
+    """A problem that cannot run: every located error, with the command line's text.
+
+    ``errors`` holds one dict per error (file, pointer, line, column, message, text); ``lines``
+    the lines ``vorax check`` prints (the errors' texts, then "... and N more" when some are not
+    shown); ``str()`` is those lines.
+    """
+
+    def __init__(self, errors, lines):
+        self.errors = list(errors)
+        self.lines = list(lines)
+        super().__init__("\n".join(self.lines))
+
+
+def sections():
+    """The model sections and what each takes as arrays: {section: {list: [value names]}}."""
+    out = {}
+    for s in _vorax.sections():
+        lists = {}
+        for l in s["lists"]:
+            if l["kind"] == "pairs":
+                lists[l["name"]] = list(l["fields"])
+            elif l["kind"] == "components":
+                lists[l["name"]] = [name for name, _ in l["fields"]]
+            elif l["kind"] == "map":
+                lists[l["name"]] = [l["name"]]  # one value per component, by the list's name
+        out[s["name"]] = lists
+    return out
+
+
+_SECTIONS = {s["name"]: s for s in _vorax.sections()}
+
+
+def _section(name):
+    if name not in _SECTIONS:
+        raise TypeError(
+            f"unknown model section {name!r}; the sections are {', '.join(_SECTIONS)}"
+        )
+    return _SECTIONS[name]
+
+
+def _per_dataset(value, datasets, one_dataset, dims):
+    """A value's arrays per data set: [(data set, array)], data set 0 for every data set."""
+    if isinstance(value, dict):
+        return [(int(k), v) for k, v in value.items()]
+    if isinstance(value, (list, tuple)):
+        return [(k + 1, v) for k, v in enumerate(value)]
+    if isinstance(value, _np.ndarray) and value.ndim == dims + 1:
+        return [(k + 1, value[k]) for k in range(value.shape[0])]
+    return [(0, value)]
+
+
+class Problem:
+    """A problem, read and validated: from the problem file's structure as Python objects
+    (``problem``, a dict as the JSON file has it), from arrays by model section (keyword
+    arguments), or both (the dict's components and host with the arrays' values).
+
+    Arrays by section: ``nrtl={"alpha": A, "v2": B}``, one n x n array per pair value (row i,
+    column j: the pair (i, j)), a numpy array, a numpy masked array (masked: not given) or a
+    pandas DataFrame indexed by component identifiers; per data set a list of arrays, a dict
+    {data set: array} or one (nset, n, n) array. Per-component values of a section (UNIQUAC's
+    ``r``, ``q``) as arrays of n (records: n x width) or pandas Series indexed by identifier. A
+    section's pair entries may also be a pandas DataFrame in one of the CSV layouts the command
+    line reads (columns i, j, values; or i, j and values with _ij and _ji): ``nrtl=frame``.
+
+    ``components`` (with the arrays): identifiers, or (identifier, formula) pairs; ``datasets``,
+    ``host``, ``routines`` and ``title`` as the problem file has them. ``name`` is how messages
+    name the problem.
+
+    Raises ProblemError when the problem is not valid.
+    """
+
+    _loaded = None
+
+    def __init__(self, problem=None, *, components=None, datasets=None, host=None,
+                 routines=None, title=None, name="(python)", **sections):
+        doc = dict(problem) if problem is not None else {}
+        for key, value in (("components", components), ("datasets", datasets),
+                           ("host", host), ("routines", routines), ("title", title)):
+            if value is None:
+                continue
+            if key == "components":
+                value = [
+                    {"id": c} if isinstance(c, str)
+                    else {"id": c[0], "formula": c[1]} if isinstance(c, (tuple, list))
+                    else c
+                    for c in value
+                ]
+            doc[key] = value
+        self._name = name
+        self._doc = doc
+        self._sections = sections
+        self._path = None
+        self._loaded = self._read()
+
+    @classmethod
+    def _from_file(cls, path, max_bytes):
+        self = cls.__new__(cls)
+        self._path = _os.fspath(path)
+        self._max_bytes = max_bytes or 0
+        self._name = self._path
+        self._doc = None
+        self._sections = {}
+        self._loaded = self._read()
+        return self
+
+    # -- reading --
+
+    def _ids(self):
+        ids = []
+        for c in self._doc.get("components", []) or []:
+            ids.append(str(c.get("id")) if isinstance(c, dict) else str(c))
+        return ids
+
+    def _read(self):
+        if self._path is not None:
+            loaded = _vorax.load(self._path, self._max_bytes)
+            return self._checked(loaded, self._path)
+        doc = _json_ready(self._doc)
+        ids = self._ids()
+        nset = doc.get("datasets", 1)
+        arrays = []
+        tables = {}
+        for name, given in self._sections.items():
+            spec = _section(name)
+            section = doc.setdefault(name, {})
+            if not isinstance(section, dict):
+                raise TypeError(f"{name}: the section is given in the problem and as arrays")
+            if isinstance(given, _pd.DataFrame):
+                pairs = next((l for l in spec["lists"] if l["kind"] == "pairs"), None)
+                if pairs is None:
+                    raise TypeError(f"{name}: the section has no pair list for a CSV table")
+                file = f"{name}_{pairs['name']}.csv"
+                tables[file] = _csv_text(given)
+                section[pairs["csv_key"]] = file
+                continue
+            if not isinstance(given, dict):
+                raise TypeError(
+                    f"{name}: expected a dict of arrays by value name, or a pandas DataFrame "
+                    "in a CSV layout"
+                )
+            arrays += self._arrays(name, spec, given, ids, nset)
+        text = _json.dumps(doc)
+        if not tables:
+            return self._checked(_vorax.parse(text, self._name, arrays), None)
+        # CSV tables lie beside the problem: in a folder of their own, named in messages by
+        # their file names alone.
+        folder = _tempfile.mkdtemp(prefix="vorax-")
+        try:
+            for file, csv in tables.items():
+                with open(_os.path.join(folder, file), "w", encoding="utf-8") as f:
+                    f.write(csv)
+            shown = _os.path.join(folder, _os.path.basename(self._name) or "problem")
+            loaded = _vorax.parse(text, shown, arrays)
+            _vorax.rename_folder(loaded, folder + "/", self._name)
+            return self._checked(loaded, None)
+        finally:
+            _shutil.rmtree(folder, ignore_errors=True)
+
+    def _arrays(self, name, spec, given, ids, nset):
+        by_name = {}
+        for l in spec["lists"]:
+            if l["kind"] == "pairs":
+                for v in l["fields"]:
+                    by_name.setdefault(v, []).append((l, v, True))
+            elif l["kind"] == "components":
+                for f, _width in l["fields"]:
+                    by_name.setdefault(f, []).append((l, f, False))
+            elif l["kind"] == "map":
+                # A map by component ("selector": {"WATER": 0, ...}) is named by its list.
+                for f, _width in l["fields"]:
+                    by_name.setdefault(l["name"], []).append((l, f, False))
+        out = []
+        for key, value in given.items():
+            key = str(key)
+            if key not in by_name:
+                raise TypeError(
+                    f"{name}: unknown value {key!r}; the section takes {', '.join(by_name)}"
+                )
+            if len(by_name[key]) > 1:
+                raise TypeError(f"{name}: {key!r} names values of more than one list")
+            l, field, pairs = by_name[key][0]
+            dims = 2 if pairs else 1
+            if not pairs and any(w for f, w in l["fields"] if f == field):
+                dims = 2  # a record: n x width
+            for dataset, array in _per_dataset(value, nset, l["one_dataset"], dims):
+                where = f"{name} {key}" + (f", data set {dataset}" if dataset else "")
+                x, mask = _values_and_mask(array, ids, pairs, where)
+                out.append((name, l["name"], field, dataset, x, mask))
+        return out
+
+    def _checked(self, loaded, path):
+        if loaded.ok:
+            return loaded
+        errors = loaded.errors
+        lines = loaded.error_lines
+        if any(e["message"].startswith("out of memory") for e in errors):
+            raise MemoryError("\n".join(lines))
+        if self._path is None:
+            # Lines and columns would be those of text made here, which nobody has seen.
+            for e in errors:
+                if e["pointer"] is not None:
+                    e["line"] = e["column"] = None
+        raise ProblemError(errors, lines)
+
+    # -- what was read --
+
+    @property
+    def file(self):
+        return self._loaded.file
+
+    @property
+    def title(self):
+        return self._loaded.title
+
+    @property
+    def components(self):
+        """The components' identifiers, in order."""
+        return [c for c, _ in self._loaded.components]
+
+    @property
+    def formulas(self):
+        return [f for _, f in self._loaded.components]
+
+    @property
+    def datasets(self):
+        return self._loaded.datasets
+
+    @property
+    def routines(self):
+        return self._loaded.routines
+
+    @property
+    def notes(self):
+        """Where the library's rules may surprise, as ``vorax check`` prints them."""
+        return self._loaded.note_lines
+
+    def check(self):
+        """What ``vorax check`` says of the problem: a Check."""
+        return Check(self._loaded, self._path)
+
+    def run(self, *, routines=None, library=None, guarded=False, digits=6, exact=False,
+            full=False):
+        """Runs the routines on the reference host, as ``vorax run`` does, and returns the
+        Report. ``routines``: names to run in this order (default: the problem's); ``library``:
+        another libvorax.so; ``guarded``: every array between inaccessible pages; ``digits``,
+        ``exact``, ``full``: how the text report writes numbers and tables."""
+        if self._loaded.consumed:
+            self._loaded = self._read()
+        # The run takes the values read (no copy of them); a second run reads them again.
+        run = _vorax.run(self._loaded, library or "", list(routines or []), guarded, digits,
+                         exact, full, True)
+        return Report(run)
+
+    def __repr__(self):
+        if self._loaded is None:
+            return "<vorax.Problem (not read)>"
+        return (f"<vorax.Problem {self.file!r}: {len(self.components)} components, "
+                f"{self.datasets} data set(s), routines {', '.join(self.routines) or 'none'}>")
+
+
+def load(path, *, max_bytes=None):
+    """Reads and validates a problem file, as ``vorax check`` does; raises ProblemError with
+    the same errors when it is not valid."""
+    return Problem._from_file(path, max_bytes)
+
+
+class Check:
+    """What ``vorax check`` says of a valid problem: ``text`` (what it prints), ``json`` (the
+    document of ``vorax check --json``, as Python objects), ``notes``."""
+
+    def __init__(self, loaded, path):
+        self._loaded = loaded
+        status, self.text, self.errors_text = _vorax.check_text(loaded, False)
+        self.valid = status == 0
+        self.json = _json.loads(_vorax.check_text(loaded, True)[1])
+        self.notes = loaded.note_lines
+
+    def __str__(self):
+        return self.text
+
+    def _repr_pretty_(self, p, cycle):
+        p.text(self.text)
+
+
+class Report:
+    """What a run did, routine by routine, from the same report as the command line's.
+
+    ``summary`` (a DataFrame: routine, summary), ``summary_line`` (the run's closing line),
+    ``routines`` (per routine: services called, warnings, trace lines, counts by category, as the
+    JSON report has them), ``warnings`` (a DataFrame), ``cells`` (every cell of every table),
+    ``values(...)`` and ``categories(...)`` (n x n DataFrames of one pair value), ``grids`` (the
+    same as numpy arrays), ``text``; ``to_json``, ``to_html``, ``to_csv`` write what
+    ``vorax run --json``, ``--html`` and ``--csv`` write.
+    """
+
+    def __init__(self, run):
+        self._run = run
+        self._events = run.events()
+        self._cells = None
+        self._grids = None
+
+    # -- summary and events --
+
+    @property
+    def routines(self):
+        return self._events["routines"]
+
+    @property
+    def summary(self):
+        return _pd.DataFrame(
+            {"routine": [r["routine"] for r in self.routines],
+             "summary": [r["summary"] for r in self.routines]}
+        )
+
+    @property
+    def summary_line(self):
+        return self._events["summary"]
+
+    @property
+    def notes(self):
+        return self._events["notes"]
+
+    @property
+    def warnings_printed(self):
+        return self._run.printed
+
+    @property
+    def unexpected_changes(self):
+        return self._run.unexpected
+
+    @property
+    def warnings(self):
+        """One row per gate call: the routine, the name the gate received, class and number,
+        the gate's answer, the records printed (None when the gate said no) and vorax's
+        explanation."""
+        rows = []
+        for r in self.routines:
+            for w in r["warnings"]:
+                rows.append({
+                    "routine": r["routine"], "name": w["name"], "class": w["class"],
+                    "number": w["number"], "answer": w["answer"], "records": w["records"],
+                    "explanation": w.get("explanation"),
+                })
+        columns = ["routine", "name", "class", "number", "answer", "records", "explanation"]
+        return _pd.DataFrame(rows, columns=columns)
+
+    # -- cells --
+
+    @property
+    def cells(self):
+        """Every cell a routine works on, one row each: routine, table (its title in the text
+        report), array (empty for a table of several per-component arrays), value name, data set,
+        i, j (empty for a component's value), value before, value after, whether it changed,
+        category."""
+        if self._cells is None:
+            c = self._run.cells()
+            tables = c["tables"]
+            labels = _np.array(c["labels"], dtype=object)
+            t = c["table"]
+            routine_of = _np.array([x["routine"] for x in tables], dtype=object)
+            table_of = _np.array([x["title"] for x in tables], dtype=object)
+            array_of = _np.array([x["array"] for x in tables], dtype=object)
+            dataset_of = _np.array([x["dataset"] for x in tables], dtype=_np.int64)
+            self._cells = _pd.DataFrame({
+                "routine": _pd.Categorical(routine_of[t]),
+                "table": _pd.Categorical(table_of[t]),
+                "array": _pd.Categorical(array_of[t]),
+                "value": _pd.Categorical(labels[c["value"]]),
+                "dataset": dataset_of[t],
+                "i": _pd.Categorical(labels[c["i"]]),
+                "j": _pd.Categorical(labels[c["j"]]),
+                "before": c["before"],
+                "after": c["after"],
+                "changed": c["changed"],
+                "category": _pd.Categorical.from_codes(c["category"].astype(_np.int16),
+                                                       categories=c["categories"]),
+            })
+        return self._cells
+
+    @property
+    def grids(self):
+        """The pair tables as arrays: a list of dicts with routine, title, value, dataset and
+        the n x n arrays ``after``, ``before`` (numpy float64) and ``category`` (names; "" for
+        a cell the routine does not work on)."""
+        if self._grids is None:
+            names = _np.array(self._category_names() + [""], dtype=object)
+            out = []
+            for info, after, before, category in self._run.grids():
+                g = dict(info)
+                g["after"] = after
+                g["before"] = before
+                g["category"] = names[category]  # -1: the last name, ""
+                out.append(g)
+            self._grids = out
+        return self._grids
+
+    def _category_names(self):
+        return list(self._run.cells()["categories"]) if self._cells is None else list(
+            self._cells["category"].cat.categories)
+
+    def _grid(self, value, routine, dataset):
+        found = [g for g in self.grids
+                 if g["value"] == value and (routine is None or g["routine"] == routine)
+                 and (dataset is None or g["dataset"] == dataset) and not g["same_as"]]
+        if not found:
+            raise KeyError(f"no pair table of {value!r}"
+                           + (f" of {routine}" if routine else "")
+                           + (f", data set {dataset}" if dataset else ""))
+        if len(found) > 1:
+            raise KeyError(f"{value!r} is in {len(found)} tables; name the routine and data set")
+        return found[0]
+
+    def values(self, value, *, routine=None, dataset=None):
+        """The values after set-up of one pair value, as an n x n DataFrame by component (NaN
+        where the routine does not work on the cell, as on NRTL's diagonal)."""
+        ids = self._run.components
+        return _pd.DataFrame(self._grid(value, routine, dataset)["after"], index=ids,
+                             columns=ids)
+
+    def categories(self, value, *, routine=None, dataset=None):
+        """What set-up did to each cell of one pair value, as an n x n DataFrame of category
+        names ("" for a cell the routine does not work on)."""
+        ids = self._run.components
+        return _pd.DataFrame(self._grid(value, routine, dataset)["category"], index=ids,
+                             columns=ids)
+
+    # -- the command line's outputs --
+
+    @property
+    def text(self):
+        """The text report, as ``vorax run`` prints it."""
+        return self._run.text()
+
+    def __str__(self):
+        return self.text
+
+    def _repr_pretty_(self, p, cycle):
+        p.text(self.text)
+
+    def to_json(self, path=None):
+        """The JSON report of ``vorax run --json``: written to ``path``, or returned."""
+        if path is None:
+            return self._run.json()
+        self._run.write_text(_os.fspath(path), "json")
+
+    def to_html(self, path=None):
+        """The page of ``vorax run --html``: written to ``path``, or returned."""
+        if path is None:
+            return self._run.html()
+        self._run.write_text(_os.fspath(path), "html")
+
+    def to_csv(self, folder):
+        """The tables of ``vorax run --csv DIR``, written into ``folder``; their paths."""
+        return self._run.write_csv(_os.fspath(folder))
+
+    def _repr_html_(self):
+        # The page in a frame of its own, so that its styles and script stay apart from the
+        # notebook's.
+        import html
+        page = html.escape(self._run.html(), quote=True)
+        return ('<iframe class="vorax-report" sandbox="allow-scripts" '
+                'style="width:100%;height:720px;border:1px solid #ccc" '
+                f'srcdoc="{page}"></iframe>')
+
+    def __repr__(self):
+        return f"<vorax.Report: {self.summary_line}>"
