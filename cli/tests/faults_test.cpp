@@ -131,8 +131,9 @@ TEST(Faults, CsvTablePathsStayBeneathTheProblemsDirectory) {
   fs::create_symlink("loop2", scratch.path("loop1"));
   fs::create_symlink("loop1", scratch.path("loop2"));
   fs::create_symlink("t.csv", scratch.path("inside.csv"));
-  const std::string outside = ": /nrtl/pairs_csv: the CSV table's path leads outside";
-  const std::string link = ": /nrtl/pairs_csv: the CSV table's path has a symbolic link";
+  // The path's value starts at column 66 of csvProblem's one line.
+  const std::string outside = ":1:66: /nrtl/pairs_csv: the CSV table's path leads outside";
+  const std::string link = ":1:66: /nrtl/pairs_csv: the CSV table's path has a symbolic link";
   struct Case {
     std::string table;
     std::string kernel;    // what the error holds with openat2; "" the table is read
