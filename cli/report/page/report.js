@@ -62,12 +62,18 @@ function indices(b64) {
   for (let k = 0; k < out.length; ++k) out[k] = v.getUint32(4 * k, true);
   return out;
 }
+// 6 significant digits, more where fewer would read as 0.3, 0 or the marker while the value is
+// not that one (the text report's rule).
 function num(x) {
   if (typeof x === "string") return x;
   if (x === D.marker) return "missing";
-  if (x === -D.marker) return "-missing";
+  if (x === -D.marker) return "missing (negated)";
   if (Object.is(x, -0)) return "-0";
-  return String(Number(x.toPrecision(6)));
+  for (let d = 6; d < 17; ++d) {
+    const r = Number(x.toPrecision(d));
+    if (r === x || !(r === 0.3 || r === 0 || r === D.marker || r === -D.marker)) return String(r);
+  }
+  return String(x);
 }
 function el(tag, attrs, ...kids) {
   const e = document.createElement(tag);
