@@ -167,7 +167,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
       if (!oneDataSet) names += ", dataset";
       for (const std::string& vn : lc.valueNames) names += ", " + vn;
       fail(h.line, h.column,
-           "unknown column " + inQuotes(name) + "; the columns are " + names +
+           "unknown column " + inQuotes(name) +
+               // An invisible mark, named: the one a table may begin with is skipped, a second
+               // or one elsewhere is not.
+               (name.find("\xEF\xBB\xBF") != std::string::npos
+                    ? " (it holds a byte-order mark, U+FEFF)"
+                    : "") +
+               "; the columns are " + names +
                ", source, notes (or, one row per unordered pair, each value name with _ij and "
                "_ji)");
       return;

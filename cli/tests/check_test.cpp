@@ -525,6 +525,11 @@ TEST(Csv, BadTablesGetLocatedErrors) {
        "them"},
       {"i,j,v2_ij, v2_ij\n", "",
        ":1:11: the columns \"v2_ij\" and \"v2_ij\" both give v2 of pair (i, j); keep one of them"},
+      // The mark a table may begin with is skipped; a second one is named.
+      {"\xEF\xBB\xBF\xEF\xBB\xBFi,j\n", "",
+       ":1:1: unknown column \"\xEF\xBB\xBFi\" (it holds a byte-order mark, U+FEFF); the columns "
+       "are i, j, dataset, v1, v2, alpha, v4, v5, v6, v7, v8, source, notes (or, one row per "
+       "unordered pair, each value name with _ij and _ji)"},
       {"i,j,i\n", "",
        ":1:5: the columns \"i\" and \"i\" both give the pair's first component; keep one of them"},
       {"i,j,v1\nA,B,1\n", "\"pairs\": [{\"pair\": [\"A\", \"B\"], \"v2\": 1}], ",
