@@ -50,11 +50,13 @@ void notes(ModelNotes& m, const RoutineSpec& r) {
 void entryNotes(const EntryValues& given, const EntryNote& note) {
   bool lower = false;
   bool upper = false;
-  bool coefficient = false;
+  int coefficient = 0;  // the first non-zero coefficient given, where the note goes
   for (const auto& [v, x] : given) {
     lower = lower || v == kLower;
     upper = upper || v == kUpper;
-    for (int c : kCoefficients) coefficient = coefficient || (v == c && nonZero(x));
+    for (int c : kCoefficients) {
+      if (coefficient == 0 && v == c && nonZero(x)) coefficient = v;
+    }
   }
   const std::string atLower = formatReal(lowerCheck(0).t) + " K";
   const std::string atUpper = formatReal(upperCheck(0).t) + " K";
@@ -68,9 +70,9 @@ void entryNotes(const EntryValues& given, const EntryNote& note) {
          "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower "
          "check of ln A at " +
              atLower + " (the fall-back when tlower - 10 is not above 0)");
-  } else if (!lower && !upper && coefficient) {
+  } else if (!lower && !upper && coefficient != 0) {
     // A pair with no coefficient has ln A = 0 everywhere: nothing to say.
-    note(0, kNoteNoBounds,
+    note(coefficient, kNoteNoBounds,
          "neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and checks ln A at " +
              atLower + " (tlower - 10 is not above 0) and " + atUpper + " (tupper + 10)");
   }

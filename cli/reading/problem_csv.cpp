@@ -302,10 +302,12 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     if (!ok || !i || !j) continue;
     const Origin origin{Origin::kCsv | static_cast<std::uint32_t>(line)};
     auto twice = [&](const std::string& what) { fail(line, 1, what); };
-    // A note on a row's value points at its cell: `side` 1 the pair (i, j), 2 (j, i).
+    // A note on a row's value points at its cell (`side` 1 the pair (i, j), 2 (j, i)); one on
+    // the entry as a whole (v = 0) at the row.
     auto atCell = [&](int side) {
       return [&, side](int v, int kind, const std::string& what) {
-        const int k = lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + v - 1)];
+        const int k =
+            v < 1 ? -1 : lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + v - 1)];
         c_.noteIn(path, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
       };
     };

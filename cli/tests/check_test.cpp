@@ -276,17 +276,23 @@ TEST(Input, LayoutAndOrderOfTheFileDoNotMatter) {
   const Result b = vorax({"run", "--json", scratch.write("b.json", reordered)});
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
-  Json ja = Json::parse(a.out);
-  Json jb = Json::parse(b.out);
-  ja.erase("problem");
-  jb.erase("problem");
-  EXPECT_EQ(ja, jb);
+  // The same but for the file's name and the lines and columns its notes are at.
+  auto same = [](const std::string& out) {
+    Json j = Json::parse(out);
+    j.erase("problem");
+    for (Json& note : j["notes"]) {
+      const std::string text = note.get<std::string>();
+      note = text.substr(text.find(": /") + 2);
+    }
+    return j;
+  };
+  const Json ja = same(a.out);
+  EXPECT_FALSE(ja["notes"].empty());
+  EXPECT_EQ(ja, same(b.out));
   // Standard input, read once though the file needs two passes.
   const Result piped = vorax({"run", "--json", "-"}, scratch.path("b.json"));
   ASSERT_EQ(piped.status, 0) << piped.err;
-  Json jp = Json::parse(piped.out);
-  jp.erase("problem");
-  EXPECT_EQ(ja, jp);
+  EXPECT_EQ(ja, same(piped.out));
 }
 
 TEST(Check, JsonGivesEachErrorWithPointerLineAndColumn) {
@@ -375,7 +381,7 @@ TEST(Check, NotesSayWhatTheModelsRulesWillDo) {
       {"no range",
        R"("wilson": {"pairs": [{"pair": ["C1", "C2"], "a": 1, "b": -200},
                                {"pair": ["C2", "C1"], "a": 1, "tlower": 300, "tupper": 350}]})",
-       "/wilson/pairs/0: neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and "
+       "/wilson/pairs/0/a: neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and "
        "checks ln A at 273.15 K (tlower - 10 is not above 0) and 10 K (tupper + 10)"},
       // A pair with no coefficient has ln A = 0 at any temperature.
       {"no range, no coefficient",
@@ -423,7 +429,9 @@ TEST(Check, NotesSayWhatTheModelsRulesWillDo) {
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
     std::vector<std::string> notes;
     for (const std::string& line : lines(r.out)) {
-      if (line.rfind("note: ", 0) == 0) notes.push_back(line.substr(6 + file.size() + 2));
+      // "note: FILE:LINE:COLUMN: /pointer: what", kept from the pointer on.
+      if (line.rfind("note: " + file + ":", 0) == 0)
+        notes.push_back(line.substr(line.find(": /", 6 + file.size()) + 2));
     }
     EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
         << c.what;
