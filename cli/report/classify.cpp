@@ -1,6 +1,8 @@
 #include "report/classify.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 
 #include "reading/numbers.hpp"
@@ -55,8 +57,67 @@ std::string_view categoryText(Category c) {
   return "";
 }
 
+std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
+                                           const std::vector<std::string>& ids) {
+  if (records.size() < 2) return std::nullopt;
+  const std::string& r1 = records[0];
+  const std::string& r2 = records[1];
+  const std::size_t heading = r1.find_first_not_of(' ');
+  const std::size_t binary = r1.find(" BINARY PARAMETERS FOR ");
+  if (heading == std::string::npos || binary == std::string::npos || binary < heading) {
+    return std::nullopt;
+  }
+  // The value: the digit after "/" ("NRTL/3") or after "(" ("GMWIPB(2,*)"); else value 1.
+  PairWarning w;
+  w.v = 1;
+  const std::string head = r1.substr(heading, binary - heading);
+  const std::size_t mark = head.find_first_of("/(");
+  if (mark != std::string::npos) {
+    if (mark + 1 >= head.size() || !std::isdigit(static_cast<unsigned char>(head[mark + 1]))) {
+      return std::nullopt;
+    }
+    w.v = head[mark + 1] - '0';
+  }
+  // The pair: two quoted identifiers of 8 characters, joined by "-".
+  const std::size_t first = r1.find(quote, binary);
+  if (first == std::string::npos || r1.size() < first + 21 || r1[first + 9] != quote ||
+      r1[first + 10] != '-' || r1[first + 11] != quote || r1[first + 20] != quote) {
+    return std::nullopt;
+  }
+  auto component = [&](std::size_t at) -> Index {
+    const std::string id = r1.substr(at, 8);
+    Index found = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (ids[k] != id) continue;
+      if (found != 0) return 0;  // two components share the identifier
+      found = static_cast<Index>(k) + 1;
+    }
+    return found;
+  };
+  w.i = component(first + 1);
+  w.j = component(first + 12);
+  if (w.i == 0 || w.j == 0) return std::nullopt;
+  static constexpr std::string_view kSet = "NOT SYMMETRIC (DATA SET ";
+  const std::size_t set = r2.find(kSet);
+  if (set == std::string::npos || r2.size() < set + kSet.size() + 4) return std::nullopt;
+  const std::string field = r2.substr(set + kSet.size(), 3);
+  Index s = 0;
+  bool digits = false;
+  for (char c : field) {
+    if (c == ' ' && !digits) continue;
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    s = s * 10 + (c - '0');
+    digits = true;
+  }
+  if (!digits || r2[set + kSet.size() + 3] != ')') return std::nullopt;
+  w.s = s;
+  return w;
+}
+
 Classifier::Classifier(const Problem& problem, const Host& host, const RoutineRun& run)
-    : p_(problem), h_(host), run_(run), d_(problem.dims()) {}
+    : p_(problem), h_(host), run_(run), d_(problem.dims()) {
+  placeWarnings();
+}
 
 std::size_t Classifier::indexOf(const ArraySpec& a) const {
   auto cached = index_.find(&a);
@@ -81,15 +142,6 @@ double Classifier::before(const ArraySpec& a, Index element) const {
 
 double Classifier::after(const ArraySpec& a, Index element) const {
   return std::bit_cast<double>(afterBits(a, element));
-}
-
-bool Classifier::blank(const ArraySpec& a, Index v, double x) const {
-  for (const ValueDefault& d : a.valueDefaults) {
-    // Written as the routine tests it: a side not beyond the tolerance is not given, so a value
-    // or a tolerance that is not a number counts as not given too.
-    if (d.value == v) return !(std::fabs(x - d.x) > p_.host.tolerance);
-  }
-  return x == 0;
 }
 
 const ArraySpec* Classifier::sourceOf(const ArraySpec& a) const {
@@ -120,60 +172,210 @@ std::string Classifier::pairName(Index i, Index j) const {
   return "(" + id(i) + ", " + id(j) + ")";
 }
 
+const ArraySpec* Classifier::reconciled() const {
+  for (const ArraySpec& a : run_.routine->arrays) {
+    if (a.layout != Layout::Pair) continue;
+    if (a.rule == Rule::Symmetric || (a.rule == Rule::WorkingCopy && sourceOf(a) != nullptr)) {
+      return &a;
+    }
+  }
+  return nullptr;
+}
+
+// ---- the rule, for the warnings no record names --------------------------------------------
+//
+// A side is not given when it holds 0, or, for a value whose unset default is not 0 (the NRTL
+// alpha of 0.3), when it lies within the symmetry tolerance of that default. The first side is
+// given only when it lies beyond the tolerance, so a NaN there (or a NaN tolerance) is not given;
+// the second side is not given when it lies within it, so a NaN there is given. Where both are
+// given and differ (a NaN differs from everything), the library warns and keeps the first
+// side's value. A routine that warns pair by pair fills every value of the pair from a zero side
+// first and then tests each for a difference. A working copy leaves out the highest-numbered
+// component whose flag is greater than 0.
+
+Index Classifier::excluded(Index s) const {
+  if (!excluded_.empty()) return excluded_[static_cast<std::size_t>(s - 1)];
+  for (const ArraySpec& f : run_.routine->arrays) {
+    if (f.layout != Layout::Component || f.role != Role::Read) continue;
+    Index x = 0;
+    for (Index c = 1; c <= d_.n; ++c) {
+      if (before(f, elementOf(f, d_, {.s = s, .i = c})) > 0) x = c;
+    }
+    return x;
+  }
+  return 0;
+}
+
+std::vector<PairWarning> Classifier::conflictsByRule() const {
+  std::vector<PairWarning> out;
+  const ArraySpec* a = reconciled();
+  if (a == nullptr) return out;
+  const ArraySpec& src = a->rule == Rule::WorkingCopy ? *sourceOf(*a) : *a;
+  const double t = p_.host.tolerance;
+  auto sides = [&](Index s, Index v, Index i, Index j) {
+    return std::pair{before(src, elementOf(src, d_, {.s = s, .i = i, .j = j, .v = v})),
+                     before(src, elementOf(src, d_, {.s = s, .i = j, .j = i, .v = v}))};
+  };
+  auto differ = [&](Index v, double x, double y) {
+    for (const ValueDefault& d : a->valueDefaults) {
+      if (d.value != v) continue;
+      const bool firstGiven = std::fabs(x - d.x) > t;
+      const bool secondBlank = std::fabs(y - d.x) <= t;
+      return firstGiven && !secondBlank && !(x == y);
+    }
+    return x != 0 && y != 0 && !(x == y);
+  };
+  for (Index s = 1; s <= d_.nset; ++s) {
+    const Index x = a->rule == Rule::WorkingCopy ? excluded(s) : 0;
+    auto skipped = [&](Index i, Index j) { return x != 0 && (i == x || j == x); };
+    if (run_.routine->warnsPairByPair) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        for (Index j = i + 1; j <= d_.n; ++j) {
+          if (skipped(i, j)) continue;
+          for (int v : a->shownValues) {
+            auto [p, q] = sides(s, v, i, j);
+            if (p == 0 && q != 0) p = q;  // the zero side takes the other's value first
+            if (p != 0 && q == 0) q = p;
+            if (!(p == q)) out.push_back({s, v, i, j});
+          }
+        }
+      }
+      continue;
+    }
+    for (int v : a->shownValues) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        for (Index j = i + 1; j <= d_.n; ++j) {
+          if (skipped(i, j)) continue;
+          const auto [p, q] = sides(s, v, i, j);
+          if (differ(v, p, q)) out.push_back({s, v, i, j});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// ---- the warnings, placed at their pairs ---------------------------------------------------
+
+std::size_t Classifier::markOf(const ArraySpec& a, const CellAddress& at) const {
+  const Index i = std::min(at.i, at.j);
+  const Index j = std::max(at.i, at.j);
+  return static_cast<std::size_t>(elementOf(a, d_, {.s = at.s, .i = i, .j = j, .v = at.v}) - 1);
+}
+
+void Classifier::placeWarnings() {
+  reconciled_ = reconciled();
+  if (reconciled_ == nullptr) return;
+  if (reconciled_->rule == Rule::WorkingCopy) {
+    std::vector<Index> x;
+    for (Index s = 1; s <= d_.nset; ++s) x.push_back(excluded(s));
+    excluded_ = std::move(x);
+  }
+  std::vector<std::string> ids;
+  for (const Component& c : p_.components) {
+    std::string id = c.id;
+    id.resize(8, ' ');
+    ids.push_back(id);
+  }
+  // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it.
+  std::vector<std::optional<PairWarning>> read;
+  const auto& services = run_.services;
+  for (std::size_t k = 0; k < services.size(); ++k) {
+    if (services[k].service != "HOST_MSGCHECK") continue;
+    std::optional<PairWarning> w;
+    if (k + 1 < services.size() && services[k + 1].service == "HOST_MSGPRINT") {
+      w = readPairWarning(run_.prints[services[k + 1].index].issued, p_.host.quote, ids);
+    }
+    read.push_back(w);
+  }
+  const bool allRead = std::all_of(read.begin(), read.end(), [](const auto& w) { return w; });
+  // The rule stands in for what no record names: warnings the gate declined, and with the
+  // suppression switch (the library then asks nothing) every conflict. It is taken only where
+  // it agrees with every warning that was read.
+  const bool needRule = !allRead || (read.empty() && p_.host.suppressionSwitch == 100);
+  std::vector<PairWarning> rule;
+  if (needRule) rule = conflictsByRule();
+  bool ruleFits = needRule && (read.empty() || rule.size() == read.size());
+  for (std::size_t k = 0; ruleFits && k < read.size(); ++k) {
+    ruleFits = !read[k] || *read[k] == rule[k];
+  }
+  if (ruleFits) {
+    warnings_ = std::move(rule);
+  } else {
+    for (const auto& w : read) {
+      if (w) {
+        warnings_.push_back(*w);
+      } else {
+        ++unplaced_;
+      }
+    }
+  }
+  conflicts_.assign(h_.find(*reconciled_)->block.size(), false);
+  for (const PairWarning& w : warnings_) {
+    if (w.s < 1 || w.s > d_.nset || w.i < 1 || w.j > d_.n || w.i >= w.j || w.v < 1 ||
+        w.v > reconciled_->width) {
+      continue;
+    }
+    conflicts_[markOf(*reconciled_, {.s = w.s, .i = w.i, .j = w.j, .v = w.v})] = true;
+  }
+}
+
+bool Classifier::conflict(const ArraySpec& a, const CellAddress& at) const {
+  if (&a != reconciled_ || at.i == at.j) return false;
+  return conflicts_[markOf(a, at)];
+}
+
+// ---- the categories ------------------------------------------------------------------------
+
 Category Classifier::workingCopy(const ArraySpec& a, const CellAddress& at) const {
   const ArraySpec* src = sourceOf(a);
   if (src == nullptr) return Category::Untouched;
+  const Index x = excluded(at.s);
+  if (x != 0 && (at.i == x || at.j == x)) return Category::NotPart;
   const Index e = elementOf(a, d_, at);
-  const double x = before(*src, elementOf(*src, d_, at));
-  const double y = before(*src, elementOf(*src, d_, {.s = at.s, .i = at.j, .j = at.i, .v = at.v}));
-  double v = x;
-  Category c = Category::Untouched;
-  if (at.i == at.j) {
-    c = x == 0 ? Category::Absent : Category::Untouched;
-  } else if (x == 0 && y == 0) {
-    v = 0;
-    c = Category::Absent;
-  } else if (x == 0) {
-    v = y;
-    c = Category::Filled;
-  } else if (y == 0) {
-    c = Category::Untouched;
-  } else if (x == y) {
-    c = Category::Equal;
-  } else {
-    v = at.i < at.j ? x : y;
-    c = at.i < at.j ? Category::Kept : Category::Overwritten;
+  const std::int64_t mine = beforeBits(*src, elementOf(*src, d_, at));
+  const std::int64_t theirs =
+      beforeBits(*src, elementOf(*src, d_, {.s = at.s, .i = at.j, .j = at.i, .v = at.v}));
+  const double y = std::bit_cast<double>(mine);
+  const double z = std::bit_cast<double>(theirs);
+  if (at.i == at.j) return y == 0 ? Category::Absent : Category::Untouched;
+  if (conflict(a, at)) return at.i < at.j ? Category::Kept : Category::Overwritten;
+  const std::int64_t now = afterBits(a, e);
+  if (now == mine) {
+    if (y == 0 && z == 0) return Category::Absent;
+    return y == z ? Category::Equal : Category::Untouched;
   }
-  // A pair of the component the routine leaves out keeps what the working array held.
-  if (!changed(a, e) && afterBits(a, e) != std::bit_cast<std::int64_t>(v)) {
-    return Category::NotPart;
-  }
-  return c;
+  if (now == theirs) return Category::Filled;
+  return Category::Absent;  // two zero sides of different signs: the copy holds 0
 }
 
+// A cell of a pair whose two sides the routine may make agree, from what was observed: a
+// conflict where the library warned, a fill where it changed the cell without a warning, else
+// equal (the library's comparison), left as given, or not given on either side.
 Category Classifier::pair(const ArraySpec& a, const CellAddress& at) const {
   if (at.i == at.j && !a.diagonal) return Category::NotPart;
   const Index e = elementOf(a, d_, at);
   const CellAddress m{.s = at.s, .i = at.j, .j = at.i, .v = at.v};
   const Index me = elementOf(a, d_, m);
   const bool ch = changed(a, e);
-  const bool mch = at.i != at.j && changed(a, me);
   const double x = before(a, e);
   const double y = before(a, me);
+  // Unchanged and no conflict: equal as the library compares, else left as given (the other
+  // side may have taken this one's value); not given at all where the file gives neither side.
+  auto unchanged = [&] {
+    if (!givenInFile(a, e) && !givenInFile(a, me)) return Category::Absent;
+    return x == y ? Category::Equal : Category::Untouched;
+  };
   switch (a.rule) {
     case Rule::Symmetric:
       if (at.i == at.j) break;
-      if (ch) return blank(a, at.v, x) ? Category::Filled : Category::Overwritten;
-      if (mch) return blank(a, at.v, y) ? Category::Untouched : Category::Kept;
-      if (blank(a, at.v, x) && blank(a, at.v, y)) return Category::Absent;
-      return Category::Equal;
+      if (conflict(a, at)) return at.i < at.j ? Category::Kept : Category::Overwritten;
+      if (ch) return Category::Filled;
+      return unchanged();
     case Rule::SignedFill:
       if (at.i == at.j) break;
       if (ch) return Category::Filled;
-      if (mch) return Category::Untouched;
-      if (x == 0 && y == 0) return Category::Absent;
-      return std::bit_cast<std::int64_t>(x) == std::bit_cast<std::int64_t>(y) ? Category::Equal
-                                                                              : Category::Untouched;
+      return unchanged();
     case Rule::Defaults:
       if (ch) return Category::Default;
       break;

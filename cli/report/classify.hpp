@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reading/host.hpp"
 #include "report/run.hpp"
@@ -34,13 +36,49 @@ std::string_view categoryKey(Category c);
 // A legend line: "filled from the other side".
 std::string_view categoryText(Category c);
 
-// Classifies the cells of one routine's arrays from what they held before and after it ran, what
-// the problem file gave and the routine's own rule for a side that was not given.
+// One warning about the two sides of a pair: the data set, the value (its position in the pair
+// vector) and the pair, first side first (i < j).
+struct PairWarning {
+  Index s = 0;
+  Index v = 0;
+  Index i = 0;
+  Index j = 0;
+  bool operator==(const PairWarning&) const = default;
+};
+
+// Reads the pair, value and data set a printed "NOT SYMMETRIC" warning names, from its two
+// records: the heading gives the value ("NRTL/3 ...", "GMWIPB(2,*) ..."; a heading without one is
+// value 1), the quoted identifiers the pair (`ids`: the components' identifiers, 8 characters,
+// blank-filled), record 2 the data set. Nothing when the records are not of that form or do not
+// name one pair and data set (an identifier two components share, a data set shown as "***").
+std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
+                                           const std::vector<std::string>& ids);
+
+// Classifies the cells of one routine's arrays from what was observed: each cell's bits before
+// and after the routine ran, the warnings the library issued about a pair, and what the problem
+// file gave. A conflict is a pair the library warned about; a fill a cell it changed without a
+// warning; "equal" is the library's own comparison of 64-bit reals (-0 equals 0, a NaN equals
+// nothing).
+//
+// A printed warning names its pair. Where the gate declined a warning, or the suppression switch
+// kept the library from asking, the pair is not in any record; then the pairs come from the
+// routine's rule for a conflict (conflictsByRule), taken in the order the library warns. That
+// rule is held against the printed warnings in the tests, on random host states.
 class Classifier {
  public:
   Classifier(const Problem& problem, const Host& host, const RoutineRun& run);
 
   Category classify(const ArraySpec& a, const CellAddress& at) const;
+  // Whether the library found the two sides of this cell's pair in conflict.
+  bool conflict(const ArraySpec& a, const CellAddress& at) const;
+  // The pair warnings of the run, in the order the library asked the gate (or, with the
+  // suppression switch, would have): from the records where printed, else from the rule.
+  const std::vector<PairWarning>& pairWarnings() const { return warnings_; }
+  // The conflicts the routine's rule finds in the values before the run, in warning order.
+  std::vector<PairWarning> conflictsByRule() const;
+  // Gate calls about pairs whose pair neither a record nor the rule could name (0 unless the
+  // library asks the gate otherwise than its rule says).
+  std::size_t unplacedWarnings() const { return unplaced_; }
   // Why, in a few words, for the changed-cell list: "filled from (WATER, ETHANOL)".
   std::string why(const ArraySpec& a, const CellAddress& at, Category c) const;
 
@@ -51,9 +89,6 @@ class Classifier {
   bool changed(const ArraySpec& a, Index element) const {
     return beforeBits(a, element) != afterBits(a, element);
   }
-  // A side the routine takes as not given: 0, or within the symmetry tolerance of the value's
-  // default (an NRTL alpha of 0.3).
-  bool blank(const ArraySpec& a, Index v, double x) const;
   // The value the routine writes into both working cells of a pair from the two source sides.
   const ArraySpec* sourceOf(const ArraySpec& a) const;
   // Whether the problem file gave this cell.
@@ -65,6 +100,13 @@ class Classifier {
   Category workingCopy(const ArraySpec& a, const CellAddress& at) const;
   std::string id(Index i) const;
   std::string pairName(Index i, Index j) const;
+  // The array whose pairs the routine reconciles (in place or into a working copy), if any.
+  const ArraySpec* reconciled() const;
+  // The component a working copy leaves out in data set s (0: none).
+  Index excluded(Index s) const;
+  void placeWarnings();
+  // Index of the first side's cell of a pair into the conflict marks.
+  std::size_t markOf(const ArraySpec& a, const CellAddress& at) const;
 
   const Problem& p_;
   const Host& h_;
@@ -73,6 +115,11 @@ class Classifier {
   // Looked up once per array: where it is in the host's snapshots, what the file gave for it.
   mutable std::map<const ArraySpec*, std::size_t> index_;
   mutable std::map<const ArraySpec*, const GivenValues*> given_;
+  std::vector<PairWarning> warnings_;
+  std::size_t unplaced_ = 0;
+  const ArraySpec* reconciled_ = nullptr;
+  std::vector<bool> conflicts_;  // per cell of the reconciled array, at the first side
+  std::vector<Index> excluded_;  // per data set: the component a working copy leaves out
 };
 
 }  // namespace vorax::cli

@@ -22,6 +22,7 @@ const Case kCases[] = {
     {"cli/tests/problems/pair_product.json", "pair_product.txt"},
     {"cli/tests/problems/completion_and_record.json", "completion_and_record.txt"},
     {"cli/tests/problems/group_exponent.json", "group_exponent.txt"},
+    {"cli/tests/problems/observed_categories.json", "observed_categories.txt"},
 };
 
 class Examples : public ::testing::TestWithParam<Case> {};
