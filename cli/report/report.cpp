@@ -968,30 +968,40 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     out << "; functional groups:";
     for (const std::string& g : p.groups) out << " " << g;
   }
+  out << "\n";
+  if (reports.empty()) {
+    out << "\nno routine to run: the problem has no model section and names no routine\n";
+  } else {
+    out << "\nsummary:\n";
+    std::size_t nameWidth = 0;
+    for (const RoutineReport& r : reports)
+      nameWidth = std::max(nameWidth, r.run->routine->name.size());
+    for (const RoutineReport& r : reports) {
+      const std::string name(r.run->routine->name);
+      out << wrapped("  " + name + std::string(nameWidth - name.size() + 2, ' ') + summaryLine(r),
+                     nameWidth + 4);
+    }
+    out << "  " << closingLine(reports) << "\n";
+  }
+  // The notes counted, the first few shown (--full: every one the reader kept).
+  const std::size_t notes = p.notes.size() + p.notesNotShown;
+  if (notes > 0) {
+    out << "\n" << plural(notes, "note") << " (where the library's rules may surprise):\n";
+    const std::size_t kept = std::min(p.notes.size(), options.notes.size());
+    const std::size_t shown = options.full ? kept : std::min(kept, kNotesShown);
+    for (std::size_t k = 0; k < shown; ++k) out << wrapped("  " + options.notes[k], 4);
+    if (notes > shown) {
+      out << "  ... and " << plural(notes - shown, "more note")
+          << (shown < kept ? " (--full shows " + count(kept) + ", --json lists them)" : "") << "\n";
+    }
+  }
   out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "
       << formatReal(h.tolerance) << ", diagnostic level " << h.diagnosticLevel
       << ",\n      host setting " << h.hostSetting << ", suppression switch " << h.suppressionSwitch
       << ", quote character " << h.quote << ", trace unit " << h.traceUnit
       << ",\n      message control 20: " << h.messageControl20 << ", gate answers "
       << gateAnswers(h) << "\n";
-  if (!options.notes.empty()) {
-    out << "\nnotes (where the library's rules may surprise):\n";
-    for (const std::string& note : options.notes) out << wrapped("  " + note, 4);
-  }
-  if (reports.empty()) {
-    out << "no routine to run: the problem has no model section and names no routine\n";
-    return;
-  }
-  out << "\nsummary:\n";
-  std::size_t nameWidth = 0;
-  for (const RoutineReport& r : reports)
-    nameWidth = std::max(nameWidth, r.run->routine->name.size());
-  for (const RoutineReport& r : reports) {
-    const std::string name(r.run->routine->name);
-    out << wrapped("  " + name + std::string(nameWidth - name.size() + 2, ' ') + summaryLine(r),
-                   nameWidth + 4);
-  }
-  out << "  " << closingLine(reports) << "\n";
+  if (reports.empty()) return;
 
   const bool conflicts = std::any_of(reports.begin(), reports.end(), [](const RoutineReport& r) {
     return std::any_of(r.tables.begin(), r.tables.end(), [](const Table& t) {
