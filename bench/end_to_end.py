@@ -1,11 +1,22 @@
 #!/usr/bin/env python3
-"""End-to-end cost of the vorax command line on generated all-pairs NRTL problems.
+"""End-to-end cost of the vorax command line on generated problems.
 
     bench/end_to_end.py --vorax build/cli/vorax [--sizes 100,500,1000,2000]
                         [--repetitions 3] [--work build/e2e]
+                        [--case nrtl|nrtl-conflicts|sparse] [--outputs]
+                        [--before OTHER_VORAX] [--limit SIZE_GB]
 
-For each size the problem is generated once (bench/problems/generate.py, kept in --work), then
-`vorax check` and `vorax run` (report to /dev/null) are each run --repetitions times. Time is
+Cases: `nrtl`, every ordered pair of an NRTL problem given and nothing to reconcile
+(bench/problems/generate.py); `nrtl-conflicts`, the same with half the pairs in conflict (about a
+million warnings at 2000 components); `sparse`, seven pair routines with a few pairs per component
+each (bench/problems/generate_sparse.py). For each size the problem is generated once (kept in
+--work), then `vorax check` and `vorax run` (report to /dev/null) are each run --repetitions
+times; with --outputs also `vorax run --json --csv DIR --html FILE`, every output at once (the
+JSON document to standard output, which goes to /dev/null like the text report).
+With --before, every command is run by that vorax too, alternating with the first, so both are
+measured in the same run on the same machine. --limit caps each run's address space (a run
+that exceeds it fails, as under a memory limit), so that a version that needs too much cannot
+take the machine. Time is
 the wall-clock time of the whole process (median of the repetitions); peak memory is the
 process's maximum resident set size as the kernel counts it (getrusage of the waited child,
 RUSAGE_CHILDREN, read in a fresh wrapper process per run so that runs do not mix; the largest
@@ -15,6 +26,7 @@ ordered pair, 8 bytes each). Prints a Markdown table.
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -22,8 +34,12 @@ import time
 
 WRAPPER = r"""
 import resource, subprocess, sys, time
+limit = int(sys.argv[1])
+def cap():
+    if limit > 0:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 t = time.perf_counter()
-r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+r = subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=cap)
 t = time.perf_counter() - t
 print(t, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, r.returncode)
 if r.returncode not in (0, 1):
@@ -31,12 +47,15 @@ if r.returncode not in (0, 1):
 """
 
 
-def measure(cmd):
-    out = subprocess.run([sys.executable, "-c", WRAPPER] + cmd, capture_output=True, text=True)
+def measure(cmd, limit=0):
+    """Seconds, peak bytes and exit status; a failed run is reported, not fatal."""
+    out = subprocess.run([sys.executable, "-c", WRAPPER, str(limit)] + cmd, capture_output=True,
+                         text=True)
     seconds, kib, status = out.stdout.split()
     if int(status) not in (0, 1):
-        raise SystemExit("%s failed (%s): %s" % (" ".join(cmd), status, out.stderr))
-    return float(seconds), int(kib) * 1024
+        first = (out.stderr.strip().splitlines() or [""])[-1]
+        print("%s: exit %s: %s" % (" ".join(cmd), status, first[:200]), file=sys.stderr)
+    return float(seconds), int(kib) * 1024, int(status)
 
 
 def read_time(path):
@@ -51,38 +70,75 @@ def mib(b):
     return "%.0f" % (b / 2**20)
 
 
+def generate(case, n, path, here):
+    script = "generate_sparse.py" if case == "sparse" else "generate.py"
+    extra = ["--conflicts", "0.5"] if case == "nrtl-conflicts" else []
+    with open(path, "w") as f:
+        subprocess.run([sys.executable, os.path.join(here, "problems", script), str(n)] + extra,
+                       stdout=f, check=True)
+
+
+def host_bytes(case, n):
+    """The host arrays the problem needs, 8 bytes a cell."""
+    if case != "sparse":
+        return 8 * n * n * 8  # NRTL: 8 values per ordered pair
+    # Per ordered pair: Wilson 7 + order 1, UNIQUAC 7 + order 1, Van Laar 6, NRTL 8, GMWIPB
+    # 3 + 3, GMSHXL 1 + matrix 1, ten-value 10; per component about 20 cells.
+    return 8 * (48 * n * n + 20 * n)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--vorax", required=True)
+    ap.add_argument("--before", default="")
     ap.add_argument("--sizes", default="100,500,1000,2000")
     ap.add_argument("--repetitions", type=int, default=3)
     ap.add_argument("--work", default="build/e2e")
+    ap.add_argument("--case", choices=["nrtl", "nrtl-conflicts", "sparse"], default="nrtl")
+    ap.add_argument("--outputs", action="store_true")
+    ap.add_argument("--limit", type=float, default=0, help="address-space cap per run, GB")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
+    limit = int(args.limit * 2**30)
+    versions = [("after", args.vorax)] + ([("before", args.before)] if args.before else [])
     rows = []
     for n in [int(x) for x in args.sizes.split(",")]:
-        path = os.path.join(args.work, "nrtl_%d.json" % n)
+        path = os.path.join(args.work, "%s_%d.json" % (args.case, n))
         if not os.path.exists(path):
-            with open(path, "w") as f:
-                subprocess.run([sys.executable, os.path.join(here, "problems", "generate.py"),
-                                str(n)], stdout=f, check=True)
+            generate(args.case, n, path, here)
         size = os.path.getsize(path)
-        host = 8 * n * n * 8
+        host = host_bytes(args.case, n)
         read = statistics.median(read_time(path) for _ in range(args.repetitions))
-        for command in ("check", "run"):
-            runs = [measure([args.vorax, command, path]) for _ in range(args.repetitions)]
-            t = statistics.median(r[0] for r in runs)
-            peak = max(r[1] for r in runs)
-            rows.append((n, command, size, t, read, peak, host))
-            print("n=%d %s: %.2f s, %s MiB" % (n, command, t, mib(peak)), file=sys.stderr)
-    print("| n | command | file MiB | time s (median) | time / reading the file | peak MiB | "
-          "host arrays MiB | peak / host arrays |")
-    print("|---|---|---|---|---|---|---|---|")
-    for n, command, size, t, read, peak, host in rows:
-        print("| %d | %s | %s | %.2f | %.0f | %s | %s | %.1f |"
-              % (n, command, mib(size), t, t / read if read > 0 else 0, mib(peak), mib(host),
-                 peak / host))
+        out = os.path.join(args.work, "out_%s_%d" % (args.case, n))
+        commands = [("check", ["check", path]), ("run", ["run", path])]
+        if args.outputs:
+            commands.append(("run --json --csv --html",
+                             ["run", "--json", "--csv", out + "_csv", "--html", out + ".html",
+                              path]))
+        for name, command in commands:
+            runs = {label: [] for label, _ in versions}
+            for _ in range(args.repetitions):
+                for label, vorax in versions:
+                    if os.path.isdir(out + "_csv"):
+                        shutil.rmtree(out + "_csv")
+                    runs[label].append(measure([vorax] + command, limit))
+            for label, _ in versions:
+                r = runs[label]
+                t = statistics.median(x[0] for x in r)
+                peak = max(x[1] for x in r)
+                failed = [x[2] for x in r if x[2] not in (0, 1)]
+                rows.append((n, label, name, size, t, read, peak, host,
+                             "exit %d" % failed[0] if failed else "ok"))
+                print("n=%d %s %s: %.2f s, %s MiB%s" % (n, label, name, t, mib(peak),
+                      " (exit %d)" % failed[0] if failed else ""), file=sys.stderr)
+    print("| n | version | command | file MiB | time s (median) | time / reading the file | "
+          "peak MiB | host arrays MiB | peak / host arrays | status |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for n, label, command, size, t, read, peak, host, status in rows:
+        print("| %d | %s | %s | %s | %.2f | %.0f | %s | %s | %.2f | %s |"
+              % (n, label, command, mib(size), t, t / read if read > 0 else 0, mib(peak),
+                 mib(host), peak / host, status))
 
 
 if __name__ == "__main__":

@@ -32,6 +32,8 @@ packages=(
   "python3-numpy:/usr/lib/python3/dist-packages/numpy/__init__.py"
   "python3-pandas:/usr/lib/python3/dist-packages/pandas/__init__.py"
   "python3-pytest:/usr/lib/python3/dist-packages/pytest/__init__.py"
+  # The JSON report is validated against its schema (docs/report.schema.json).
+  "python3-jsonschema:/usr/lib/python3/dist-packages/jsonschema/__init__.py"
 )
 
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.

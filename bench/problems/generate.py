@@ -8,7 +8,9 @@ interaction energies v1 and v2 and a non-randomness factor alpha that is the sam
 sides (so the NRTL set-up reconciles nothing and warns about nothing). The values come from a
 fixed linear congruential sequence, so a given N always gives the same file. `compact` writes
 one pair entry per line (about 270 MB at N = 2000); `pretty` indents every key on its own line,
-as an editor would, to show that reading does not depend on the layout.
+as an editor would, to show that reading does not depend on the layout. With `--conflicts F`
+the second side of a fraction F of the pairs gets an alpha of its own, so the set-up warns about
+each of them (F = 0.5 at N = 2000: about a million warnings).
 """
 import argparse
 import sys
@@ -26,6 +28,7 @@ def main():
     ap.add_argument("components", type=int)
     ap.add_argument("--layout", choices=["compact", "pretty"], default="compact")
     ap.add_argument("--datasets", type=int, default=1)
+    ap.add_argument("--conflicts", type=float, default=0.0)
     args = ap.parse_args()
     n = args.components
     out = sys.stdout
@@ -49,6 +52,8 @@ def main():
             key = (min(i, j), max(i, j))
             if key in alpha:
                 a = alpha.pop(key)
+                if args.conflicts > 0 and next(rnd) < args.conflicts:
+                    a = round(a + 0.01, 4)
             else:
                 a = round(0.2 + 0.27 * next(rnd), 4)
                 alpha[key] = a

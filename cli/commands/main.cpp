@@ -50,7 +50,9 @@ struct RunOptions {
   std::string library;
   std::string traceFile;
   std::vector<std::string> routines;
-  bool json = false;
+  bool json = false;     // the JSON document on standard output instead of the text
+  std::string jsonFile;  // --json: "-", standard output; --json=FILE: FILE, beside the text
+  bool csvEveryPair = false;
   bool strict = false;
   bool guarded = false;
   std::string htmlFile;
@@ -138,6 +140,7 @@ struct Outputs {
   explicit Outputs(const RunOptions& o)
       : trace(o.traceFile, "the trace file"),
         html(o.htmlFile, "the HTML page"),
+        json(o.json ? std::string() : o.jsonFile, "the JSON document"),
         csv(o.csvDir, "the CSV folder") {}
 
   // Before anything is read: every output can be written where it is named.
@@ -147,18 +150,21 @@ struct Outputs {
       return false;
     }
     return (o.traceFile.empty() || trace.check(error)) &&
-           (o.htmlFile.empty() || html.check(error)) && (o.csvDir.empty() || csv.check(error));
+           (o.htmlFile.empty() || html.check(error)) &&
+           (json.target().empty() || json.check(error)) && (o.csvDir.empty() || csv.check(error));
   }
 
   // Once the problem and its tables are read: no output is one of them.
   bool notInputs(const RunOptions& o, std::string& error) const {
     return (o.traceFile.empty() || notAnInput(o.traceFile, "the trace file", error)) &&
            (o.htmlFile.empty() || notAnInput(o.htmlFile, "the HTML page", error)) &&
+           (json.target().empty() || notAnInput(json.target(), "the JSON document", error)) &&
            (o.csvDir.empty() || notAnInput(o.csvDir, "the CSV folder", error));
   }
 
   OutputFile trace;
   OutputFile html;
+  OutputFile json;  // --json=FILE
   OutputFolder csv;
 };
 
@@ -235,12 +241,19 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
     writeHtml(outputs.html.stream(), problem, reports, report);
     if (!outputs.html.finish(outputError)) return failed(outputError);
   }
+  if (!outputs.json.target().empty()) {
+    progress.step("writing " + outputs.json.target());
+    if (!outputs.json.open(outputError)) return failed(outputError);
+    writeJson(outputs.json.stream(), problem, reports, report);
+    if (!outputs.json.finish(outputError)) return failed(outputError);
+  }
   std::vector<std::string> csvFiles;
   if (!options.csvDir.empty()) {
     progress.step("writing the CSV tables");
     if (!outputs.csv.open(outputError)) return failed(outputError);
     std::string csvError;
-    csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError);
+    csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError,
+                              CsvOptions{.everyPair = options.csvEveryPair});
     if (!csvError.empty()) {
       // Named where the table was to be, not in the folder it was written into first.
       const std::string& written = outputs.csv.path();
@@ -254,7 +267,7 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   }
   progress.step("writing the report");
   if (options.json) {
-    std::cout << toJson(problem, reports, report).dump(2) << "\n";
+    writeJson(std::cout, problem, reports, report);
   } else {
     writeText(std::cout, problem, reports, report);
   }
@@ -268,6 +281,7 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   if (const int error = standardOutputError(); error != 0 && error != EPIPE) return kBadInput;
   if ((tracing && !outputs.trace.place(outputError)) ||
       (!options.htmlFile.empty() && !outputs.html.place(outputError)) ||
+      (!outputs.json.target().empty() && !outputs.json.place(outputError)) ||
       (!options.csvDir.empty() && !outputs.csv.place(outputError))) {
     std::cerr << "vorax: " << outputError << "\n";
     return kBadInput;
@@ -292,7 +306,9 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                                 : std::string();
           },
           "");  // no description: the type name already says PATH
-  cmd->add_flag("--json", options.json, "Print the results as one JSON document");
+  cmd->add_flag("--json{-}", options.jsonFile,
+                "Print the results as one JSON document instead of the text; --json=FILE writes "
+                "it to FILE beside the text report");
   cmd->add_option("--trace", options.traceFile,
                   "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
       ->type_name("FILE");
@@ -304,9 +320,12 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                   "parameter, coloured by what set-up did in each cell)")
       ->type_name("FILE");
   cmd->add_option("--csv", options.csvDir,
-                  "Also write each changed table as a CSV file (one per routine and array, the "
-                  "cells, names and categories of the JSON report) into this directory")
+                  "Also write each changed table as a CSV file (one per routine and array, a row "
+                  "per cell given or changed, columns named as the problem file's keys, so that "
+                  "a pair table reads back as pairs_csv) into this directory")
       ->type_name("DIR");
+  cmd->add_flag("--csv-every-pair", options.csvEveryPair,
+                "With --csv: a row for every cell, also those neither given nor changed");
   cmd->add_option_function<std::string>(
          "--digits",
          [&options](const std::string& text) {
@@ -431,7 +450,9 @@ int command(int argc, char** argv) {
     return kBadInput;
   }
 
-  readOptions.outputs = {options.json, !options.htmlFile.empty(), !options.csvDir.empty()};
+  options.json = options.jsonFile == "-";
+  readOptions.outputs = {!options.jsonFile.empty(), !options.htmlFile.empty(),
+                         !options.csvDir.empty()};
   std::string outputError;
   try {
     if (*check) {

@@ -1,5 +1,6 @@
 #include "report/csv_out.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,16 +23,15 @@ std::string field(const std::string& s) {
 
 // A name from the problem file (a component, group or column) as a text field: one that a
 // spreadsheet would take for a formula ("=...", "+...", "-...", "@...") gets a leading
-// apostrophe, so opening the file never runs anything.
+// apostrophe, so opening the file never runs anything. (Such a name does not read back.)
 std::string text(const std::string& s) {
   if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr) return "'" + s;
   return s;
 }
 
-std::string line(const std::vector<std::string>& fields) {
-  std::string s;
-  for (std::size_t k = 0; k < fields.size(); ++k) s += (k > 0 ? "," : "") + field(fields[k]);
-  return s + "\r\n";
+void line(std::ostream& out, const std::vector<std::string>& fields) {
+  for (std::size_t k = 0; k < fields.size(); ++k) out << (k > 0 ? "," : "") << field(fields[k]);
+  out << "\r\n";
 }
 
 std::string fileName(const std::string& routine, const std::string& array) {
@@ -48,6 +48,10 @@ std::string fileName(const std::string& routine, const std::string& array) {
   return s + ".csv";
 }
 
+// A cell given in the problem file or changed by the routine (what the JSON report lists too,
+// but for the cells a routine leaves alone, which hold nothing).
+bool written(const Cell& c) { return c.used && (c.changed || c.category != Category::Absent); }
+
 bool anyChange(const Table& t, std::size_t column) {
   for (const Table::Row& row : t.rows) {
     const Cell& c = row.cells[column];
@@ -63,23 +67,165 @@ bool anyChange(const Table& t) {
   return false;
 }
 
-// The three fields of a cell: value, value before (empty when unchanged), category.
-void cellFields(std::vector<std::string>& out, const Cell& c) {
-  out.push_back(formatReal(c.after));
-  out.push_back(c.changed ? formatReal(c.before) : "");
-  out.push_back(std::string(categoryKey(c.category)));
+// What a cell's category and earlier value say, for the notes column: "alpha filled, before 0.3".
+std::string note(const std::string& key, const Cell& c) {
+  std::string s = key + " " + std::string(categoryKey(c.category));
+  if (c.changed) s += ", before " + formatReal(c.before);
+  return s;
 }
 
-struct File {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
+// The key a problem file gives an array's values by: the component list's field ("q_prime"),
+// the pair vector's value name ("alpha", "v4"); else the array's own name.
+const ArraySpec* arrayOf(const RoutineSpec& r, const Table& t, const std::string& title) {
+  for (const ArraySpec& a : r.arrays) {
+    if (a.title == title && (t.slot == 0 || a.slot == t.slot || t.array.empty())) return &a;
+  }
+  return nullptr;
+}
+
+std::string componentKey(const RoutineSpec& r, const Table& t, const std::string& title) {
+  const ArraySpec* a = arrayOf(r, t, title);
+  if (a != nullptr && !a->source.field.empty()) return std::string(a->source.field);
+  return title;
+}
+
+class Writer {
+ public:
+  Writer(const std::string& dir, const CsvOptions& options, std::vector<std::string>& written,
+         std::string& error)
+      : dir_(dir), options_(options), written_(written), error_(error) {}
+
+  bool open(const std::string& name, std::ofstream& out) {
+    const std::filesystem::path path = std::filesystem::path(dir_) / name;
+    out.open(path, std::ios::binary | std::ios::trunc);
+    if (!out) error_ = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return static_cast<bool>(out);
+  }
+  bool close(const std::string& name, std::ofstream& out) {
+    const std::filesystem::path path = std::filesystem::path(dir_) / name;
+    if (!out.flush()) {
+      error_ = "cannot write " + path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    written_.push_back(path.string());
+    return true;
+  }
+
+  // A pair array: one row per ordered pair and data set with a value given or changed (every
+  // pair with --csv-every-pair), the values by their keys, as a pairs_csv table in entries.
+  bool pairs(const RoutineReport& r, const std::vector<const Table*>& tables) {
+    const std::string routine(r.run->routine->name);
+    const Table& first = *tables.front();
+    // The values in the order their tables come; the data sets in order.
+    std::vector<std::string> keys;
+    std::map<Index, std::vector<const Table*>> bySet;
+    for (const Table* t : tables) {
+      if (std::find(keys.begin(), keys.end(), t->value) == keys.end()) keys.push_back(t->value);
+    }
+    for (const Table* t : tables) {
+      auto& slots = bySet[t->dataset];
+      slots.resize(keys.size(), nullptr);
+      slots[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), t->value) -
+                                     keys.begin())] = t;
+    }
+    const ArraySpec* a = arrayOf(*r.run->routine, first, first.array);
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      // The value's key: its name in the routine table ("alpha", "v4"); a table titled
+      // "value 4" is the unnamed value 4, "v4".
+      std::string key = keys[k];
+      if (key.rfind("value ", 0) == 0) key = "v" + key.substr(6);
+      if (a != nullptr && a->width == 1 && !a->names.empty()) key = std::string(a->names[0]);
+      names.push_back(key);
+    }
+    const std::string name = fileName(routine, first.array);
+    std::ofstream out;
+    if (!open(name, out)) return false;
+    std::vector<std::string> header = {"dataset", "i", "j"};
+    header.insert(header.end(), names.begin(), names.end());
+    header.push_back("notes");
+    line(out, header);
+    std::vector<std::string> fields;
+    for (const auto& [s, slots] : bySet) {
+      const Table& t =
+          **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
+      for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        for (std::size_t j = 0; j < t.columns.size(); ++j) {
+          fields.assign(
+              {s > 0 ? std::to_string(s) : "", text(t.rows[i].label), text(t.columns[j])});
+          std::string notes;
+          bool any = false;
+          for (std::size_t k = 0; k < slots.size(); ++k) {
+            const Cell* c = slots[k] ? &slots[k]->rows[i].cells[j] : nullptr;
+            const bool shown = c != nullptr && c->used && (options_.everyPair || written(*c));
+            fields.push_back(shown ? formatReal(c->after) : "");
+            if (!shown) continue;
+            any = true;
+            notes += (notes.empty() ? "" : "; ") + note(names[k], *c);
+          }
+          if (!any) continue;
+          fields.push_back(notes);
+          line(out, fields);
+        }
+      }
+    }
+    return close(name, out);
+  }
+
+  // A component table: one file per quantity that changed, a row per component, the quantity by
+  // its key in the problem file's component list ("q_prime").
+  bool components(const RoutineReport& r, const Table& t) {
+    const std::string routine(r.run->routine->name);
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+      if (!anyChange(t, k)) continue;
+      const std::string key = componentKey(*r.run->routine, t, t.columns[k]);
+      const std::string name = fileName(routine, t.columns[k]);
+      std::ofstream out;
+      if (!open(name, out)) return false;
+      line(out, {"dataset", "component", key, "notes"});
+      for (const Table::Row& row : t.rows) {
+        const Cell& c = row.cells[k];
+        if (!options_.everyPair && !written(c)) continue;
+        line(out, {std::to_string(t.dataset), text(row.label), formatReal(c.after), note(key, c)});
+      }
+      if (!close(name, out)) return false;
+    }
+    return true;
+  }
+
+  // Any other table (groups of a component, records): a row per cell given or changed.
+  bool cells(const RoutineReport& r, const Table& t) {
+    const std::string routine(r.run->routine->name);
+    // The second heading of the table's corner ("component \\ group"), else "column".
+    const auto slash = t.corner.find("\\ ");
+    const std::string column = slash == std::string::npos ? "column" : t.corner.substr(slash + 2);
+    const std::string name = fileName(routine, t.array);
+    std::ofstream out;
+    if (!open(name, out)) return false;
+    line(out, {"dataset", "component", column, t.array, "notes"});
+    for (const Table::Row& row : t.rows) {
+      for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        const Cell& c = row.cells[k];
+        if (!options_.everyPair && !written(c)) continue;
+        line(out, {t.dataset > 0 ? std::to_string(t.dataset) : "", text(row.label),
+                   text(t.columns[k]), formatReal(c.after), note(t.array, c)});
+      }
+    }
+    return close(name, out);
+  }
+
+ private:
+  const std::string& dir_;
+  const CsvOptions& options_;
+  std::vector<std::string>& written_;
+  std::string& error_;
 };
 
 }  // namespace
 
 std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& problem,
                                         const std::vector<RoutineReport>& reports,
-                                        std::string& error) {
+                                        std::string& error, const CsvOptions& options) {
   (void)problem;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -88,100 +234,32 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
     return {};
   }
   std::vector<std::string> written;
+  Writer w(dir, options, written, error);
   for (const RoutineReport& r : reports) {
-    const std::string routine(r.run->routine->name);
     // Files in the order their first table comes; a pair array's values and data sets share
-    // one file, one row per ordered pair.
-    std::vector<std::string> order;
-    std::map<std::string, File> files;
-    std::map<std::string, std::map<std::tuple<Index, std::size_t, std::size_t>, std::size_t>>
-        pairRows;
-    auto file = [&](const std::string& name, std::vector<std::string> header) -> File& {
-      auto it = files.find(name);
-      if (it == files.end()) {
-        order.push_back(name);
-        it = files.emplace(name, File{std::move(header), {}}).first;
-      }
-      return it->second;
-    };
-    // Which pair arrays changed anywhere: all their tables go into the file.
+    // one file. A pair array goes out when it changed anywhere.
+    std::vector<std::string> pairArrays;
+    std::map<std::string, std::vector<const Table*>> pairTables;
     std::map<std::string, bool> pairChanged;
     for (const Table& t : r.tables) {
-      if (t.pairs) pairChanged[t.array] = pairChanged[t.array] || anyChange(t);
+      if (!t.pairs) continue;
+      if (pairTables.find(t.array) == pairTables.end()) pairArrays.push_back(t.array);
+      pairTables[t.array].push_back(&t);
+      pairChanged[t.array] = pairChanged[t.array] || anyChange(t);
     }
+    std::map<std::string, bool> done;
     for (const Table& t : r.tables) {
+      bool ok = true;
       if (t.pairs) {
-        if (!pairChanged[t.array]) continue;
-        File& f = file(fileName(routine, t.array), {"dataset", "i", "j"});
-        // The value's three columns, added the first time the value comes.
-        const std::string first = t.value;
-        std::size_t at = 0;
-        while (at < f.header.size() && f.header[at] != first) ++at;
-        if (at == f.header.size()) {
-          f.header.insert(f.header.end(), {first, first + "_before", first + "_category"});
-        }
-        auto& rows = pairRows[fileName(routine, t.array)];
-        for (std::size_t i = 0; i < t.rows.size(); ++i) {
-          for (std::size_t j = 0; j < t.rows[i].cells.size(); ++j) {
-            const Cell& c = t.rows[i].cells[j];
-            if (!c.used) continue;
-            const auto key = std::make_tuple(t.dataset, i, j);
-            auto row = rows.find(key);
-            if (row == rows.end()) {
-              row = rows.emplace(key, f.rows.size()).first;
-              f.rows.push_back({t.dataset > 0 ? std::to_string(t.dataset) : "",
-                                text(t.rows[i].label), text(t.columns[j])});
-            }
-            std::vector<std::string>& fields = f.rows[row->second];
-            fields.resize(at, "");
-            cellFields(fields, c);
-          }
-        }
+        if (done[t.array] || !pairChanged[t.array]) continue;
+        done[t.array] = true;
+        ok = w.pairs(r, pairTables[t.array]);
       } else if (t.array.empty()) {
-        // A component table: one file per quantity that changed.
-        for (std::size_t k = 0; k < t.columns.size(); ++k) {
-          if (!anyChange(t, k)) continue;
-          File& f = file(fileName(routine, t.columns[k]),
-                         {"dataset", "component", t.columns[k], t.columns[k] + "_before",
-                          t.columns[k] + "_category"});
-          for (const Table::Row& row : t.rows) {
-            std::vector<std::string> fields = {std::to_string(t.dataset), text(row.label)};
-            cellFields(fields, row.cells[k]);
-            f.rows.push_back(std::move(fields));
-          }
-        }
-      } else {
-        if (!anyChange(t)) continue;
-        // The second heading of the table's corner ("component \\ group"), else "column".
-        const auto slash = t.corner.find("\\ ");
-        const std::string column =
-            slash == std::string::npos ? "column" : t.corner.substr(slash + 2);
-        File& f = file(fileName(routine, t.array), {"dataset", "component", column, t.array,
-                                                    t.array + "_before", t.array + "_category"});
-        for (const Table::Row& row : t.rows) {
-          for (std::size_t k = 0; k < t.columns.size(); ++k) {
-            std::vector<std::string> fields = {t.dataset > 0 ? std::to_string(t.dataset) : "",
-                                               text(row.label), text(t.columns[k])};
-            cellFields(fields, row.cells[k]);
-            f.rows.push_back(std::move(fields));
-          }
-        }
+        ok = w.components(r, t);
+      } else if (anyChange(t)) {
+        ok = w.cells(r, t);
       }
-    }
-    for (const std::string& name : order) {
-      const File& f = files[name];
-      const std::filesystem::path path = std::filesystem::path(dir) / name;
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << line(f.header);
-      for (std::vector<std::string> row : f.rows) {
-        row.resize(f.header.size(), "");
-        out << line(row);
-      }
-      if (!out.flush()) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        return written;
-      }
-      written.push_back(path.string());
+      if (!ok) return written;
     }
   }
   return written;

@@ -1,5 +1,9 @@
-// The report's changed tables as CSV files a spreadsheet opens (RFC 4180): one file per routine
-// and array, with the cells, names and categories of the JSON report, numbers written exactly.
+// The report's changed tables as CSV files a spreadsheet opens (RFC 4180), one file per routine
+// and array, each written row by row as it is produced. A row for each cell (of a pair array:
+// each ordered pair) given in the problem file or changed by the routine; the columns named as
+// the problem file's keys (`alpha`, `v4`, `q_prime`, ...), numbers written exactly, and a notes
+// column with each value's category and what it held before. A pair table is thus a `pairs_csv`
+// table (one row per ordered pair) that a problem file can read back.
 #pragma once
 
 #include <string>
@@ -9,9 +13,13 @@
 
 namespace vorax::cli {
 
+struct CsvOptions {
+  bool everyPair = false;  // a row for every cell, also those neither given nor changed
+};
+
 // Writes the files into `dir` (made if missing) and returns their names, or sets `error`.
 std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& problem,
                                         const std::vector<RoutineReport>& reports,
-                                        std::string& error);
+                                        std::string& error, const CsvOptions& options = {});
 
 }  // namespace vorax::cli

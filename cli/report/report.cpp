@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "models/model.hpp"
@@ -734,35 +735,6 @@ std::string joined(const std::vector<std::string>& names) {
 
 // ---- JSON -----------------------------------------------------------------------------------
 
-Json jsonReal(double x) {
-  if (std::isfinite(x)) return x;
-  return formatReal(x);
-}
-
-Json jsonCell(const Cell& c) {
-  if (!c.used) return nullptr;
-  Json j = {{"value", jsonReal(c.after)}};
-  if (c.changed) j["before"] = jsonReal(c.before);
-  j["category"] = std::string(categoryKey(c.category));
-  return j;
-}
-
-Json jsonChangeValue(const Change& c, std::int64_t bits) {
-  return c.real ? jsonReal(realOf(bits)) : Json(bits);
-}
-
-Json jsonHost(const HostControls& h) {
-  return {{"missing_value_marker", jsonReal(h.marker)},
-          {"symmetry_tolerance", jsonReal(h.tolerance)},
-          {"diagnostic_level", h.diagnosticLevel},
-          {"host_setting", h.hostSetting},
-          {"suppression_switch", h.suppressionSwitch},
-          {"message_control_20", h.messageControl20},
-          {"quote_character", std::string(1, h.quote)},
-          {"trace_unit", h.traceUnit},
-          {"gate_answers", {{"answers", h.gateAnswers}, {"thereafter", h.gateThereafter}}}};
-}
-
 }  // namespace
 
 std::string displayNumber(double x, const Display& display) {
@@ -1054,123 +1026,322 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   }
 }
 
-Json toJson(const Problem& p, const std::vector<RoutineReport>& reports,
-            const ReportOptions& options) {
-  Json doc;
-  doc["vorax"] = VORAX_VERSION;
-  doc["problem"] = {{"file", p.file}, {"title", p.title}};
-  doc["library"] = options.library;
-  Json components = Json::array();
-  for (const Component& c : p.components) {
-    components.push_back({{"id", c.id}, {"formula", c.formula}});
+// ---- JSON, written as it is produced ---------------------------------------------------------
+//
+// One compact document. Its pieces are written one after another and never held together: the
+// header, then each routine (its services and warnings, its tables and changes), then the run's
+// summary. A table leaves out the cells that are neither given nor changed (category "absent",
+// its bits as they were), and says how many.
+
+namespace {
+
+class JsonOut {
+ public:
+  explicit JsonOut(std::ostream& out) : out_(out) {}
+
+  // A name and a value inside an object; the first of an object has no comma before it.
+  JsonOut& key(std::string_view k) {
+    comma();
+    string(k);
+    out_ << ':';
+    fresh_ = true;
+    return *this;
   }
-  doc["components"] = components;
-  doc["datasets"] = p.datasets;
-  doc["groups"] = p.groups;
-  doc["host"] = jsonHost(p.host);
-  doc["notes"] = options.notes;
-  Json routines = Json::array();
+  JsonOut& open(char c) {
+    comma();
+    out_ << c;
+    fresh_ = true;
+    return *this;
+  }
+  JsonOut& close(char c) {
+    out_ << c;
+    fresh_ = false;
+    return *this;
+  }
+  JsonOut& value(std::string_view s) {
+    comma();
+    string(s);
+    return *this;
+  }
+  JsonOut& value(const char* s) { return value(std::string_view(s)); }
+  JsonOut& value(const std::string& s) { return value(std::string_view(s)); }
+  JsonOut& value(std::int64_t x) {
+    comma();
+    out_ << x;
+    return *this;
+  }
+  JsonOut& value(std::size_t x) {
+    comma();
+    out_ << x;
+    return *this;
+  }
+  JsonOut& value(int x) { return value(static_cast<std::int64_t>(x)); }
+  JsonOut& value(bool b) {
+    comma();
+    out_ << (b ? "true" : "false");
+    return *this;
+  }
+  JsonOut& null() {
+    comma();
+    out_ << "null";
+    return *this;
+  }
+  // A real: the shortest form that reads back to the same 64-bit value; a value JSON has no
+  // number for (NaN, an infinity) as its name in a string.
+  JsonOut& real(double x) {
+    if (!std::isfinite(x)) return value(formatReal(x));
+    comma();
+    if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
+      out_ << "-0.0";
+      return *this;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out_.write(buf, r.ptr - buf);
+    return *this;
+  }
+  JsonOut& strings(const std::vector<std::string>& list) {
+    open('[');
+    for (const std::string& s : list) value(s);
+    return close(']');
+  }
+
+ private:
+  void comma() {
+    if (!fresh_) out_ << ',';
+    fresh_ = false;
+  }
+  void string(std::string_view s) {
+    out_ << '"';
+    for (const char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_ << '\\' << c;
+      } else if (u < 0x20) {
+        static const char kHex[] = "0123456789abcdef";
+        out_ << "\\u00" << kHex[u >> 4] << kHex[u & 15];
+      } else {
+        out_ << c;
+      }
+    }
+    out_ << '"';
+  }
+
+  std::ostream& out_;
+  bool fresh_ = true;
+};
+
+bool listed(const Cell& c) { return c.changed || c.category != Category::Absent; }
+
+void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k) {
+  const refhost::ServiceCall& call = run.services[k];
+  const refhost::GateCall& g = run.gateCalls[call.index];
+  j.open('{');
+  j.key("name").value(g.name);
+  j.key("class").value(g.messageClass);
+  j.key("number").value(g.messageNumber);
+  j.key("level").value(g.level);
+  j.key("setting").value(g.setting);
+  j.key("p6").value(g.p6);
+  j.key("p7").value(g.p7);
+  j.key("p8").value(g.p8);
+  j.key("answer").value(g.answer);
+  j.key("records");
+  if (k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT") {
+    j.strings(run.prints[run.services[k + 1].index].issued);
+  } else {
+    j.null();
+  }
+  if (call.index < r.notes.size()) {
+    const WarningNote& note = r.notes[call.index];
+    j.key("explanation");
+    if (note.explanation.empty()) {
+      j.null();
+    } else {
+      j.value(note.explanation);
+    }
+    if (note.table >= 0) {
+      j.key("cell").open('{');
+      j.key("table").value(note.table);
+      j.key("row").value(note.row);
+      j.key("column").value(note.column);
+      j.close('}');
+    }
+  }
+  j.close('}');
+}
+
+void jsonTable(JsonOut& j, const Table& t) {
+  j.open('{');
+  j.key("title").value(t.title);
+  if (!t.array.empty()) {
+    j.key("array").value(t.array);
+    j.key("slot").value(t.slot);
+  }
+  if (t.dataset > 0) j.key("dataset").value(t.dataset);
+  if (!t.value.empty()) j.key("value").value(t.value);
+  if (!t.sameAs.empty()) j.key("same_as").value(t.sameAs);
+  j.key("corner").value(t.corner);
+  j.key("columns").strings(t.columns);
+  j.key("rows").open('[');
+  for (const Table::Row& row : t.rows) j.value(row.label);
+  j.close(']');
+  std::size_t left = 0;
+  j.key("cells").open('[');
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const auto& cells = t.rows[r].cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const Cell& cell = cells[c];
+      if (!listed(cell)) {
+        ++left;
+        continue;
+      }
+      j.open('{');
+      j.key("row").value(r);
+      j.key("column").value(c);
+      if (cell.used) j.key("value").real(cell.after);  // else a cell the routine leaves alone
+      if (cell.changed) j.key("before").real(cell.before);
+      j.key("category").value(categoryKey(cell.category));
+      j.close('}');
+    }
+  }
+  j.close(']');
+  j.key("cells_left_out").value(left);
+  j.close('}');
+}
+
+void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
+  const RoutineRun& run = *r.run;
+  j.open('{');
+  j.key("routine").value(run.routine->name);
+  j.key("title").value(run.routine->title);
+  j.key("summary").value(summaryLine(r));
+  j.key("categories").open('{');
+  const auto cc = categoryCounts(r);
+  for (int k = 0; k < kCategoryCount; ++k) {
+    j.key(categoryKey(static_cast<Category>(k))).value(cc[static_cast<std::size_t>(k)]);
+  }
+  j.close('}');
+  j.key("services").open('[');
+  std::size_t parFetch = 0;
+  for (const refhost::ServiceCall& call : run.services) {
+    j.open('{');
+    j.key("service").value(call.service);
+    if (call.service == "HOST_MSGPRINT") {
+      j.key("records").value(run.prints[call.index].records);
+    } else if (call.service == "HOST_PARFETCH") {
+      j.key("dataset").value(run.parFetchCalls[call.index].datasetCell);
+      j.key("alternative_factor_switch")
+          .value(parFetch < p.alternativeFactorSwitch.size() ? p.alternativeFactorSwitch[parFetch]
+                                                             : std::int64_t{0});
+      ++parFetch;
+    }
+    j.close('}');
+  }
+  j.close(']');
+  j.key("warnings").open('[');
+  for (std::size_t k = 0; k < run.services.size(); ++k) {
+    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k);
+  }
+  j.close(']');
+  j.key("trace").open('[');
+  for (const refhost::UnitLine& line : run.unitLines) {
+    j.open('{');
+    j.key("unit").value(static_cast<std::int64_t>(line.unit));
+    j.key("text").value(line.text);
+    j.close('}');
+  }
+  j.close(']');
+  j.key("tables").open('[');
+  for (const Table& t : r.tables) jsonTable(j, t);
+  j.close(']');
+  j.key("changes").open('[');
+  for (const Change& c : r.changes) {
+    j.open('{');
+    j.key("area").value(c.area);
+    if (c.slot >= 0) j.key("slot").value(c.slot);
+    j.key("element").value(c.element);
+    j.key("where").value(c.where);
+    for (const auto& [name, bits] : {std::pair{"before", c.before}, std::pair{"after", c.after}}) {
+      j.key(name);
+      if (c.unknown) {
+        j.null();
+      } else if (c.real) {
+        j.real(realOf(bits));
+      } else {
+        j.value(bits);
+      }
+    }
+    j.key("expected").value(c.expected);
+    j.close('}');
+  }
+  j.close(']');
+  j.close('}');
+}
+
+}  // namespace
+
+void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineReport>& reports,
+               const ReportOptions& options) {
+  JsonOut j(out);
+  const HostControls& h = p.host;
+  j.open('{');
+  j.key("vorax").value(VORAX_VERSION);
+  j.key("problem").open('{');
+  j.key("file").value(p.file);
+  j.key("title").value(p.title);
+  j.close('}');
+  j.key("library").value(options.library);
+  j.key("cells_listed").value(kJsonCellsListed);
+  j.key("components").open('[');
+  for (const Component& c : p.components) {
+    j.open('{');
+    j.key("id").value(c.id);
+    j.key("formula").value(c.formula);
+    j.close('}');
+  }
+  j.close(']');
+  j.key("datasets").value(p.datasets);
+  j.key("groups").strings(p.groups);
+  j.key("host").open('{');
+  j.key("missing_value_marker").real(h.marker);
+  j.key("symmetry_tolerance").real(h.tolerance);
+  j.key("diagnostic_level").value(h.diagnosticLevel);
+  j.key("host_setting").value(h.hostSetting);
+  j.key("suppression_switch").value(h.suppressionSwitch);
+  j.key("message_control_20").value(h.messageControl20);
+  j.key("quote_character").value(std::string(1, h.quote));
+  j.key("trace_unit").value(static_cast<std::int64_t>(h.traceUnit));
+  j.key("gate_answers").open('{');
+  j.key("answers").open('[');
+  for (std::int64_t a : h.gateAnswers) j.value(a);
+  j.close(']');
+  j.key("thereafter").value(h.gateThereafter);
+  j.close('}');
+  j.close('}');
+  j.key("notes").strings(options.notes);
+  j.key("notes_total").value(p.notes.size() + p.notesNotShown);
+  j.key("routines").open('[');
   std::size_t printed = 0;
   std::size_t unexpected = 0;
   for (const RoutineReport& r : reports) {
-    const RoutineRun& run = *r.run;
     printed += r.printed;
     unexpected += r.unexpected;
-    Json services = Json::array();
-    Json warnings = Json::array();
-    Json trace = Json::array();
-    std::size_t parFetch = 0;
-    for (std::size_t k = 0; k < run.services.size(); ++k) {
-      const refhost::ServiceCall& call = run.services[k];
-      Json s = {{"service", call.service}};
-      if (call.service == "HOST_MSGCHECK") {
-        const refhost::GateCall& g = run.gateCalls[call.index];
-        Json w = {{"name", g.name},
-                  {"class", g.messageClass},
-                  {"number", g.messageNumber},
-                  {"level", g.level},
-                  {"setting", g.setting},
-                  {"p6", g.p6},
-                  {"p7", g.p7},
-                  {"p8", g.p8},
-                  {"answer", g.answer},
-                  {"records", nullptr}};
-        if (k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT") {
-          w["records"] = run.prints[run.services[k + 1].index].issued;
-        }
-        if (call.index < r.notes.size()) {
-          const WarningNote& note = r.notes[call.index];
-          w["explanation"] = note.explanation.empty() ? Json(nullptr) : Json(note.explanation);
-          if (note.table >= 0) {
-            w["cell"] = {{"table", note.table}, {"row", note.row}, {"column", note.column}};
-          }
-        }
-        warnings.push_back(w);
-      } else if (call.service == "HOST_MSGPRINT") {
-        s["records"] = run.prints[call.index].records;
-      } else if (call.service == "HOST_UNITWRITE") {
-        const refhost::UnitLine& line = run.unitLines[call.index];
-        trace.push_back({{"unit", line.unit}, {"text", line.text}});
-      } else if (call.service == "HOST_PARFETCH") {
-        s["dataset"] = run.parFetchCalls[call.index].datasetCell;
-        s["alternative_factor_switch"] =
-            parFetch < p.alternativeFactorSwitch.size() ? p.alternativeFactorSwitch[parFetch] : 0;
-        ++parFetch;
-      }
-      services.push_back(s);
-    }
-    Json tables = Json::array();
-    for (const Table& t : r.tables) {
-      Json rows = Json::array();
-      for (const Table::Row& row : t.rows) {
-        Json cells = Json::array();
-        for (const Cell& c : row.cells) cells.push_back(jsonCell(c));
-        rows.push_back({{"label", row.label}, {"cells", cells}});
-      }
-      Json jt = {{"title", t.title}};
-      if (!t.array.empty()) {
-        jt["array"] = t.array;
-        jt["slot"] = t.slot;
-      }
-      if (t.dataset > 0) jt["dataset"] = t.dataset;
-      if (!t.value.empty()) jt["value"] = t.value;
-      if (!t.sameAs.empty()) jt["same_as"] = t.sameAs;
-      jt["corner"] = t.corner;
-      jt["columns"] = t.columns;
-      jt["rows"] = rows;
-      tables.push_back(jt);
-    }
-    Json changes = Json::array();
-    for (const Change& c : r.changes) {
-      Json jc = {{"area", c.area}};
-      if (c.slot >= 0) jc["slot"] = c.slot;
-      jc["element"] = c.element;
-      jc["where"] = c.where;
-      jc["before"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.before);
-      jc["after"] = c.unknown ? Json(nullptr) : jsonChangeValue(c, c.after);
-      jc["expected"] = c.expected;
-      changes.push_back(jc);
-    }
-    Json counts = Json::object();
-    const auto cc = categoryCounts(r);
-    for (int k = 0; k < kCategoryCount; ++k) {
-      counts[std::string(categoryKey(static_cast<Category>(k)))] = cc[static_cast<std::size_t>(k)];
-    }
-    routines.push_back({{"routine", run.routine->name},
-                        {"title", run.routine->title},
-                        {"summary", summaryLine(r)},
-                        {"categories", counts},
-                        {"services", services},
-                        {"warnings", warnings},
-                        {"trace", trace},
-                        {"tables", tables},
-                        {"changes", changes}});
+    jsonRoutine(j, p, r);
   }
-  doc["routines"] = routines;
-  doc["summary"] = closingLine(reports);
-  doc["warnings_printed"] = printed;
-  doc["unexpected_changes"] = unexpected;
-  return doc;
+  j.close(']');
+  j.key("summary").value(closingLine(reports));
+  j.key("warnings_printed").value(printed);
+  j.key("unexpected_changes").value(unexpected);
+  j.close('}');
+  out << '\n';
+}
+
+Json toJson(const Problem& p, const std::vector<RoutineReport>& reports,
+            const ReportOptions& options) {
+  std::ostringstream out;
+  writeJson(out, p, reports, options);
+  return Json::parse(out.str());
 }
 
 }  // namespace vorax::cli

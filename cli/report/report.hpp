@@ -119,6 +119,15 @@ std::string displayNumber(double x, const Display& display);
 
 void writeText(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
                const ReportOptions& options);
+// What the JSON document says of the cells its tables list.
+inline constexpr const char* kJsonCellsListed =
+    "each table lists the cells given in the problem file, changed by the routine or not part of "
+    "what it does; a cell not listed was neither given nor changed (category absent)";
+// The report as one compact JSON document (docs/report.schema.json), written piece by piece as
+// it is produced.
+void writeJson(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
+               const ReportOptions& options);
+// The same document as a value, for callers that want to look into it.
 nlohmann::ordered_json toJson(const Problem& problem, const std::vector<RoutineReport>& reports,
                               const ReportOptions& options);
 

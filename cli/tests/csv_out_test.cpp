@@ -5,7 +5,7 @@ namespace {
 
 // ---- CSV tables out ------------------------------------------------------------------------
 
-TEST(CsvOut, EachChangedTableIsAFileWithTheJsonReportsCells) {
+TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
   char dir[] = "/tmp/vorax_cli_csv_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string out = std::string(dir) + "/tables";
@@ -14,43 +14,86 @@ TEST(CsvOut, EachChangedTableIsAFileWithTheJsonReportsCells) {
   EXPECT_NE(r.out.find("\ncsv: 12 tables written to " + out + "\n"), std::string::npos) << r.out;
   const Json doc = Json::parse(vorax({"run", "--json", "examples/alcohols_water.json"}).out);
 
-  // NRTL: one row per ordered pair of different components, alpha and value 4 side by side.
-  const std::string text = readFile(out + "/VORAX_GM15_NRTL_parameters.csv");
-  const std::vector<std::string> rows = lines(text);
-  ASSERT_EQ(rows.size(), 7U);
-  EXPECT_EQ(rows[0],
-            "dataset,i,j,alpha,alpha_before,alpha_category,value 4,value 4_before,value "
-            "4_category\r");
-  EXPECT_EQ(rows[4], "1,PROPANOL,WATER,0.5081,,kept,0,,absent\r");
-  EXPECT_EQ(rows[6], "1,WATER,PROPANOL,0.5081,0.2937,overwritten,0,,absent\r");
-  // Every cell of the file is the JSON report's, bit for bit, with its category.
-  const Json& tables = doc["routines"][0]["tables"];
+  // NRTL: one row per ordered pair with a value given or changed, the values by their keys; the
+  // pair given on neither side (ETHANOL, PROPANOL) has no row.
+  const std::vector<std::string> rows = lines(readFile(out + "/VORAX_GM15_NRTL_parameters.csv"));
+  ASSERT_EQ(rows.size(), 5U);
+  EXPECT_EQ(rows[0], "dataset,i,j,alpha,v4,notes\r");
+  EXPECT_EQ(rows[1], "1,ETHANOL,WATER,0.2937,,\"alpha filled, before 0.3\"\r");
+  EXPECT_EQ(rows[2], "1,PROPANOL,WATER,0.5081,,alpha kept\r");
+  EXPECT_EQ(rows[4], "1,WATER,PROPANOL,0.5081,,\"alpha overwritten, before 0.2937\"\r");
+  // Every value of the file is the JSON report's, bit for bit.
+  const Json& alpha = doc["routines"][0]["tables"][0];
   for (std::size_t k = 1; k < rows.size(); ++k) {
     const std::vector<std::string> f = csvFields(rows[k]);
-    ASSERT_EQ(f.size(), 9U);
+    ASSERT_EQ(f.size(), 6U);
     std::size_t i = 0;
     std::size_t j = 0;
     for (std::size_t c = 0; c < doc["components"].size(); ++c) {
       if (doc["components"][c]["id"] == f[1]) i = c;
       if (doc["components"][c]["id"] == f[2]) j = c;
     }
-    for (std::size_t t = 0; t < 2; ++t) {
-      const Json& cell = tables[t]["rows"][i]["cells"][j];
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(f[3 + 3 * t].c_str(), nullptr)),
-                std::bit_cast<std::uint64_t>(cell["value"].get<double>()));
-      EXPECT_EQ(f[4 + 3 * t].empty(), !cell.contains("before"));
-      EXPECT_EQ(f[5 + 3 * t], cell["category"]);
+    const Json cell = cellAt(alpha, i, j);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(f[3].c_str(), nullptr)),
+              std::bit_cast<std::uint64_t>(cell["value"].get<double>()));
+    EXPECT_NE(f[5].find(cell["category"].get<std::string>()), std::string::npos);
+  }
+  // Per-component quantities, a file each, named by the problem file's key; the group
+  // fractions with their groups.
+  EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_l.csv"))[1],
+            "1,ETHANOL,-0.41000000000000036,\"l set, before 0\"\r");
+  EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_q.csv")).size(), 0U);  // left as it was: no file
+  EXPECT_EQ(lines(readFile(out + "/VORAX_GM11PS_group_fraction.csv"))[0],
+            "dataset,component,group,group fraction,notes\r");
+  // --csv-every-pair: a row for every ordered pair of different components.
+  const std::string all = std::string(dir) + "/all";
+  ASSERT_EQ(vorax({"run", "--csv", all, "--csv-every-pair", "examples/alcohols_water.json"}).status,
+            0);
+  EXPECT_EQ(lines(readFile(all + "/VORAX_GM15_NRTL_parameters.csv")).size(), 7U);
+  EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
+}
+
+// A pair table reads back as the problem's pairs_csv: the reconciled values, which a second run
+// leaves as they are, without a warning.
+TEST(CsvOut, APairTableReadsBackAsPairsCsv) {
+  char dir[] = "/tmp/vorax_cli_csv_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d(dir);
+  const TempProblem first(
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}, {\"id\": \"C\"}], \"datasets\": 2, "
+      "\"nrtl\": {\"pairs\": [{\"pair\": [\"A\", \"B\"], \"alpha\": 0.25, \"v4\": -1.5}, "
+      "{\"pair\": [\"B\", \"A\"], \"alpha\": 0.47, \"v2\": 3}, "
+      "{\"pair\": [\"C\", \"A\"], \"dataset\": 2, \"alpha\": \"NaN\", \"v4\": -0.0}]}}");
+  ASSERT_EQ(vorax({"run", "--csv", d + "/out", first.path}).status, 0);
+  std::ofstream(d + "/again.json")
+      << "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}, {\"id\": \"C\"}], \"datasets\": 2, "
+         "\"nrtl\": {\"pairs_csv\": \"out/VORAX_GM15_NRTL_parameters.csv\"}}";
+  const Result again = vorax({"run", "--json", d + "/again.json"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const Json was = Json::parse(vorax({"run", "--json", first.path}).out);
+  const Json now = Json::parse(again.out);
+  EXPECT_EQ(now["warnings_printed"], 0);
+  const Json& before = was["routines"][0]["tables"];
+  const Json& after = now["routines"][0]["tables"];
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t t = 0; t < before.size(); ++t) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) {
+        const Json x = cellAt(before[t], i, j);
+        const Json y = cellAt(after[t], i, j);
+        SCOPED_TRACE(before[t]["title"].get<std::string>() + " " + std::to_string(i) + "," +
+                     std::to_string(j));
+        EXPECT_FALSE(y.contains("before"));  // nothing left to reconcile
+        if (!x.contains("value")) continue;
+        // What the first run left is what the table gave the second.
+        ASSERT_TRUE(y.contains("value") || x["category"] == "absent");
+        if (y.contains("value")) {
+          EXPECT_EQ(x["value"].dump(), y["value"].dump());
+        }
+      }
     }
   }
-  // Per-component quantities, a file each; the group fractions with their groups.
-  EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_l.csv"))[1],
-            "1,ETHANOL,-0.41000000000000036,0,set\r");
-  EXPECT_EQ(lines(readFile(out + "/VORAX_GM11PS_group_fraction.csv"))[0],
-            "dataset,component,group,group fraction,group fraction_before,group "
-            "fraction_category\r");
-  // A table the routine left as it was has no file.
-  EXPECT_FALSE(std::ifstream(out + "/VORAX_GM07_r.csv").good());
-  EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
+  EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
 }
 
 // A component named like a formula must not become one when a spreadsheet opens the table.
@@ -64,8 +107,8 @@ TEST(CsvOut, NamesThatLookLikeFormulasStayText) {
   const std::vector<std::string> rows =
       lines(readFile(std::string(dir) + "/VORAX_GM15_NRTL_parameters.csv"));
   ASSERT_EQ(rows.size(), 3U);
-  EXPECT_EQ(rows[1], "1,'=1+1,B,0.2,,untouched,0,,absent\r");
-  EXPECT_EQ(rows[2], "1,B,'=1+1,0.2,0.3,filled,0,,absent\r");
+  EXPECT_EQ(rows[1], "1,'=1+1,B,0.2,,alpha untouched\r");
+  EXPECT_EQ(rows[2], "1,B,'=1+1,0.2,,\"alpha filled, before 0.3\"\r");
   EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
 }
 

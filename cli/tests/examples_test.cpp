@@ -87,16 +87,22 @@ TEST_P(Examples, JsonHoldsTheNumbersOfTheTables) {
       std::vector<std::string> header = {table["corner"].get<std::string>()};
       for (const Json& c : table["columns"]) header.push_back(c);
       ASSERT_EQ(splitCells(out[++at]), header) << title;
-      for (const Json& row : table["rows"]) {
+      for (std::size_t r = 0; r < table["rows"].size(); ++r) {
+        const std::string label = table["rows"][r];
         const std::vector<std::string> cells = splitCells(out[++at]);
-        ASSERT_EQ(cells.size(), row["cells"].size() + 1) << title << ": " << out[at];
-        EXPECT_EQ(cells[0], row["label"].get<std::string>());
-        for (std::size_t k = 0; k < row["cells"].size(); ++k) {
-          const Json& cell = row["cells"][k];
+        ASSERT_EQ(cells.size(), table["columns"].size() + 1) << title << ": " << out[at];
+        EXPECT_EQ(cells[0], label);
+        for (std::size_t k = 0; k + 1 < cells.size(); ++k) {
+          const Json cell = cellAt(table, r, k);
           const std::string& shown = cells[k + 1];
-          SCOPED_TRACE(title + ", row " + row["label"].get<std::string>() + ": " + shown);
-          if (cell.is_null()) {
-            EXPECT_EQ(shown, "-");
+          SCOPED_TRACE(title + ", row " + label + ": " + shown);
+          if (!cell.contains("value")) {
+            // Left alone ("-"), or neither given nor changed: nothing to compare but that.
+            if (cell["category"] == "not-part") {
+              EXPECT_EQ(shown, "-");
+            } else {
+              EXPECT_EQ(shown.find(" <- "), std::string::npos);
+            }
             continue;
           }
           const auto arrow = shown.find(" <- ");

@@ -286,8 +286,7 @@ void expectCategoriesOfJson(const std::vector<std::string>& run, const Json& see
       ASSERT_EQ(cats.size(), n * n) << table["title"];
       for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
-          const Json& cell = table["rows"][i]["cells"][j];
-          const std::string key = cell.is_null() ? "not-part" : cell["category"].get<std::string>();
+          const std::string key = cellAt(table, i, j)["category"];
           ASSERT_EQ(cats[i * n + j], key[0]) << table["title"] << ", cell " << i << ", " << j;
           ++cells;
         }

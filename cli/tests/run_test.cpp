@@ -12,14 +12,12 @@ TEST(Report, CellsAreClassifiedByWhatSetUpDidThere) {
       vorax({"run", "--json", "--routine", "GM15", "examples/alcohols_water.json"}).out);
   const Json& alpha = doc["routines"][0]["tables"][0];
   ASSERT_EQ(alpha["value"], "alpha");
-  auto category = [&](int i, int j) {
-    return alpha["rows"][i]["cells"][j]["category"].get<std::string>();
-  };
-  EXPECT_EQ(alpha["rows"][0]["cells"][0], nullptr);  // the diagonal is not part of NRTL set-up
-  EXPECT_EQ(category(0, 2), "filled");               // (ETHANOL, WATER)
-  EXPECT_EQ(category(2, 0), "untouched");            // (WATER, ETHANOL), the side given
-  EXPECT_EQ(category(1, 2), "kept");                 // (PROPANOL, WATER), the first side
-  EXPECT_EQ(category(2, 1), "overwritten");          // (WATER, PROPANOL)
+  auto category = [&](int i, int j) { return cellAt(alpha, i, j)["category"].get<std::string>(); };
+  EXPECT_EQ(category(0, 0), "not-part");     // the diagonal is not part of NRTL set-up
+  EXPECT_EQ(category(0, 2), "filled");       // (ETHANOL, WATER)
+  EXPECT_EQ(category(2, 0), "untouched");    // (WATER, ETHANOL), the side given
+  EXPECT_EQ(category(1, 2), "kept");         // (PROPANOL, WATER), the first side
+  EXPECT_EQ(category(2, 1), "overwritten");  // (WATER, PROPANOL)
   EXPECT_EQ(category(0, 1), "absent");
   EXPECT_EQ(category(1, 0), "absent");
   const Json& counts = doc["routines"][0]["categories"];
@@ -31,8 +29,8 @@ TEST(Report, CellsAreClassifiedByWhatSetUpDidThere) {
       vorax({"run", "--json", "--routine", "GM03I", "examples/alcohols_water.json"}).out);
   const Json& order = wilson["routines"][0]["tables"][0];
   ASSERT_EQ(order["array"], "coefficient order");
-  EXPECT_EQ(order["rows"][0]["cells"][2]["category"], "set");
-  EXPECT_EQ(order["rows"][0]["cells"][1]["category"], "absent");
+  EXPECT_EQ(cellAt(order, 0, 2)["category"], "set");
+  EXPECT_EQ(cellAt(order, 0, 1)["category"], "absent");
 }
 
 TEST(Report, SummaryComesFirstAndEachWarningIsExplained) {
@@ -131,7 +129,7 @@ TEST(Report, DigitsAndExact) {
       vorax({"run", "--json", "--digits", "2", "--routine", "GM07", "examples/alcohols_water.json"})
           .out);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(
-                doc["routines"][0]["tables"][0]["rows"][0]["cells"][3]["value"].get<double>()),
+                cellAt(doc["routines"][0]["tables"][0], 0, 3)["value"].get<double>()),
             std::bit_cast<std::uint64_t>((1 - 2.11) + (2.11 - 1.97) * 5));
 }
 

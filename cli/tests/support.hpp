@@ -179,6 +179,15 @@ inline std::string flat(const std::string& text) {
   return s;
 }
 
+// A cell of a table of the JSON report, by row and column; one the table leaves out (neither
+// given nor changed) as {"category": "absent"}.
+inline Json cellAt(const Json& table, std::size_t row, std::size_t column) {
+  for (const Json& c : table["cells"]) {
+    if (c["row"] == row && c["column"] == column) return c;
+  }
+  return Json{{"category", "absent"}};
+}
+
 // The report of a run without what names the problem file.
 inline Json runReport(const std::string& file) {
   const Result r = vorax({"run", "--json", file});
