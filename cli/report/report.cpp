@@ -39,7 +39,7 @@ class Builder {
       : p_(p), h_(h), run_(run), d_(p.dims()), c_(p, h, run), display_(display) {}
 
   RoutineReport build() {
-    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0};
+    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0};
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
@@ -313,6 +313,9 @@ class Builder {
       }
       for (std::size_t e = 0; e < before.size(); ++e) {
         if (before[e] == after[e]) continue;
+        ++report.changed;
+        // A cell of one of the routine's tables is told there.
+        if (writes && wasShown(k, static_cast<Index>(e) + 1)) continue;
         Change c;
         c.area = std::string(placed.array->title);
         c.slot = placed.array->slot;
@@ -332,6 +335,7 @@ class Builder {
       const auto& after = run_.after.areas[k];
       for (std::size_t e = 0; e < before.size(); ++e) {
         if (before[e] == after[e]) continue;
+        ++report.changed;
         Change c;
         c.area = names[k];
         c.element = static_cast<Index>(e) + 1;
@@ -884,7 +888,7 @@ std::string closingLine(const std::vector<RoutineReport>& reports) {
   for (const RoutineReport& r : reports) {
     printed += r.printed;
     unexpected += r.unexpected;
-    changed += r.changes.size();
+    changed += r.changed;
   }
   return "run: " + plural(reports.size(), "routine") + ", " + plural(printed, "warning") +
          " printed, " + plural(changed, "cell") + " changed, " +

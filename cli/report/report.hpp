@@ -77,10 +77,11 @@ struct Display {
 struct RoutineReport {
   const RoutineRun* run;
   std::vector<Table> tables;
-  std::vector<Change> changes;
+  std::vector<Change> changes;     // the changed cells no table of the routine shows
   std::vector<WarningNote> notes;  // one per gate call
   std::size_t printed = 0;         // HOST_MSGPRINT calls
   std::size_t unexpected = 0;      // changes outside what the routine writes
+  std::size_t changed = 0;         // cells changed, in the tables or not
 };
 
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,

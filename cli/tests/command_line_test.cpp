@@ -131,11 +131,12 @@ TEST(CommandLine, JsonListsWarningsWithTheirGateValues) {
   EXPECT_EQ(warning["p8"], 2);
   ASSERT_EQ(warning["records"].size(), 2U);
   EXPECT_EQ(warning["records"][0].get<std::string>().size(), 80U);
-  // The change list names the reconciled cells in the model's terms.
-  std::vector<std::string> where;
-  for (const Json& c : doc["routines"][0]["changes"]) where.push_back(c["where"]);
-  EXPECT_EQ(where, (std::vector<std::string>{"pair (WATER, PROPANOL), alpha, data set 1",
-                                             "pair (ETHANOL, WATER), alpha, data set 1"}));
+  // The reconciled cells are in the tables, with what they held before; the change list holds
+  // only cells no table shows.
+  std::size_t reconciled = 0;
+  for (const Json& c : doc["routines"][0]["tables"][0]["cells"]) reconciled += c.contains("before");
+  EXPECT_EQ(reconciled, 2U);
+  EXPECT_TRUE(doc["routines"][0]["changes"].empty());
 }
 
 TEST(CommandLine, GateAnswerZeroPrintsNothingButChangesTheSame) {
