@@ -129,7 +129,7 @@ std::size_t Classifier::indexOf(const ArraySpec& a) const {
 }
 
 std::int64_t Classifier::beforeBits(const ArraySpec& a, Index element) const {
-  return run_.before.arrays[indexOf(a)][static_cast<std::size_t>(element - 1)];
+  return run_.beforeCell(indexOf(a), element);
 }
 
 std::int64_t Classifier::afterBits(const ArraySpec& a, Index element) const {

@@ -90,13 +90,15 @@ class Builder {
     if (shown_.empty()) {
       shown_.resize(h_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k].resize(run_.before.arrays[k].size());
+        shown_[k].resize(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
     }
-    shown_[indexOf(a)][static_cast<std::size_t>(e - 1)] = true;
+    // Only the arrays the routine writes can change; the others are not marked.
+    auto& marks = shown_[indexOf(a)];
+    if (!marks.empty()) marks[static_cast<std::size_t>(e - 1)] = true;
   }
 
   bool wasShown(std::size_t k, Index e) const {
-    return !shown_.empty() && shown_[k][static_cast<std::size_t>(e - 1)];
+    return !shown_.empty() && !shown_[k].empty() && shown_[k][static_cast<std::size_t>(e - 1)];
   }
 
   // What a pair table of value v holds, as its title names it: the value's name, "value 3" for
@@ -294,25 +296,33 @@ class Builder {
     for (std::size_t k = 0; k < h_.arrays().size(); ++k) {
       const PlacedArray& placed = h_.arrays()[k];
       bool writes = false;
+      bool uses = false;
       for (const ArraySpec& a : r.arrays) {
-        if (h_.find(a) == &placed && a.role != Role::Read) writes = true;
+        if (h_.find(a) != &placed) continue;
+        uses = true;
+        writes = writes || a.role != Role::Read;
       }
-      const auto& before = run_.before.arrays[k];
       const std::int64_t* after = run_.arraysAfter[k];
-      if (k < run_.foreignChanged.size() && run_.foreignChanged[k]) {
+      if (run_.foreignChanged[k] || run_.uncopiedChanged[k]) {
         Change c;
         c.area = std::string(placed.array->title);
         c.slot = placed.array->slot;
+        const std::string what = run_.uncopiedChanged[k]
+                                     ? "cells of values this routine does not write"
+                                 : uses ? "cells of an array this routine only reads"
+                                        : "cells of an array this routine does not use";
         c.where =
-            "cells of an array this routine does not use (not copied before it ran, so "
-            "which cells and what they held is not known)";
+            what + " (not copied before it ran, so which cells and what they held is not known)";
         c.unknown = true;
         ++report.unexpected;
         report.changes.push_back(std::move(c));
-        continue;
+        if (run_.foreignChanged[k]) continue;
       }
-      for (std::size_t e = 0; e < before.size(); ++e) {
-        if (before[e] == after[e]) continue;
+      if (!run_.copied(k)) continue;
+      const std::size_t cells = placed.block.size();
+      for (std::size_t e = 0; e < cells; ++e) {
+        const std::int64_t was = run_.beforeCell(k, static_cast<Index>(e) + 1);
+        if (was == after[e]) continue;
         ++report.changed;
         // A cell of one of the routine's tables is told there.
         if (writes && wasShown(k, static_cast<Index>(e) + 1)) continue;
@@ -321,7 +331,7 @@ class Builder {
         c.slot = placed.array->slot;
         c.element = static_cast<Index>(e) + 1;
         c.where = where(*placed.array, c.element);
-        c.before = before[e];
+        c.before = was;
         c.after = after[e];
         c.expected = writes;
         c.shown = wasShown(k, c.element);

@@ -1,5 +1,7 @@
 #include "report/run.hpp"
 
+#include <algorithm>
+
 namespace vorax::cli {
 
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
@@ -16,15 +18,34 @@ bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*
   return true;
 }
 
-// FNV-1a over the array's cells: any change of a cell changes it (but for a vanishing chance).
-std::uint64_t checksum(const refhost::Block& block) {
+// FNV-1a over the array's cells, or over those of each pair vector of `width` values but the
+// values in `skip`: any change of a cell changes it (but for a vanishing chance).
+std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
+                       const std::vector<int>& skip = {}) {
   std::uint64_t h = 14695981039346656037ULL;
   const std::int64_t* cells = block.data();
+  std::vector<bool> skipped(width, false);
+  for (int v : skip) skipped[static_cast<std::size_t>(v - 1)] = true;
   for (std::size_t k = 0; k < block.size(); ++k) {
+    if (!skip.empty() && skipped[k % width]) continue;
     h ^= static_cast<std::uint64_t>(cells[k]);
     h *= 1099511628211ULL;
   }
   return h;
+}
+
+std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
+  const auto e = static_cast<std::size_t>(element - 1);
+  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const std::vector<int>& values = copiedValues[k];
+  if (copy.empty()) return arraysAfter[k][e];
+  if (values.empty()) return copy[e];
+  const std::size_t width = static_cast<std::size_t>(routineWidth[k]);
+  const int v = static_cast<int>(e % width) + 1;
+  for (std::size_t at = 0; at < values.size(); ++at) {
+    if (values[at] == v) return copy[(e / width) * values.size() + at];
+  }
+  return arraysAfter[k][e];
 }
 
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
@@ -32,21 +53,41 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
-  RoutineRun run{&r, {}, {}, {}, {}, {}, host.snapshot(false), {}, {}, {}, {}};
-  // The routine's own arrays are copied, cell for cell; of the others (arrays of the other
-  // routines of the problem) only a checksum is kept, which tells whether the routine wrote
-  // into them, at a fraction of the memory.
+  RoutineRun run;
+  run.routine = &r;
+  run.before = host.snapshot(false);
   const auto& arrays = host.arrays();
   run.before.arrays.resize(arrays.size());
+  run.copiedValues.resize(arrays.size());
+  run.routineWidth.assign(arrays.size(), 1);
   run.checksums.assign(arrays.size(), 0);
   for (std::size_t k = 0; k < arrays.size(); ++k) {
-    bool own = false;
-    for (const ArraySpec& a : r.arrays) own = own || host.find(a) == &arrays[k];
-    if (own) {
-      run.before.arrays[k] = arrays[k].block.cells();
-    } else {
-      run.checksums[k] = checksum(arrays[k].block);
+    const ArraySpec* own = nullptr;
+    for (const ArraySpec& a : r.arrays) {
+      if (host.find(a) == &arrays[k]) own = &a;
     }
+    const refhost::Block& block = arrays[k].block;
+    if (own == nullptr || own->role == Role::Read) {
+      run.checksums[k] = checksum(block);
+      continue;
+    }
+    const bool pair = own->layout == Layout::Pair || own->layout == Layout::TauPair;
+    if (!(pair && own->role == Role::Updated && own->width > 1 &&
+          static_cast<int>(own->shownValues.size()) < own->width)) {
+      run.before.arrays[k] = block.cells();
+      continue;
+    }
+    // A pair array it updates: the values it writes; the others only summed.
+    const auto width = static_cast<std::size_t>(own->width);
+    run.routineWidth[k] = own->width;
+    run.copiedValues[k] = own->shownValues;
+    std::vector<std::int64_t>& copy = run.before.arrays[k];
+    copy.reserve(block.size() / width * own->shownValues.size());
+    const std::int64_t* cells = block.data();
+    for (std::size_t p = 0; p + width <= block.size(); p += width) {
+      for (int v : own->shownValues) copy.push_back(cells[p + static_cast<std::size_t>(v - 1)]);
+    }
+    run.checksums[k] = checksum(block, width, own->shownValues);
   }
   if (r.call == Call::Tau) {
     const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
@@ -57,10 +98,16 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   }
   run.after = host.snapshot(false);
   run.foreignChanged.assign(arrays.size(), false);
+  run.uncopiedChanged.assign(arrays.size(), false);
   for (std::size_t k = 0; k < arrays.size(); ++k) {
-    run.arraysAfter.push_back(arrays[k].block.data());
-    if (run.before.arrays[k].empty() && arrays[k].block.size() > 0) {
-      run.foreignChanged[k] = checksum(arrays[k].block) != run.checksums[k];
+    const refhost::Block& block = arrays[k].block;
+    run.arraysAfter.push_back(block.data());
+    if (block.size() == 0) continue;
+    if (!run.copied(k)) {
+      run.foreignChanged[k] = checksum(block) != run.checksums[k];
+    } else if (!run.copiedValues[k].empty()) {
+      run.uncopiedChanged[k] = checksum(block, static_cast<std::size_t>(run.routineWidth[k]),
+                                        run.copiedValues[k]) != run.checksums[k];
     }
   }
   run.services = refhost::serviceCalls();

@@ -12,22 +12,36 @@ namespace vorax::cli {
 
 // The host services one routine called, in call order, with what each received.
 struct RoutineRun {
-  const RoutineSpec* routine;
+  const RoutineSpec* routine = nullptr;
   std::vector<refhost::ServiceCall> services;
   std::vector<refhost::GateCall> gateCalls;
   std::vector<refhost::PrintCall> prints;
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
+  // Before the routine: the fixed areas, and of the arrays (in host.arrays() order) only the
+  // cells the routine may write: every cell of an array it writes, and of a pair array it
+  // updates only the values it writes (`copiedValues`, each pair vector's in turn). What it
+  // only reads, and the arrays of other routines, are not copied: they hold after the routine
+  // what they held before, which a checksum over them checks.
   Snapshot before;
-  // After the routine: the fixed areas copied; the arrays where they lie in the host (in
-  // host.arrays() order), read before the next routine runs. A second copy of every array
-  // would double the memory a large problem takes.
+  std::vector<std::vector<int>> copiedValues;  // per array; empty: every cell (or none)
+  std::vector<int> routineWidth;               // per array: values per pair vector
+  // After the routine: the fixed areas copied; the arrays where they lie in the host, read
+  // before the next routine runs.
   Snapshot after;
   std::vector<const std::int64_t*> arraysAfter;
-  // Arrays the routine does not use are not copied (their `before` is empty): a checksum
-  // before, and whether it differs after.
-  std::vector<std::uint64_t> checksums;
+  std::vector<std::uint64_t> checksums;  // of the cells not copied, per array
+  // Per array: whether cells that were not copied changed (which ones and their values are
+  // not known). For an array of another routine `foreignChanged`, for cells of the routine's
+  // own array that it does not write `uncopiedChanged`.
   std::vector<bool> foreignChanged;
+  std::vector<bool> uncopiedChanged;
+
+  // Whether any cell of array k was copied (the routine writes it).
+  bool copied(std::size_t k) const { return !before.arrays[k].empty(); }
+  // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
+  // else the cell as it is (unchanged, as its checksum tells).
+  std::int64_t beforeCell(std::size_t k, std::int64_t element) const;
 };
 
 // Finds every routine the problem runs; false (and `error`) when one is missing.
