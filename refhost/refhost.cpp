@@ -61,6 +61,7 @@ struct State {
   std::size_t unitLineCount = 0;
   std::uint64_t unitLineChecksum = 0;
   std::function<void(const PrintCall&)> printSink;
+  PrintLog printLog = PrintLog::Buffer;
 
   std::vector<GateCall> gateCalls;
   std::vector<PrintCall> prints;
@@ -294,6 +295,16 @@ std::array<std::string, VORAX_MSGBUF_RECORDS> messageBuffer() {
   return records;
 }
 
+void setPrintLog(PrintLog what) { state().printLog = what; }
+
+Logs takeLogs() {
+  State& s = state();
+  Logs logs{std::move(s.services), std::move(s.gateCalls), std::move(s.prints),
+            std::move(s.parFetches), std::move(s.lines)};
+  clearLogs();
+  return logs;
+}
+
 void clearLogs() {
   State& s = state();
   s.gateCalls.clear();
@@ -338,7 +349,8 @@ extern "C" void HOST_MSGPRINT(const int64_t* records) {
   for (int64_t r = 0; r < *records && r < VORAX_MSGBUF_RECORDS; ++r) {
     call.issued.push_back(call.buffer[static_cast<std::size_t>(r)]);
   }
-  s.prints.push_back(call);
+  if (s.printLog == PrintLog::Issued) call.buffer = {};
+  s.prints.push_back(std::move(call));
   logService("HOST_MSGPRINT", s.prints.size() - 1);
   if (s.printSink) s.printSink(s.prints.back());
 }

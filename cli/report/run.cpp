@@ -50,6 +50,8 @@ std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
 
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
   refhost::clearLogs();
+  // Of each print the records issued; the whole message buffer at each print is not kept.
+  refhost::setPrintLog(refhost::PrintLog::Issued);
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
@@ -110,11 +112,13 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
                                         run.copiedValues[k]) != run.checksums[k];
     }
   }
-  run.services = refhost::serviceCalls();
-  run.gateCalls = refhost::gateCalls();
-  run.prints = refhost::prints();
-  run.parFetchCalls = refhost::parFetchCalls();
-  run.unitLines = refhost::unitLines();
+  // The host's logs of this routine, taken over (a million warnings are not copied).
+  refhost::Logs logs = refhost::takeLogs();
+  run.services = std::move(logs.services);
+  run.gateCalls = std::move(logs.gateCalls);
+  run.prints = std::move(logs.prints);
+  run.parFetchCalls = std::move(logs.parFetchCalls);
+  run.unitLines = std::move(logs.unitLines);
   return run;
 }
 

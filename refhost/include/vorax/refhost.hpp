@@ -195,6 +195,23 @@ std::uint64_t unitLineChecksum();
 // Where printed records go besides the log: nothing by default.
 void setPrintSink(std::function<void(const PrintCall&)> sink);
 
+// What the printer keeps of each call besides the issued records: by default all ten records
+// of HOST_MSGBUF (`buffer`); with Issued, `buffer` is left empty, for a caller that keeps
+// millions of warnings and needs only what was issued. reset() brings back the default.
+enum class PrintLog { Buffer, Issued };
+void setPrintLog(PrintLog what);
+
+// The logs, handed over to the caller without a copy; the host's logs are cleared as by
+// clearLogs().
+struct Logs {
+  std::vector<ServiceCall> services;
+  std::vector<GateCall> gateCalls;
+  std::vector<PrintCall> prints;
+  std::vector<ParFetchCall> parFetchCalls;
+  std::vector<UnitLine> unitLines;
+};
+Logs takeLogs();
+
 const std::vector<GateCall>& gateCalls();
 const std::vector<PrintCall>& prints();
 const std::vector<OptGetCall>& optGetCalls();
