@@ -120,11 +120,14 @@ Classifier::Classifier(const Problem& problem, const Host& host, const RoutineRu
 }
 
 std::size_t Classifier::indexOf(const ArraySpec& a) const {
+  if (&a == lastArray_) return lastIndex_;
   auto cached = index_.find(&a);
   if (cached == index_.end()) {
     const PlacedArray* placed = h_.find(a);
     cached = index_.emplace(&a, static_cast<std::size_t>(placed - h_.arrays().data())).first;
   }
+  lastArray_ = &a;
+  lastIndex_ = cached->second;
   return cached->second;
 }
 

@@ -114,6 +114,8 @@ class Classifier {
   Dims d_;
   // Looked up once per array: where it is in the host's snapshots, what the file gave for it.
   mutable std::map<const ArraySpec*, std::size_t> index_;
+  mutable const ArraySpec* lastArray_ = nullptr;  // the last one looked up
+  mutable std::size_t lastIndex_ = 0;
   mutable std::map<const ArraySpec*, const GivenValues*> given_;
   std::vector<PairWarning> warnings_;
   std::size_t unplaced_ = 0;

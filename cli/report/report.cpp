@@ -302,7 +302,6 @@ class Builder {
         uses = true;
         writes = writes || a.role != Role::Read;
       }
-      const std::int64_t* after = run_.arraysAfter[k];
       if (run_.foreignChanged[k] || run_.uncopiedChanged[k]) {
         Change c;
         c.area = std::string(placed.array->title);
@@ -319,25 +318,22 @@ class Builder {
         if (run_.foreignChanged[k]) continue;
       }
       if (!run_.copied(k)) continue;
-      const std::size_t cells = placed.block.size();
-      for (std::size_t e = 0; e < cells; ++e) {
-        const std::int64_t was = run_.beforeCell(k, static_cast<Index>(e) + 1);
-        if (was == after[e]) continue;
+      run_.forEachChange(k, [&](Index e, std::int64_t was, std::int64_t now) {
         ++report.changed;
         // A cell of one of the routine's tables is told there.
-        if (writes && wasShown(k, static_cast<Index>(e) + 1)) continue;
+        if (writes && wasShown(k, e)) return;
         Change c;
         c.area = std::string(placed.array->title);
         c.slot = placed.array->slot;
-        c.element = static_cast<Index>(e) + 1;
+        c.element = e;
         c.where = where(*placed.array, c.element);
         c.before = was;
-        c.after = after[e];
+        c.after = now;
         c.expected = writes;
         c.shown = wasShown(k, c.element);
         if (!c.expected) ++report.unexpected;
         report.changes.push_back(std::move(c));
-      }
+      });
     }
     const auto& names = Host::fixedAreaNames();
     for (std::size_t k = 0; k < names.size(); ++k) {

@@ -18,20 +18,42 @@ bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*
   return true;
 }
 
-// FNV-1a over the array's cells, or over those of each pair vector of `width` values but the
-// values in `skip`: any change of a cell changes it (but for a vanishing chance).
+// A hash of the array's cells, or of those of each pair vector of `width` values but the values
+// in `skip`: FNV-1a in four interleaved lanes, so that the lanes' multiplications overlap. Any
+// change of a cell changes it (but for a vanishing chance).
 std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
                        const std::vector<int>& skip = {}) {
-  std::uint64_t h = 14695981039346656037ULL;
+  constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t h[4] = {14695981039346656037ULL, 1, 2, 3};
   const std::int64_t* cells = block.data();
-  std::vector<bool> skipped(width, false);
-  for (int v : skip) skipped[static_cast<std::size_t>(v - 1)] = true;
-  for (std::size_t k = 0; k < block.size(); ++k) {
-    if (!skip.empty() && skipped[k % width]) continue;
-    h ^= static_cast<std::uint64_t>(cells[k]);
-    h *= 1099511628211ULL;
+  const std::size_t n = block.size();
+  if (skip.empty()) {
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      for (std::size_t l = 0; l < 4; ++l) {
+        h[l] ^= static_cast<std::uint64_t>(cells[k + l]);
+        h[l] *= kPrime;
+      }
+    }
+    for (; k < n; ++k) {
+      h[0] ^= static_cast<std::uint64_t>(cells[k]);
+      h[0] *= kPrime;
+    }
+  } else {
+    std::vector<std::size_t> kept;
+    for (std::size_t v = 1; v <= width; ++v) {
+      if (std::find(skip.begin(), skip.end(), static_cast<int>(v)) == skip.end()) {
+        kept.push_back(v - 1);
+      }
+    }
+    for (std::size_t p = 0; p + width <= n; p += width) {
+      for (std::size_t l = 0; l < kept.size(); ++l) {
+        h[l % 4] ^= static_cast<std::uint64_t>(cells[p + kept[l]]);
+        h[l % 4] *= kPrime;
+      }
+    }
   }
-  return h;
+  return ((h[0] * kPrime ^ h[1]) * kPrime ^ h[2]) * kPrime ^ h[3];
 }
 
 std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
@@ -46,6 +68,28 @@ std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
     if (values[at] == v) return copy[(e / width) * values.size() + at];
   }
   return arraysAfter[k][e];
+}
+
+void RoutineRun::forEachChange(
+    std::size_t k, const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& f) const {
+  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const std::vector<int>& values = copiedValues[k];
+  const std::int64_t* now = arraysAfter[k];
+  if (values.empty()) {
+    for (std::size_t e = 0; e < copy.size(); ++e) {
+      if (copy[e] != now[e]) f(static_cast<std::int64_t>(e) + 1, copy[e], now[e]);
+    }
+    return;
+  }
+  const auto width = static_cast<std::size_t>(routineWidth[k]);
+  std::size_t at = 0;
+  for (std::size_t p = 0; at < copy.size(); p += width) {
+    for (int v : values) {
+      const std::size_t e = p + static_cast<std::size_t>(v - 1);
+      if (copy[at] != now[e]) f(static_cast<std::int64_t>(e) + 1, copy[at], now[e]);
+      ++at;
+    }
+  }
 }
 
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {

@@ -2,6 +2,7 @@
 // prepares a problem, and keeping for each what it asked of the host and what it changed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct RoutineRun {
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
   // else the cell as it is (unchanged, as its checksum tells).
   std::int64_t beforeCell(std::size_t k, std::int64_t element) const;
+  // Every cell of array k whose bits the routine changed, in element order: f(element, before,
+  // after).
+  void forEachChange(std::size_t k,
+                     const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& f) const;
 };
 
 // Finds every routine the problem runs; false (and `error`) when one is missing.
