@@ -12,13 +12,14 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "commands/check.hpp"
+#include "commands/outputs.hpp"
 #include "reading/host.hpp"
 #include "reading/problem.hpp"
 #include "reading/problem_schema.hpp"
@@ -177,6 +178,13 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
   ReadOptions o;
   if (!values.empty()) o.arrays = &values;
   l->result = parseProblem(text, name, o);
+  // The text was made from the caller's objects: its lines and columns mean nothing to the
+  // caller, and a place is told by its pointer alone (a CSV table's lines stay).
+  auto unplace = [&](Diagnostic& d) {
+    if (d.file == name && d.hasPointer) d.at = Position{};
+  };
+  for (Diagnostic& d : l->result.errors) unplace(d);
+  for (Diagnostic& d : l->result.problem.notes) unplace(d);
   return l;
 }
 
@@ -433,13 +441,35 @@ py::list gridsOf(const Run& r) {
   return out;
 }
 
-void writeFile(const std::string& path, const std::string& text, const char* what) {
-  std::ofstream f(path, std::ios::trunc | std::ios::binary);
-  if (f) f << text;
-  if (!f || !f.flush()) {
-    throw std::system_error(errno, std::generic_category(),
-                            std::string("vorax: cannot write the ") + what + " " + path);
+// Files are written as the command line writes them: under a temporary name, put in place
+// only when complete, never over one of the files read.
+void writeFile(const std::string& path, const char* what,
+               const std::function<void(std::ostream&)>& write) {
+  std::string error;
+  OutputFile file(path, what);
+  if (!file.check(error) || !notAnInput(path, what, error) || !file.open(error)) {
+    throw std::runtime_error("vorax: " + error);
   }
+  write(file.stream());
+  if (!file.finish(error) || !file.place(error)) throw std::runtime_error("vorax: " + error);
+}
+
+// The CSV tables, as `--csv DIR` writes them: a folder written beside the target and swapped
+// in whole. The paths of the tables, in the target.
+std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
+  std::string error;
+  OutputFolder folder(dir, "the CSV folder");
+  if (!folder.check(error) || !notAnInput(dir, "the CSV folder", error) || !folder.open(error)) {
+    throw std::runtime_error("vorax: " + error);
+  }
+  std::vector<std::string> files =
+      writeCsvTables(folder.path(), r.problem, r.session.reports, error);
+  if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
+  if (!folder.finish(files, error) || !folder.place(error)) {
+    throw std::runtime_error("vorax: " + error);
+  }
+  for (std::string& f : files) f = dir + "/" + f.substr(f.rfind('/') + 1);
+  return files;
 }
 
 // ---- The model sections, for the keyword arguments ------------------------------------------
@@ -631,18 +661,17 @@ PYBIND11_MODULE(_vorax, m) {
       .def("events", &eventsOf)
       .def("cells", &cellsOf)
       .def("grids", &gridsOf)
-      .def("write_text",
-           [](const Run& r, const std::string& path, const std::string& what) {
-             writeFile(path, what == "json" ? jsonOf(r) : htmlOf(r),
-                       what == "json" ? "JSON report" : "HTML page");
+      .def("write_json",
+           [](const Run& r, const std::string& path) {
+             writeFile(path, "the JSON report", [&](std::ostream& out) { out << jsonOf(r); });
            })
-      .def("write_csv",
-           [](const Run& r, const std::string& dir) {
-             std::string error;
-             auto files = writeCsvTables(dir, r.problem, r.session.reports, error);
-             if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
-             return files;
+      .def("write_html",
+           [](const Run& r, const std::string& path) {
+             writeFile(path, "the HTML page", [&](std::ostream& out) {
+               writeHtml(out, r.problem, r.session.reports, r.options);
+             });
            })
+      .def("write_csv", &writeCsvFolder)
       .def_property_readonly("printed", [](const Run& r) { return r.session.printed; })
       .def_property_readonly("unexpected", [](const Run& r) { return r.session.unexpected; })
       .def_property_readonly("strict_reason",

@@ -58,8 +58,9 @@ def test_outputs_are_what_the_command_line_writes(path, tmp_path):
     report.to_html(tmp_path / "py.html")
     assert (tmp_path / "py.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
     files = [os.path.basename(f) for f in report.to_csv(tmp_path / "py")]
-    assert sorted(files) == sorted(os.listdir(cli))
-    match, mismatch, errors = filecmp.cmpfiles(cli, tmp_path / "py", files, shallow=False)
+    listed = sorted(os.listdir(cli))  # the tables and the folder's list of them
+    assert sorted(files + [".vorax-tables"]) == listed
+    match, mismatch, errors = filecmp.cmpfiles(cli, tmp_path / "py", listed, shallow=False)
     assert mismatch == [] and errors == []
     status, text, _ = vorax_cli("run", path)
     assert report.text == text
