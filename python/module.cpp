@@ -103,6 +103,18 @@ void requireNoViews(const std::string& what) {
       "its arrays when it is filled again, so delete the views first (del view)");
 }
 
+// What the lower level has laid out since the host was last reset: the cells placed at each
+// HOST_PLOC slot and the components whose identifiers and formulas the host holds. A routine
+// called by name reads its arrays for the counts the host holds; called on less, it would read
+// outside them, so it is refused first.
+std::map<Index, std::size_t> placedCells;
+Index componentsHeld = 0;
+
+void forgetLayout() {
+  placedCells.clear();
+  componentsHeld = 0;
+}
+
 py::array viewOf(const refhost::Block& b, bool real) {
   ++liveViews;
   py::capsule owner(b.data(), [](void*) { --liveViews; });
@@ -259,6 +271,7 @@ std::shared_ptr<Run> runLoaded(Loaded& l, const std::string& libraryPath,
   if (!resolveRoutines(problem, library, entries, error)) {
     throw std::runtime_error("vorax: " + error);
   }
+  forgetLayout();  // the host is filled anew
   const Host host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
   problem.releaseGivenValues();  // the host holds them now
   const Display display{exact ? 0 : digits, problem.host.marker};
@@ -558,6 +571,36 @@ std::string shapeName(std::int64_t shape) {
 // The library the lower level calls into, loaded once.
 std::unique_ptr<Library> hostLibrary;
 
+void requireLayout(const RoutineSpec& r, std::int64_t nset) {
+  const Index n = HOST_NCOMP[0];
+  const Index groups = HOST_NCOMP[VORAX_NCOMP_GROUPS_CELL - 1];
+  const std::string name(r.name);
+  if (n < 0 || groups < 0) {
+    throw std::invalid_argument("vorax: " + name + ": HOST_NCOMP holds a negative count");
+  }
+  if (n > componentsHeld) {
+    throw std::invalid_argument("vorax: " + name + ": HOST_NCOMP holds " + std::to_string(n) +
+                                " components and the host the identifiers of " +
+                                std::to_string(componentsHeld) + " (set_components)");
+  }
+  const Dims d{n, std::max<std::int64_t>(nset, 0), groups};
+  for (const ArraySpec& a : r.arrays) {
+    if (a.slot <= 0) continue;  // the tau array, passed by reference
+    const auto needed = static_cast<std::size_t>(cellCount(a, d));
+    if (needed == 0) continue;
+    const auto placed = placedCells.find(a.slot);
+    if (placed == placedCells.end() || placed->second < needed) {
+      throw std::invalid_argument(
+          "vorax: " + name + " reads HOST_PLOC slot " + std::to_string(a.slot) + " (" +
+          std::string(a.title) + "): " + std::to_string(needed) + " cells for " +
+          std::to_string(n) + " components and " + std::to_string(d.nset) + " data sets, " +
+          (placed == placedCells.end() ? std::string("and none is placed")
+                                       : "and " + std::to_string(placed->second) + " are placed") +
+          " (place it first)");
+    }
+  }
+}
+
 void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
                  const std::string& libraryPath) {
   const RoutineSpec* spec = findRoutine(name);
@@ -574,14 +617,22 @@ void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
   }
   void* entry = hostLibrary->routine(spec->name);
   if (!entry) throw std::runtime_error("vorax: " + hostLibrary->error());
+  requireLayout(*spec, spec->call == Call::Tau ? 1 : nset);
   if (spec->call == Call::Tau) {
-    if (tau.is_none()) throw std::invalid_argument("vorax: " + name + " takes a tau array");
-    auto t = tau.cast<py::array_t<double, py::array::c_style>>();
+    // The routine writes into the array itself: a float64 array in one piece, not a copy.
+    const auto* t = tau.is_none() ? nullptr : py::isinstance<py::array>(tau) ? &tau : nullptr;
+    py::array a = t ? tau.cast<py::array>() : py::array();
+    if (!t || !a.dtype().is(py::dtype::of<double>()) || !(a.flags() & py::array::c_style) ||
+        !a.writeable()) {
+      throw std::invalid_argument("vorax: " + name +
+                                  " takes the tau array: a writeable, contiguous float64 numpy "
+                                  "array (host.allocate gives one)");
+    }
     const std::int64_t n = HOST_NCOMP[0];
-    if (n < 0 || t.size() < static_cast<py::ssize_t>(VORAX_AGTAUIJ_TAU_CELLS * n * n)) {
+    if (a.size() < static_cast<py::ssize_t>(VORAX_AGTAUIJ_TAU_CELLS * n * n)) {
       throw std::invalid_argument("vorax: the tau array holds fewer than 8 n^2 values");
     }
-    reinterpret_cast<TauRoutine>(entry)(&n, t.mutable_data());
+    reinterpret_cast<TauRoutine>(entry)(&n, static_cast<double*>(a.mutable_data()));
   } else {
     reinterpret_cast<NsetRoutine>(entry)(&nset);
   }
@@ -696,6 +747,7 @@ PYBIND11_MODULE(_vorax, m) {
       [](bool guarded) {
         requireNoViews("vorax.host.reset");
         refhost::reset(guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
+        forgetLayout();
       },
       py::arg("guarded") = false);
   h.def("layouts", []() {
@@ -710,7 +762,10 @@ PYBIND11_MODULE(_vorax, m) {
       [](const std::string& name, Index n, Index nset, Index groups, bool real) {
         const LayoutEntry& e = layoutNamed(name);
         const vorax_array a{e.slot, e.cells, e.shape};
-        return viewOf(refhost::place(a, refhost::Extent{n, nset, groups}), real);
+        if (n < 0 || nset < 0 || groups < 0) throw std::invalid_argument("vorax: negative count");
+        const refhost::Block b = refhost::place(a, refhost::Extent{n, nset, groups});
+        placedCells[e.slot] = b.size();
+        return viewOf(b, real);
       },
       py::arg("name"), py::arg("n"), py::arg("nset") = 1, py::arg("groups") = 0,
       py::arg("real") = true);
@@ -721,7 +776,9 @@ PYBIND11_MODULE(_vorax, m) {
           throw std::invalid_argument("vorax: HOST_PLOC slots are 1 to " +
                                       std::to_string(VORAX_PLOC_SLOTS));
         }
-        return viewOf(refhost::place(slot, cells), real);
+        const refhost::Block b = refhost::place(slot, cells);
+        placedCells[slot] = b.size();
+        return viewOf(b, real);
       },
       py::arg("slot"), py::arg("cells"), py::arg("real") = true);
   h.def(
@@ -738,6 +795,7 @@ PYBIND11_MODULE(_vorax, m) {
           cs.push_back({id, formula});
         }
         refhost::setComponents(cs);
+        componentsHeld = static_cast<Index>(cs.size());
       },
       py::arg("components"));
   h.def("set_component_count", &refhost::setComponentCount);
