@@ -125,10 +125,13 @@ py::array viewOf(const refhost::Block& b, bool real) {
 
 // A fixed area: static for the life of the process, so a view needs no owner.
 template <typename T>
-py::array areaView(T* first, std::size_t count) {
+py::array areaView(T* first, std::size_t count, bool writeable = true) {
   py::capsule none(first, [](void*) {});
-  return py::array_t<T>({static_cast<py::ssize_t>(count)}, {static_cast<py::ssize_t>(sizeof(T))},
-                        first, none);
+  py::array a = py::array_t<T>({static_cast<py::ssize_t>(count)},
+                               {static_cast<py::ssize_t>(sizeof(T))}, first, none);
+  if (!writeable)
+    py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  return a;
 }
 
 // ---- Problems ------------------------------------------------------------------------------
@@ -822,8 +825,10 @@ PYBIND11_MODULE(_vorax, m) {
   h.def("set_parfetch_switches", &refhost::setParFetchSwitches, py::arg("switches"),
         py::arg("thereafter") = 0);
   h.def("area", [](const std::string& name) -> py::array {
-    if (name == "HOST_PLOC") return areaView(HOST_PLOC, VORAX_PLOC_SLOTS);
-    if (name == "HOST_CLOC") return areaView(HOST_CLOC, VORAX_CLOC_SLOTS);
+    // The slots are read only: they point where place() put the arrays, which is what a
+    // routine called by name is checked against.
+    if (name == "HOST_PLOC") return areaView(HOST_PLOC, VORAX_PLOC_SLOTS, false);
+    if (name == "HOST_CLOC") return areaView(HOST_CLOC, VORAX_CLOC_SLOTS, false);
     if (name == "HOST_NCOMP") return areaView(HOST_NCOMP, VORAX_NCOMP_GROUPS_CELL);
     if (name == "HOST_RCON") return areaView(HOST_RCON, VORAX_RCON_TOLERANCE_CELL);
     if (name == "HOST_ICON") return areaView(HOST_ICON, VORAX_ICON_SUPPRESSION_CELL);

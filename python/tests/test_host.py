@@ -35,6 +35,8 @@ def test_gm15_on_a_host_laid_out_in_python():
     assert host.area("HOST_NCOMP")[0] == 2
     assert host.area("HOST_RCON")[1] == 1e-6
     assert host.area("HOST_PLOC")[480] != 0
+    with pytest.raises(ValueError, match="read-only"):
+        host.area("HOST_PLOC")[480] = 0  # the slots follow place()
     del p
 
 
