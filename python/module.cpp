@@ -129,8 +129,7 @@ py::array areaView(T* first, std::size_t count, bool writeable = true) {
   py::capsule none(first, [](void*) {});
   py::array a = py::array_t<T>({static_cast<py::ssize_t>(count)},
                                {static_cast<py::ssize_t>(sizeof(T))}, first, none);
-  if (!writeable)
-    py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  if (!writeable) a.attr("setflags")(py::arg("write") = false);
   return a;
 }
 
