@@ -12,13 +12,14 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "commands/check.hpp"
+#include "commands/outputs.hpp"
 #include "reading/host.hpp"
 #include "reading/problem.hpp"
 #include "reading/problem_schema.hpp"
@@ -102,6 +103,18 @@ void requireNoViews(const std::string& what) {
       "its arrays when it is filled again, so delete the views first (del view)");
 }
 
+// What the lower level has laid out since the host was last reset: the cells placed at each
+// HOST_PLOC slot and the components whose identifiers and formulas the host holds. A routine
+// called by name reads its arrays for the counts the host holds; called on less, it would read
+// outside them, so it is refused first.
+std::map<Index, std::size_t> placedCells;
+Index componentsHeld = 0;
+
+void forgetLayout() {
+  placedCells.clear();
+  componentsHeld = 0;
+}
+
 py::array viewOf(const refhost::Block& b, bool real) {
   ++liveViews;
   py::capsule owner(b.data(), [](void*) { --liveViews; });
@@ -112,10 +125,12 @@ py::array viewOf(const refhost::Block& b, bool real) {
 
 // A fixed area: static for the life of the process, so a view needs no owner.
 template <typename T>
-py::array areaView(T* first, std::size_t count) {
+py::array areaView(T* first, std::size_t count, bool writeable = true) {
   py::capsule none(first, [](void*) {});
-  return py::array_t<T>({static_cast<py::ssize_t>(count)}, {static_cast<py::ssize_t>(sizeof(T))},
-                        first, none);
+  py::array a = py::array_t<T>({static_cast<py::ssize_t>(count)},
+                               {static_cast<py::ssize_t>(sizeof(T))}, first, none);
+  if (!writeable) a.attr("setflags")(py::arg("write") = false);
+  return a;
 }
 
 // ---- Problems ------------------------------------------------------------------------------
@@ -177,6 +192,13 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
   ReadOptions o;
   if (!values.empty()) o.arrays = &values;
   l->result = parseProblem(text, name, o);
+  // The text was made from the caller's objects: its lines and columns mean nothing to the
+  // caller, and a place is told by its pointer alone (a CSV table's lines stay).
+  auto unplace = [&](Diagnostic& d) {
+    if (d.file == name && d.hasPointer) d.at = Position{};
+  };
+  for (Diagnostic& d : l->result.errors) unplace(d);
+  for (Diagnostic& d : l->result.problem.notes) unplace(d);
   return l;
 }
 
@@ -251,6 +273,7 @@ std::shared_ptr<Run> runLoaded(Loaded& l, const std::string& libraryPath,
   if (!resolveRoutines(problem, library, entries, error)) {
     throw std::runtime_error("vorax: " + error);
   }
+  forgetLayout();  // the host is filled anew
   const Host host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
   problem.releaseGivenValues();  // the host holds them now
   const Display display{exact ? 0 : digits, problem.host.marker};
@@ -433,13 +456,35 @@ py::list gridsOf(const Run& r) {
   return out;
 }
 
-void writeFile(const std::string& path, const std::string& text, const char* what) {
-  std::ofstream f(path, std::ios::trunc | std::ios::binary);
-  if (f) f << text;
-  if (!f || !f.flush()) {
-    throw std::system_error(errno, std::generic_category(),
-                            std::string("vorax: cannot write the ") + what + " " + path);
+// Files are written as the command line writes them: under a temporary name, put in place
+// only when complete, never over one of the files read.
+void writeFile(const std::string& path, const char* what,
+               const std::function<void(std::ostream&)>& write) {
+  std::string error;
+  OutputFile file(path, what);
+  if (!file.check(error) || !notAnInput(path, what, error) || !file.open(error)) {
+    throw std::runtime_error("vorax: " + error);
   }
+  write(file.stream());
+  if (!file.finish(error) || !file.place(error)) throw std::runtime_error("vorax: " + error);
+}
+
+// The CSV tables, as `--csv DIR` writes them: a folder written beside the target and swapped
+// in whole. The paths of the tables, in the target.
+std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
+  std::string error;
+  OutputFolder folder(dir, "the CSV folder");
+  if (!folder.check(error) || !notAnInput(dir, "the CSV folder", error) || !folder.open(error)) {
+    throw std::runtime_error("vorax: " + error);
+  }
+  std::vector<std::string> files =
+      writeCsvTables(folder.path(), r.problem, r.session.reports, error);
+  if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
+  if (!folder.finish(files, error) || !folder.place(error)) {
+    throw std::runtime_error("vorax: " + error);
+  }
+  for (std::string& f : files) f = dir + "/" + f.substr(f.rfind('/') + 1);
+  return files;
 }
 
 // ---- The model sections, for the keyword arguments ------------------------------------------
@@ -528,6 +573,36 @@ std::string shapeName(std::int64_t shape) {
 // The library the lower level calls into, loaded once.
 std::unique_ptr<Library> hostLibrary;
 
+void requireLayout(const RoutineSpec& r, std::int64_t nset) {
+  const Index n = HOST_NCOMP[0];
+  const Index groups = HOST_NCOMP[VORAX_NCOMP_GROUPS_CELL - 1];
+  const std::string name(r.name);
+  if (n < 0 || groups < 0) {
+    throw std::invalid_argument("vorax: " + name + ": HOST_NCOMP holds a negative count");
+  }
+  if (n > componentsHeld) {
+    throw std::invalid_argument("vorax: " + name + ": HOST_NCOMP holds " + std::to_string(n) +
+                                " components and the host the identifiers of " +
+                                std::to_string(componentsHeld) + " (set_components)");
+  }
+  const Dims d{n, std::max<std::int64_t>(nset, 0), groups};
+  for (const ArraySpec& a : r.arrays) {
+    if (a.slot <= 0) continue;  // the tau array, passed by reference
+    const auto needed = static_cast<std::size_t>(cellCount(a, d));
+    if (needed == 0) continue;
+    const auto placed = placedCells.find(a.slot);
+    if (placed == placedCells.end() || placed->second < needed) {
+      throw std::invalid_argument(
+          "vorax: " + name + " reads HOST_PLOC slot " + std::to_string(a.slot) + " (" +
+          std::string(a.title) + "): " + std::to_string(needed) + " cells for " +
+          std::to_string(n) + " components and " + std::to_string(d.nset) + " data sets, " +
+          (placed == placedCells.end() ? std::string("and none is placed")
+                                       : "and " + std::to_string(placed->second) + " are placed") +
+          " (place it first)");
+    }
+  }
+}
+
 void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
                  const std::string& libraryPath) {
   const RoutineSpec* spec = findRoutine(name);
@@ -544,14 +619,22 @@ void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
   }
   void* entry = hostLibrary->routine(spec->name);
   if (!entry) throw std::runtime_error("vorax: " + hostLibrary->error());
+  requireLayout(*spec, spec->call == Call::Tau ? 1 : nset);
   if (spec->call == Call::Tau) {
-    if (tau.is_none()) throw std::invalid_argument("vorax: " + name + " takes a tau array");
-    auto t = tau.cast<py::array_t<double, py::array::c_style>>();
+    // The routine writes into the array itself: a float64 array in one piece, not a copy.
+    const auto* t = tau.is_none() ? nullptr : py::isinstance<py::array>(tau) ? &tau : nullptr;
+    py::array a = t ? tau.cast<py::array>() : py::array();
+    if (!t || !a.dtype().is(py::dtype::of<double>()) || !(a.flags() & py::array::c_style) ||
+        !a.writeable()) {
+      throw std::invalid_argument("vorax: " + name +
+                                  " takes the tau array: a writeable, contiguous float64 numpy "
+                                  "array (host.allocate gives one)");
+    }
     const std::int64_t n = HOST_NCOMP[0];
-    if (n < 0 || t.size() < static_cast<py::ssize_t>(VORAX_AGTAUIJ_TAU_CELLS * n * n)) {
+    if (a.size() < static_cast<py::ssize_t>(VORAX_AGTAUIJ_TAU_CELLS * n * n)) {
       throw std::invalid_argument("vorax: the tau array holds fewer than 8 n^2 values");
     }
-    reinterpret_cast<TauRoutine>(entry)(&n, t.mutable_data());
+    reinterpret_cast<TauRoutine>(entry)(&n, static_cast<double*>(a.mutable_data()));
   } else {
     reinterpret_cast<NsetRoutine>(entry)(&nset);
   }
@@ -631,18 +714,17 @@ PYBIND11_MODULE(_vorax, m) {
       .def("events", &eventsOf)
       .def("cells", &cellsOf)
       .def("grids", &gridsOf)
-      .def("write_text",
-           [](const Run& r, const std::string& path, const std::string& what) {
-             writeFile(path, what == "json" ? jsonOf(r) : htmlOf(r),
-                       what == "json" ? "JSON report" : "HTML page");
+      .def("write_json",
+           [](const Run& r, const std::string& path) {
+             writeFile(path, "the JSON report", [&](std::ostream& out) { out << jsonOf(r); });
            })
-      .def("write_csv",
-           [](const Run& r, const std::string& dir) {
-             std::string error;
-             auto files = writeCsvTables(dir, r.problem, r.session.reports, error);
-             if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
-             return files;
+      .def("write_html",
+           [](const Run& r, const std::string& path) {
+             writeFile(path, "the HTML page", [&](std::ostream& out) {
+               writeHtml(out, r.problem, r.session.reports, r.options);
+             });
            })
+      .def("write_csv", &writeCsvFolder)
       .def_property_readonly("printed", [](const Run& r) { return r.session.printed; })
       .def_property_readonly("unexpected", [](const Run& r) { return r.session.unexpected; })
       .def_property_readonly("strict_reason",
@@ -667,6 +749,7 @@ PYBIND11_MODULE(_vorax, m) {
       [](bool guarded) {
         requireNoViews("vorax.host.reset");
         refhost::reset(guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
+        forgetLayout();
       },
       py::arg("guarded") = false);
   h.def("layouts", []() {
@@ -681,7 +764,10 @@ PYBIND11_MODULE(_vorax, m) {
       [](const std::string& name, Index n, Index nset, Index groups, bool real) {
         const LayoutEntry& e = layoutNamed(name);
         const vorax_array a{e.slot, e.cells, e.shape};
-        return viewOf(refhost::place(a, refhost::Extent{n, nset, groups}), real);
+        if (n < 0 || nset < 0 || groups < 0) throw std::invalid_argument("vorax: negative count");
+        const refhost::Block b = refhost::place(a, refhost::Extent{n, nset, groups});
+        placedCells[e.slot] = b.size();
+        return viewOf(b, real);
       },
       py::arg("name"), py::arg("n"), py::arg("nset") = 1, py::arg("groups") = 0,
       py::arg("real") = true);
@@ -692,7 +778,9 @@ PYBIND11_MODULE(_vorax, m) {
           throw std::invalid_argument("vorax: HOST_PLOC slots are 1 to " +
                                       std::to_string(VORAX_PLOC_SLOTS));
         }
-        return viewOf(refhost::place(slot, cells), real);
+        const refhost::Block b = refhost::place(slot, cells);
+        placedCells[slot] = b.size();
+        return viewOf(b, real);
       },
       py::arg("slot"), py::arg("cells"), py::arg("real") = true);
   h.def(
@@ -709,6 +797,7 @@ PYBIND11_MODULE(_vorax, m) {
           cs.push_back({id, formula});
         }
         refhost::setComponents(cs);
+        componentsHeld = static_cast<Index>(cs.size());
       },
       py::arg("components"));
   h.def("set_component_count", &refhost::setComponentCount);
@@ -735,8 +824,10 @@ PYBIND11_MODULE(_vorax, m) {
   h.def("set_parfetch_switches", &refhost::setParFetchSwitches, py::arg("switches"),
         py::arg("thereafter") = 0);
   h.def("area", [](const std::string& name) -> py::array {
-    if (name == "HOST_PLOC") return areaView(HOST_PLOC, VORAX_PLOC_SLOTS);
-    if (name == "HOST_CLOC") return areaView(HOST_CLOC, VORAX_CLOC_SLOTS);
+    // The slots are read only: they point where place() put the arrays, which is what a
+    // routine called by name is checked against.
+    if (name == "HOST_PLOC") return areaView(HOST_PLOC, VORAX_PLOC_SLOTS, false);
+    if (name == "HOST_CLOC") return areaView(HOST_CLOC, VORAX_CLOC_SLOTS, false);
     if (name == "HOST_NCOMP") return areaView(HOST_NCOMP, VORAX_NCOMP_GROUPS_CELL);
     if (name == "HOST_RCON") return areaView(HOST_RCON, VORAX_RCON_TOLERANCE_CELL);
     if (name == "HOST_ICON") return areaView(HOST_ICON, VORAX_ICON_SUPPRESSION_CELL);

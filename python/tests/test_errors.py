@@ -76,13 +76,15 @@ def test_the_library_missing_is_an_exception():
     assert p.run(routines=["GM15"]).summary_line.startswith("run: 1 routine")
 
 
-def test_out_of_memory_is_a_memory_error():
-    # In a child whose address space is limited: the host's arrays of 4000 components do not
-    # fit, and the interpreter lives on to say so.
+def test_memory_beyond_the_limit_is_told_or_a_memory_error():
+    # In a child whose address space is limited. A problem whose run would need more is refused
+    # as the command line refuses it, before anything is allocated; an allocation that fails
+    # all the same (here a host array placed by hand) is a MemoryError. The interpreter lives
+    # on to say so.
     if os.environ.get("VORAX_PYTHON_SANITIZED"):
         pytest.skip("AddressSanitizer reserves more address space than the limit allows")
     code = textwrap.dedent("""
-        import resource, sys
+        import resource
         import numpy as np
         import vorax
         n = 4000
@@ -91,11 +93,19 @@ def test_out_of_memory_is_a_memory_error():
         resource.setrlimit(resource.RLIMIT_AS, (1500 << 20, 1500 << 20))
         try:
             vorax.Problem(components=ids, nrtl={"alpha": alpha}).run()
+        except vorax.ProblemError as e:
+            print("ProblemError:", e)
+        try:
+            vorax.host.place("GM15_PARAMETERS", n=20000)
         except MemoryError as e:
             print("MemoryError:", e)
-            sys.exit(0)
-        sys.exit(1)
+        print("alive")
     """)
     r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
-    assert "out of memory" in r.stdout
+    lines = r.stdout.splitlines()
+    assert lines[0].startswith("ProblemError: (python): /components: 4000 components")
+    assert "the address-space limit (ulimit -v) leaves" in lines[0]
+    assert lines[1] == ("MemoryError: vorax: out of memory: this problem needs more memory "
+                        "than this process may use")
+    assert lines[2] == "alive"

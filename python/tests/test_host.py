@@ -35,6 +35,8 @@ def test_gm15_on_a_host_laid_out_in_python():
     assert host.area("HOST_NCOMP")[0] == 2
     assert host.area("HOST_RCON")[1] == 1e-6
     assert host.area("HOST_PLOC")[480] != 0
+    with pytest.raises(ValueError, match="read-only"):
+        host.area("HOST_PLOC")[480] = 0  # the slots follow place()
     del p
 
 
@@ -56,3 +58,24 @@ def test_names_that_do_not_exist():
         host.call("GM99")
     with pytest.raises(ValueError, match="no host area"):
         host.area("HOST_NOTHING")
+
+
+def test_a_routine_is_not_called_on_arrays_it_would_read_past():
+    host.reset()
+    host.set_components([("A", ""), ("B", "")])
+    with pytest.raises(ValueError, match=r"VORAX_GM15 reads HOST_PLOC slot 481 .*: 32 cells "
+                                         r"for 2 components and 1 data sets, and none is placed"):
+        host.call("VORAX_GM15")
+    p = host.place("GM15_PARAMETERS", n=2)
+    with pytest.raises(ValueError, match="64 cells for 2 components and 2 data sets, and 32"):
+        host.call("VORAX_GM15", nset=2)
+    host.set_component_count(3)
+    with pytest.raises(ValueError, match="HOST_NCOMP holds 3 components and the host the "
+                                         "identifiers of 2"):
+        host.call("VORAX_GM15")
+    host.set_component_count(2)
+    host.call("VORAX_GM15")
+    selector = host.place("AGTAUIJ_SELECTOR", n=2)
+    with pytest.raises(ValueError, match="takes the tau array"):
+        host.call("VORAX_AGTAUIJ", tau=np.zeros(64)[::2])  # a strided view: a copy
+    del p, selector

@@ -10,18 +10,33 @@ import vorax
 from conftest import cli_json, source, vorax_cli
 
 
+def json_cells(table):
+    """A JSON report table's cells the routine works on, row by row: (row, column, category).
+    Its rows either hold every cell (null for one the routine leaves alone), or it lists the
+    cells given, changed or not part of the routine's work (these without a value), every cell
+    not listed being absent."""
+    columns = table["columns"]
+    if table["rows"] and isinstance(table["rows"][0], dict):
+        for row in table["rows"]:
+            for column, cell in zip(columns, row["cells"]):
+                if cell is not None:
+                    yield row["label"], column, cell["category"]
+        return
+    listed = {(c["row"], c["column"]): c for c in table["cells"]}
+    for r, label in enumerate(table["rows"]):
+        for k, column in enumerate(columns):
+            cell = listed.get((r, k), {"category": "absent", "value": None})
+            if "value" in cell:
+                yield label, column, cell["category"]
+
+
 def test_cell_categories_are_the_command_lines(examples):
     for path in examples:
         doc = cli_json(path)
         cells = vorax.load(source(path)).run().cells
-        expected = []
-        for routine in doc["routines"]:
-            for table in routine["tables"]:
-                for row in table["rows"]:
-                    for column, cell in zip(table["columns"], row["cells"]):
-                        if cell is not None:
-                            expected.append((routine["routine"], table["title"], row["label"],
-                                             column, cell["category"]))
+        expected = [(routine["routine"], table["title"], *cell)
+                    for routine in doc["routines"] for table in routine["tables"]
+                    for cell in json_cells(table)]
         pairs = cells["j"].astype(str) != ""
         seen = list(zip(cells["routine"].astype(str), cells["table"].astype(str),
                         cells["i"].astype(str),
@@ -58,8 +73,9 @@ def test_outputs_are_what_the_command_line_writes(path, tmp_path):
     report.to_html(tmp_path / "py.html")
     assert (tmp_path / "py.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
     files = [os.path.basename(f) for f in report.to_csv(tmp_path / "py")]
-    assert sorted(files) == sorted(os.listdir(cli))
-    match, mismatch, errors = filecmp.cmpfiles(cli, tmp_path / "py", files, shallow=False)
+    listed = sorted(os.listdir(cli))  # the tables and the folder's list of them
+    assert sorted(files + [".vorax-tables"]) == listed
+    match, mismatch, errors = filecmp.cmpfiles(cli, tmp_path / "py", listed, shallow=False)
     assert mismatch == [] and errors == []
     status, text, _ = vorax_cli("run", path)
     assert report.text == text

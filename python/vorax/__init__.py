@@ -234,11 +234,6 @@ class Problem:
         lines = loaded.error_lines
         if any(e["message"].startswith("out of memory") for e in errors):
             raise MemoryError("\n".join(lines))
-        if self._path is None:
-            # Lines and columns would be those of text made here, which nobody has seen.
-            for e in errors:
-                if e["pointer"] is not None:
-                    e["line"] = e["column"] = None
         raise ProblemError(errors, lines)
 
     # -- what was read --
@@ -480,16 +475,17 @@ class Report:
         """The JSON report of ``vorax run --json``: written to ``path``, or returned."""
         if path is None:
             return self._run.json()
-        self._run.write_text(_os.fspath(path), "json")
+        self._run.write_json(_os.fspath(path))
 
     def to_html(self, path=None):
         """The page of ``vorax run --html``: written to ``path``, or returned."""
         if path is None:
             return self._run.html()
-        self._run.write_text(_os.fspath(path), "html")
+        self._run.write_html(_os.fspath(path))
 
     def to_csv(self, folder):
-        """The tables of ``vorax run --csv DIR``, written into ``folder``; their paths."""
+        """The tables of ``vorax run --csv DIR``, written into ``folder`` as the command line
+        writes them (the folder swapped in whole, with its list of tables); their paths."""
         return self._run.write_csv(_os.fspath(folder))
 
     def _repr_html_(self):
