@@ -44,7 +44,9 @@ void remember(const struct stat& st, const std::string& path) {
       {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), path});
 }
 
-// The fallback of openBeneathAt: one component at a time, never following a symbolic link.
+// The fallback of openBeneathAt: one component at a time, never following a symbolic link; each
+// folder on the way stays open, so that ".." goes back to the one it came from (and no further
+// than `dirFd`), as the kernel's walk does.
 int openByComponents(int dirFd, const std::string& relative, int flags) {
   if (relative.empty() || relative[0] == '/') {
     errno = EXDEV;
@@ -53,41 +55,46 @@ int openByComponents(int dirFd, const std::string& relative, int flags) {
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= relative.size();) {
     const auto end = std::min(relative.find('/', start), relative.size());
-    const std::string part = relative.substr(start, end - start);
-    if (part == "..") {
-      if (parts.empty()) {
-        errno = EXDEV;
-        return -1;
-      }
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
+    if (end > start) parts.push_back(relative.substr(start, end - start));
     start = end + 1;
   }
-  if (parts.empty()) parts.emplace_back(".");
-  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  if (at < 0) return -1;
+  std::vector<int> path;  // the folders walked into below dirFd
+  const auto closeAll = [&path](int why) {
+    for (const int fd : path) ::close(fd);
+    errno = why;
+    return -1;
+  };
+  const auto here = [&] { return path.empty() ? dirFd : path.back(); };
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    const bool last = k + 1 == parts.size();
+    if (parts[k] == ".") continue;
+    if (parts[k] == "..") {
+      if (path.empty()) return closeAll(EXDEV);
+      ::close(path.back());
+      path.pop_back();
+      continue;
+    }
+    const bool file = k + 1 == parts.size();
     // O_PATH with O_NOFOLLOW opens a symbolic link itself: the look below refuses it.
     const int next =
-        ::openat(at, parts[k].c_str(), (last ? flags : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
-    const int openErrno = errno;
-    ::close(at);
-    if (next < 0) {
-      errno = openErrno;
-      return -1;
-    }
+        ::openat(here(), parts[k].c_str(), (file ? flags : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return closeAll(errno);
     struct stat st {};
-    if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode) || (!last && !S_ISDIR(st.st_mode))) {
+    if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode) || (!file && !S_ISDIR(st.st_mode))) {
       ::close(next);
-      errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
-      return -1;
+      return closeAll(S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR);
     }
-    at = next;
+    if (file) {
+      closeAll(0);
+      return next;
+    }
+    path.push_back(next);
   }
-  return at;
+  // The path names a folder ("sub/..", "."): opened as it is, for its look to refuse it.
+  const int folder = ::openat(here(), ".", flags | O_CLOEXEC);
+  const int why = errno;
+  closeAll(why);
+  errno = why;
+  return folder;
 }
 
 }  // namespace

@@ -84,16 +84,6 @@ std::optional<double> cgroupLimit() {
   return tightest;
 }
 
-// The process's own address space and data now, in bytes (/proc/self/statm: pages).
-void usedNow(double& addressSpace, double& data) {
-  std::ifstream in("/proc/self/statm");
-  double size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
-  in >> size >> resident >> shared >> text >> lib >> dataPages;
-  const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
-  addressSpace = size * page;
-  data = dataPages * page;
-}
-
 std::string shown(double bytes) {
   return bytes >= 1.8e19 ? std::string("more than 16 EiB")
                          : sizeText(static_cast<std::uint64_t>(bytes));
@@ -141,17 +131,13 @@ MemoryLimit memoryLimit(std::uint64_t maxMemory) {
       limit = {bytes, before, after, false};
     }
   };
-  double addressSpace = 0;
-  double data = 0;
-  usedNow(addressSpace, data);
+  // The limits count the program itself too, as the need does.
   rlimit r{};
   if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY) {
-    take(std::max(1.0, static_cast<double>(r.rlim_cur) - addressSpace),
-         "the address-space limit (ulimit -v) leaves");
+    take(static_cast<double>(r.rlim_cur), "the address-space limit (ulimit -v) is");
   }
   if (getrlimit(RLIMIT_DATA, &r) == 0 && r.rlim_cur != RLIM_INFINITY) {
-    take(std::max(1.0, static_cast<double>(r.rlim_cur) - data),
-         "the data-size limit (ulimit -d) leaves");
+    take(static_cast<double>(r.rlim_cur), "the data-size limit (ulimit -d) is");
   }
   if (const auto group = cgroupLimit()) take(*group, "the control group's memory limit is");
   std::ifstream meminfo("/proc/meminfo");
