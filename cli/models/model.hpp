@@ -40,7 +40,7 @@ class ModelNotes {
   virtual bool sectionGiven() const = 0;
   // The values the file gives for one of the routine's arrays; null when it gives none.
   virtual const GivenValues* given(const ArraySpec& a) const = 0;
-  // A note at the entry that gave pair (i, j) of data set s, at its value `value`.
+  // A note at the entry that gave side (at.i, at.j) of data set at.s, at its value at.v.
   virtual void atPair(const ArraySpec& a, const CellAddress& at, int kind,
                       const std::string& text) = 0;
   // A note on the routine's section as a whole (on the problem, when it has no such section).

@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -188,22 +188,47 @@ struct SideNote {
   }
 };
 
+// Reading the notes back (their texts are the models'; the test reads only the numbers).
+
+// The whole number at `at`, or -1.
+int numberAt(const std::string& s, std::size_t at) {
+  std::size_t end = at;
+  while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+  return end == at ? -1 : std::stoi(s.substr(at, end - at));
+}
+
+// The number just after the first `key` from `from` on, or -1.
+int after(const std::string& s, const std::string& key, std::size_t from = 0) {
+  const std::size_t k = s.find(key, from);
+  return k == std::string::npos ? -1 : numberAt(s, k + key.size());
+}
+
+bool starts(const std::string& s, const std::string& with) { return s.rfind(with, 0) == 0; }
+bool ends(const std::string& s, const std::string& with) {
+  return s.size() >= with.size() && s.compare(s.size() - with.size(), with.size(), with) == 0;
+}
+
+// The data set a note names, 1 when it names none.
+int dataSetOf(const std::string& s, const std::string& key) {
+  const int set = after(s, key);
+  return set < 0 ? 1 : set;
+}
+
 std::vector<SideNote> sideNotes(const Problem& p) {
-  static const std::regex notGiven(
-      R"(^(\S+) \S+ of pair \(C(\d+), C(\d+)\)(?: of data set (\d+))? is .* counts as not given)");
-  static const std::regex conflict(
-      R"(^pair \(C(\d+), C(\d+)\) (?:gives|leaves) (\S+) .* and warns$)");
-  static const std::regex dataset(R"( of data set (\d+): )");
   std::vector<SideNote> out;
   for (const Diagnostic& d : p.notes) {
-    std::smatch m;
-    if (std::regex_search(d.message, m, notGiven)) {
-      out.push_back(
-          {std::stoi(m[2]), std::stoi(m[3]), m[4].matched ? std::stoi(m[4]) : 1, m[1], false});
-    } else if (std::regex_search(d.message, m, conflict)) {
-      std::smatch s;
-      const bool inSet = std::regex_search(d.message, s, dataset);
-      out.push_back({std::stoi(m[1]), std::stoi(m[2]), inSet ? std::stoi(s[1]) : 1, m[3], true});
+    const std::string& m = d.message;
+    if (m.find(" counts as not given") != std::string::npos) {
+      // "alpha 0.3 of pair (C1, C2)[ of data set 2] is ..., which ... counts as not given: ..."
+      const std::size_t pair = m.find(" of pair (C");
+      out.push_back({after(m, " of pair (C"), after(m, ", C", pair), dataSetOf(m, " of data set "),
+                     m.substr(0, m.find(' ')), false});
+    } else if (starts(m, "pair (C") && ends(m, " and warns")) {
+      // "pair (C1, C2) gives alpha 0.2 and pair (C2, C1) gives 0.47[ of data set 2]: ..."
+      const std::size_t verb = m.find(") ") + 2;
+      const std::size_t name = m.find(' ', verb) + 1;
+      out.push_back({after(m, "pair (C"), after(m, ", C"), dataSetOf(m, " of data set "),
+                     m.substr(name, m.find(' ', name) - name), true});
     }
   }
   return out;
@@ -306,10 +331,6 @@ void holdCoefficientNotes(const char* code, std::uint64_t seed) {
     if (a.title == "no-interaction flag") flags = &a;
   }
   ASSERT_TRUE(params && orders && flags);
-  static const std::regex flagNote(
-      R"(^component C(\d+) gets no-interaction flag 1 from \S+(?: in data set (\d+))? although pair \(C(\d+), C(\d+)\) has a non-zero coefficient)");
-  static const std::regex allZero(
-      R"(pair coefficient(?: \(a, b, c, d, e\))?(?: of data set (\d+))? is zero|so every pair coefficient is zero)");
   const std::vector<double> palette = {0.0, -0.0, kNaN, 1.0, -2.5, kMarker, 5e-324};
   const std::vector<std::string_view> coefficients = {"a", "b", "c", "d", "e"};
   Random rnd(seed);
@@ -342,19 +363,29 @@ void holdCoefficientNotes(const char* code, std::uint64_t seed) {
     std::set<std::pair<int, int>> noted;  // component, data set
     std::set<int> allZeroNoted;
     for (const Diagnostic& d : ran.problem.notes) {
-      std::smatch m;
-      if (std::regex_search(d.message, m, flagNote)) {
-        const int c = std::stoi(m[1]);
-        const int s = m[2].matched ? std::stoi(m[2]) : 1;
+      const std::string& m = d.message;
+      if (starts(m, "component C") && m.find(" gets no-interaction flag 1 ") != std::string::npos) {
+        // "component C2 gets no-interaction flag 1 from R[ in data set 2] although pair
+        // (C1, C2) has a non-zero coefficient: ..."
+        const int c = after(m, "component C");
+        const int s = dataSetOf(m, " in data set ");
+        const std::size_t pair = m.find("although pair (C");
         noted.emplace(c, s);
-        EXPECT_EQ(ran.after(*flags, {.s = s, .i = c}), 1) << d.message << "\n" << doc.dump();
-        EXPECT_NE(ran.after(*orders, {.s = s, .i = std::stoi(m[3]), .j = std::stoi(m[4])}), 0)
-            << d.message << "\n"
+        EXPECT_EQ(ran.after(*flags, {.s = s, .i = c}), 1) << m << "\n" << doc.dump();
+        EXPECT_NE(
+            ran.after(*orders,
+                      {.s = s, .i = after(m, "although pair (C"), .j = after(m, ", C", pair)}),
+            0)
+            << m << "\n"
             << doc.dump();
-      } else if (std::regex_search(d.message, m, allZero)) {
-        allZeroNoted.insert(m[1].matched ? std::stoi(m[1]) : 1);
-        if (nset > 1 && !m[1].matched) {
-          for (int s = 2; s <= nset; ++s) allZeroNoted.insert(s);
+      } else if (m.find("every pair coefficient") != std::string::npos &&
+                 m.find("will warn that all binary parameters are zero") != std::string::npos) {
+        // One note per data set, or one for the problem when the section is missing.
+        const int set = after(m, " of data set ");
+        if (set > 0) {
+          allZeroNoted.insert(set);
+        } else {
+          for (int s = 1; s <= nset; ++s) allZeroNoted.insert(s);
         }
       }
     }
