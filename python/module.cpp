@@ -177,6 +177,13 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
   ReadOptions o;
   if (!values.empty()) o.arrays = &values;
   l->result = parseProblem(text, name, o);
+  // The text is the module's own writing of a dict: a line and column in it mean nothing to the
+  // caller, who is told the place by its pointer (a CSV table's cell keeps its position).
+  for (auto* list : {&l->result.errors, &l->result.problem.notes}) {
+    for (Diagnostic& d : *list) {
+      if (d.hasPointer) d.at = {};
+    }
+  }
   return l;
 }
 

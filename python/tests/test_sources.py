@@ -19,7 +19,7 @@ IDS = ["ETHANOL", "PROPANOL", "WATER"]
 def comparable(report):
     """The JSON report without where the notes point: a file's entry, an array's cell."""
     doc = json.loads(report.to_json())
-    doc["notes"] = [re.sub(r"^\S*: ", "", n) for n in doc["notes"]]
+    doc["notes"] = [re.sub(r"^(\d+:\d+: )?\S*: ", "", n) for n in doc["notes"]]
     return doc
 
 
