@@ -17,6 +17,7 @@
 #include <map>
 
 #include "reading/csv.hpp"
+#include "reading/numbers.hpp"
 #include "reading/problem_reader.hpp"
 
 namespace vorax::cli {
@@ -227,6 +228,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
   std::vector<std::pair<int, double>> backward;
   while (csv.next(row)) {
     const std::int64_t line = csv.recordLine();
+    if (line > Origin::kMaxCsvLine) {
+      fail(line, 1,
+           "the table goes on past line " +
+               countText(static_cast<std::uint64_t>(Origin::kMaxCsvLine)) +
+               ", the last one vorax can name in its messages; split it");
+      return;
+    }
     if (row.size() == 1 && trimmed(row[0].text).empty()) continue;  // a blank line
     if (row.size() != header.size()) {
       const bool moreFields = row.size() > header.size();

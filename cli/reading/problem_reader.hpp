@@ -41,6 +41,7 @@ struct Origin {
   // for component i.
   std::uint32_t code = 0;
   static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
+  static constexpr std::int64_t kMaxCsvLine = kCsvBackward - 1;  // the last line a code holds
 };
 
 // Records element `element` of `g` as given, with the value `x`.
