@@ -445,8 +445,14 @@ int command(int argc, char** argv) {
       return kBadInput;
     }
     // Said as every other message of vorax is: who says it, what is wrong, where to read more.
-    const std::string who = "vorax " + app.get_subcommands().front()->get_name();
-    std::cerr << who << ": " << e.what() << " (" << who << " --help tells more)\n";
+    const CLI::App* sub = app.get_subcommands().front();
+    const std::string who = "vorax " + sub->get_name();
+    const CLI::Option* problemOption = sub->get_option_no_throw("PROBLEM");
+    const std::string what =
+        dynamic_cast<const CLI::RequiredError*>(&e) && problemOption && problemOption->empty()
+            ? "the problem file is missing: " + who + " PROBLEM"
+            : std::string(e.what());
+    std::cerr << who << ": " << what << " (" << who << " --help tells more)\n";
     return kBadInput;
   }
 

@@ -182,6 +182,9 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
       {{"demo", "--digits", "18"},
        "vorax demo: --digits: expected a whole number from 1 to 17, not 18 (vorax demo --help "
        "tells more)\n"},
+      {{"check"},
+       "vorax check: the problem file is missing: vorax check PROBLEM (vorax check "
+       "--help tells more)\n"},
       {{"run", "--trace"},
        "vorax run: --trace: 1 required FILE missing (vorax run --help tells more)\n"},
       {{"check", "--max-size", "1X", "examples/alcohols_water.json"},
