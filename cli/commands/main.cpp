@@ -342,7 +342,7 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
       ->type_name("N");
   cmd->add_flag("--exact", options.exact,
                 "Numbers in the text report in the shortest form that reads back to the same "
-                "64-bit value (JSON always has them so)");
+                "64-bit value (JSON always has them so); not with --digits");
   cmd->add_flag("--full", options.full,
                 "Show every table as a matrix and every list whole, however many components");
   cmd->add_flag("--guarded", options.guarded,
