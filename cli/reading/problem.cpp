@@ -97,7 +97,7 @@ class NoteLocator : public Consumer {
 };
 
 void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
-  locateCsvNotes(p.notes);
+  locateCsvNotes(p.notes, p.file);
   NoteLocator locator(p.notes);
   if (locator.empty()) return;
   if (file) {

@@ -329,7 +329,7 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
 }
 
-void locateCsvNotes(std::vector<Diagnostic>& notes) {
+void locateCsvNotes(std::vector<Diagnostic>& notes, const std::string& problemFile) {
   // A table is read once more only for a few notes and when it is small; otherwise a note keeps
   // its row's line.
   constexpr std::uint64_t kLocateUpTo = 16u << 20;
@@ -340,7 +340,16 @@ void locateCsvNotes(std::vector<Diagnostic>& notes) {
   for (auto& [file, lines] : wanted) {
     std::string text;
     std::string why;
-    if (!readWholeFile(file, "the CSV table", kLocateUpTo, text, why)) continue;
+    // Opened beneath the problem's directory again, as it was read: the name a note carries is
+    // the one besideProblem made of the path the file gave.
+    const std::string dir = problemDirectory(problemFile);
+    const std::string prefix = dir.empty() ? "" : dir + (dir == "/" ? "" : "/");
+    if (file.compare(0, prefix.size(), prefix) != 0) continue;
+    bool outside = false;
+    if (!readWholeFileBeneath(dir, file.substr(prefix.size()), "the CSV table", kLocateUpTo, text,
+                              why, outside)) {
+      continue;
+    }
     CsvReader csv(text);
     std::vector<CsvField> row;
     while (csv.next(row)) {
