@@ -167,21 +167,18 @@ std::string conflictText(const RunFacts& run, const std::string& value, Index s,
 
 }  // namespace
 
-std::vector<Explanation> explainSides(const RunFacts& run) {
-  const RoutineSpec& r = run.routine();
-  const Problem& p = run.problem();
-  const Dims d = run.dims();
+std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
+                                          const CellBefore& before) {
+  std::vector<RuleConflict> out;
+  if (r.rules == nullptr || r.rules->sides == nullptr) return out;
   const ArraySpec& a = r.arrays.front();
-  const std::vector<Reconciled>& values = *r.rules->sides;
-  std::vector<Explanation> out;
-  if (p.host.suppressionSwitch == 100) return out;  // no conflict reaches the gate
   auto check = [&](Index s, Index i, Index j, const Reconciled& rv) {
-    const double x = run.before(a, {.s = s, .i = i, .j = j, .v = rv.value});
-    const double y = run.before(a, {.s = s, .i = j, .j = i, .v = rv.value});
+    const double x = before(a, {.s = s, .i = i, .j = j, .v = rv.value});
+    const double y = before(a, {.s = s, .i = j, .j = i, .v = rv.value});
     const Outcome o = reconcile(*rv.rule, x, y, p.host.tolerance);
-    if (o != Outcome::Conflict && o != Outcome::FilledConflict) return;
-    out.push_back({conflictText(run, run.shownValue(a, rv.value), s, i, j, x, y, o),
-                   run.table(a, s, rv.value), i - 1, j - 1});
+    if (o == Outcome::Conflict || o == Outcome::FilledConflict) {
+      out.push_back({s, rv.value, i, j, x, y, o});
+    }
   };
   // The routine's order: data set by data set; within one, value by value over all pairs, or
   // (warnsPairByPair) pair by pair with all its values.
@@ -189,16 +186,33 @@ std::vector<Explanation> explainSides(const RunFacts& run) {
     if (r.warnsPairByPair) {
       for (Index i = 1; i < d.n; ++i) {
         for (Index j = i + 1; j <= d.n; ++j) {
-          for (const Reconciled& rv : values) check(s, i, j, rv);
+          for (const Reconciled& rv : *r.rules->sides) check(s, i, j, rv);
         }
       }
     } else {
-      for (const Reconciled& rv : values) {
+      for (const Reconciled& rv : *r.rules->sides) {
         for (Index i = 1; i < d.n; ++i) {
           for (Index j = i + 1; j <= d.n; ++j) check(s, i, j, rv);
         }
       }
     }
+  }
+  return out;
+}
+
+std::vector<Explanation> explainSides(const RunFacts& run) {
+  const RoutineSpec& r = run.routine();
+  const Problem& p = run.problem();
+  const ArraySpec& a = r.arrays.front();
+  std::vector<Explanation> out;
+  if (p.host.suppressionSwitch == 100) return out;  // no conflict reaches the gate
+  const auto before = [&run](const ArraySpec& b, const CellAddress& at) {
+    return run.before(b, at);
+  };
+  for (const RuleConflict& c : conflictsByRule(r, p, run.dims(), before)) {
+    out.push_back(
+        {conflictText(run, run.shownValue(a, c.v), c.s, c.i, c.j, c.first, c.second, c.outcome),
+         run.table(a, c.s, c.v), c.i - 1, c.j - 1});
   }
   // Where a printed warning names another pair, the rule is not the library's: say nothing.
   const NamedComponents names(p);

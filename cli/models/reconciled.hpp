@@ -3,6 +3,7 @@
 // conflict warning after it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "models/model.hpp"
@@ -45,6 +46,24 @@ struct Reconciled {
   int value;
   const SideRule* rule;
 };
+
+// A conflict the rule finds: value v of pair (i, j), i < j, of data set s, whose sides held
+// `first` and `second` before the routine ran.
+struct RuleConflict {
+  Index s;
+  int v;
+  Index i, j;
+  double first, second;
+  Outcome outcome;  // Conflict or FilledConflict
+};
+
+// A cell before the routine ran.
+using CellBefore = std::function<double(const ArraySpec& a, const CellAddress& at)>;
+
+// Every conflict of the values routine r reconciles (its rules' `sides`, in its first array),
+// in the order the routine comes to them and would warn (whether the gate is asked or not).
+std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
+                                          const CellBefore& before);
 
 // Notes where a side the file gives counts as not given, and where both sides are given and
 // differ, for the values the routine reconciles in its first array (its rules' `sides`).

@@ -102,11 +102,8 @@ struct Ran {
     return host.find(a)->block.real(elementOf(a, problem.dims(), at));
   }
   double before(const ArraySpec& a, const CellAddress& at) const {
-    const auto& arrays = host.arrays();
-    const PlacedArray* placed = host.find(a);
-    const std::size_t k = static_cast<std::size_t>(placed - arrays.data());
-    return std::bit_cast<double>(
-        run.before.arrays[k][static_cast<std::size_t>(elementOf(a, problem.dims(), at) - 1)]);
+    const std::size_t k = static_cast<std::size_t>(host.find(a) - host.arrays().data());
+    return std::bit_cast<double>(run.beforeCell(k, elementOf(a, problem.dims(), at)));
   }
   // The records printed after gate call k, or null.
   const std::vector<std::string>* printed(std::size_t k) const {
