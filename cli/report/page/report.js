@@ -20,6 +20,8 @@ const DIAGONAL = "#333333";
 // drawn faint.
 const CHANGED = { filled: true, "default": true, kept: true, overwritten: true, set: true };
 const FAINT = RGB.map(rgb => rgb.map(v => Math.round(v + (255 - v) * 0.85)));
+// The side of a grid's drawing, at most, in pixels.
+const PLOT = 640;
 // Entries of a grid's lists of conflicts and defaults; the rest are counted.
 const LISTED = 500;
 const KEY = CATS.map(c => c.key);
@@ -177,7 +179,7 @@ function drawGrid(G, holder) {
   const M = 78;  // margin for the component names, drawn once cells are large enough
   // A grid in which nothing was given or changed is drawn small.
   const empty = G.counts.every((k, c) => k === 0 || KEY[c] === "absent" || KEY[c] === "not-part");
-  const plot = empty ? 120 : Math.max(120, Math.min(640, n * 48));
+  const plot = empty ? 120 : Math.max(120, Math.min(PLOT, n * 48));
   const canvas = el("canvas");
   const dpr = window.devicePixelRatio || 1;
   canvas.width = (plot + M) * dpr; canvas.height = (plot + M) * dpr;
@@ -444,6 +446,9 @@ page.append(el("h3", { text: "Legend: what set-up did in each cell" }));
 const legend = el("div", { class: "legend" });
 CATS.forEach((c, k) => legend.append(el("span", {}, swatch(k), c.text)));
 page.append(legend);
+if (D.grids.some(g => PLOT / g.n < MARK_PX.kept)) {
+  page.append(el("p", { class: "note", text: "In a grid whose cells are smaller than a few pixels, conflicts (edged), defaults and fills are drawn as marks of a minimum size and the diagonal as a line; the list beside a grid leads to each of its conflicts and defaults." }));
+}
 
 D.routines.forEach((r, ri) => {
   const sec = el("section");
