@@ -204,7 +204,7 @@ TEST(Faults, AProblemThatCannotFitIsRefusedBeforeAnythingLargeIsAllocated) {
         << r.err;
     EXPECT_NE(r.err.find("GiB of host arrays"), std::string::npos) << r.err;
     if (addressSpace > 0) {
-      EXPECT_NE(r.err.find("; the address-space limit (ulimit -v) is 2.0 GiB"), std::string::npos)
+      EXPECT_NE(r.err.find("; the address-space limit (ulimit -v) leaves "), std::string::npos)
           << r.err;
     }
     EXPECT_LT(seconds, 5) << command;
@@ -215,8 +215,8 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
-  // Under an address-space limit of the estimate (and the rounding of its figure), the run
-  // and each output it writes fit.
+  // Under an address-space limit of the estimate (with the rounding of its figure and the
+  // program as it starts), the run and each output it writes fit.
   Scratch scratch;
   TempProblem problem(nrtlProblem(400));
   for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
@@ -232,7 +232,9 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
     const double figure = std::stod(refusal.substr(at + 12), &used);
     const std::string unit = refusal.substr(at + 12 + used, 4);
     ASSERT_TRUE(unit == " MiB" || unit == " GiB") << refusal;
-    const auto estimate = static_cast<rlim_t>(1.05 * figure * (unit == " MiB" ? 1 << 20 : 1 << 30));
+    // The limits are told as what they leave above the program as it starts (some MiB).
+    const auto estimate =
+        static_cast<rlim_t>(1.05 * figure * (unit == " MiB" ? 1 << 20 : 1 << 30) + (16 << 20));
     const Result r = run(args, [estimate] { setLimit(RLIMIT_AS, estimate); });
     EXPECT_EQ(r.status, 0) << (output.empty() ? "text" : output[0]) << " in " << figure << unit
                            << ": " << r.err;
