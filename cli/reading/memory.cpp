@@ -16,14 +16,14 @@ namespace vorax::cli {
 
 namespace {
 
-// What the report keeps of one shown cell (its category and the values after and before, 24
-// bytes, and the entry it has in the list of changes when it changed) and what each output takes
-// per shown cell while it is made: figures of the writers as they are, on problems of 200 to
-// 2000 components.
-constexpr double kReportBytesPerCell = 48;
-constexpr double kJsonBytesPerCell = 1100;  // the whole document is built before it is written
-constexpr double kHtmlBytesPerCell = 12;
-constexpr double kCsvBytesPerCell = 320;  // every row of a table is kept until it is written
+// What the report keeps of one shown cell, and what each output takes per shown cell while it
+// is made: figures of the report and its writers as they are (the JSON document and the CSV
+// tables are written as they are produced; the page keeps a picture of every cell), measured on
+// problems of 300 to 2000 components and up to 100 data sets.
+constexpr double kReportBytesPerCell = 2;
+constexpr double kJsonBytesPerCell = 1;
+constexpr double kHtmlBytesPerCell = 36;
+constexpr double kCsvBytesPerCell = 1;
 // What the program takes beyond what it has when the estimate is made (the limits are told as
 // what they leave above that): the progress line's thread, the library, the writers' buffers.
 constexpr double kProgramBytes = 64.0 * 1024 * 1024;

@@ -566,29 +566,23 @@ TEST(Faults, AFullDiskLeavesNoPartOfAnOutput) {
   }
 }
 
-TEST(Faults, OutOfMemoryInAWriterIsOneLine) {
+TEST(Faults, OutOfMemoryWithEveryOutputIsOneLineAndLeavesNone) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
+  // 1000 components: the problem is read in 100 MiB of address space, the run does not fit.
+  // --max-memory lifts the estimate, which would refuse it before it starts.
   Scratch scratch;
-  TempProblem problem(nrtlProblem(400));
-  // --max-memory lifts the estimate, which would refuse the runs before they start. Under a
-  // limit of 120 MiB of address space the run and its text report fit; the JSON document and
-  // the CSV tables as they are made do not.
-  const std::vector<std::string> args = {"run", "--max-memory", "1T", problem.path};
-  const auto limited = [] { setLimit(RLIMIT_AS, 120u << 20); };
-  ASSERT_EQ(run(args, limited).status, 0);
-  for (const std::vector<std::string>& output :
-       std::vector<std::vector<std::string>>{{"--json"}, {"--csv", scratch.path("tables")}}) {
-    std::vector<std::string> withOutput = args;
-    withOutput.insert(withOutput.end(), output.begin(), output.end());
-    const Result r = run(withOutput, limited);
-    EXPECT_EQ(r.status, 2) << output[0];
-    EXPECT_EQ(r.err,
-              "vorax: out of memory: this problem needs more memory than this process may use\n")
-        << output[0];
-    EXPECT_TRUE(namesIn(scratch.path("")).empty()) << output[0];
-  }
+  TempProblem problem(nrtlProblem(1000));
+  const Result r =
+      run({"run", "--max-memory", "1T", problem.path, "--json", "--html", scratch.path("p.html"),
+           "--csv", scratch.path("tables"), "--trace", scratch.path("t.txt")},
+          [] { setLimit(RLIMIT_AS, 100u << 20); });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "vorax: out of memory: this problem needs more memory than this process may use\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(namesIn(scratch.path("")).empty());
 #endif
 }
 
