@@ -16,15 +16,17 @@ namespace vorax::cli {
 
 namespace {
 
-// What the report keeps of one shown cell (its category, the value after and before) and what
-// each output takes per shown cell while it is made: figures of the writers as they are, on
-// problems of 200 to 2000 components.
-constexpr double kReportBytesPerCell = 24;
-constexpr double kJsonBytesPerCell = 1100;  // the whole document is built before it is written
-constexpr double kHtmlBytesPerCell = 12;
-constexpr double kCsvBytesPerCell = 320;  // every row of a table is kept until it is written
-// The program, the library and the reading's buffers, whatever the problem.
-constexpr double kProgramBytes = 128.0 * 1024 * 1024;
+// What the report keeps of one shown cell, and what each output takes per shown cell while it
+// is made: figures of the report and its writers as they are (the JSON document and the CSV
+// tables are written as they are produced; the page keeps a picture of every cell), measured on
+// problems of 300 to 2000 components and up to 100 data sets.
+constexpr double kReportBytesPerCell = 2;
+constexpr double kJsonBytesPerCell = 1;
+constexpr double kHtmlBytesPerCell = 36;
+constexpr double kCsvBytesPerCell = 1;
+// What the program takes beyond what it has when the estimate is made (the limits are told as
+// what they leave above that): the progress line's thread, the library, the writers' buffers.
+constexpr double kProgramBytes = 64.0 * 1024 * 1024;
 
 // The cells of an array that its routine's tables show.
 double shownCells(const ArraySpec& a, const Dims& d) {
@@ -84,6 +86,16 @@ std::optional<double> cgroupLimit() {
   return tightest;
 }
 
+// The process's own address space and data now, in bytes (/proc/self/statm: pages).
+void usedNow(double& addressSpace, double& data) {
+  std::ifstream in("/proc/self/statm");
+  double size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
+  in >> size >> resident >> shared >> text >> lib >> dataPages;
+  const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
+  addressSpace = size * page;
+  data = dataPages * page;
+}
+
 std::string shown(double bytes) {
   return bytes >= 1.8e19 ? std::string("more than 16 EiB")
                          : sizeText(static_cast<std::uint64_t>(bytes));
@@ -131,13 +143,17 @@ MemoryLimit memoryLimit(std::uint64_t maxMemory) {
       limit = {bytes, before, after, false};
     }
   };
-  // The limits count the program itself too, as the need does.
+  double addressSpace = 0;
+  double data = 0;
+  usedNow(addressSpace, data);
   rlimit r{};
   if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY) {
-    take(static_cast<double>(r.rlim_cur), "the address-space limit (ulimit -v) is");
+    take(std::max(1.0, static_cast<double>(r.rlim_cur) - addressSpace),
+         "the address-space limit (ulimit -v) leaves");
   }
   if (getrlimit(RLIMIT_DATA, &r) == 0 && r.rlim_cur != RLIM_INFINITY) {
-    take(static_cast<double>(r.rlim_cur), "the data-size limit (ulimit -d) is");
+    take(std::max(1.0, static_cast<double>(r.rlim_cur) - data),
+         "the data-size limit (ulimit -d) leaves");
   }
   if (const auto group = cgroupLimit()) take(*group, "the control group's memory limit is");
   std::ifstream meminfo("/proc/meminfo");

@@ -25,7 +25,7 @@ struct MemoryNeed {
   double reportCopies = 0;  // the copy of a routine's arrays before it runs, and what the
                             // report keeps of every cell until it is written
   double outputs = 0;       // the outputs besides the text report, as they are made
-  double program = 0;       // the program itself, its libraries and buffers
+  double program = 0;       // what the program itself takes beyond what it has already
   // The peak: the given values are released once the host holds them, before any routine runs.
   double total() const {
     return program + hostArrays +
@@ -41,22 +41,22 @@ MemoryNeed estimateMemory(const Dims& dims, const std::vector<const RoutineSpec*
 // What this process may use, and what sets it.
 struct MemoryLimit {
   double bytes = 0;    // 0: nothing is known to limit it
-  std::string before;  // the words before the figure: "the address-space limit (ulimit -v) is"
+  std::string before;  // the words before the figure: "the address-space limit (ulimit -v) leaves"
   std::string after;   // and after it: " available"
   bool given = false;  // set by --max-memory
 };
 
-// The tightest of: the address-space and data limits (RLIMIT_AS, RLIMIT_DATA), the memory.max of
-// its control group and of every group above it (cgroup v2; memory.limit_in_bytes of v1), and the
-// memory the machine has available (MemAvailable). `maxMemory` > 0 (--max-memory) replaces them
-// all.
+// The tightest of: what the address-space and data limits (RLIMIT_AS, RLIMIT_DATA) leave above
+// what the process uses already, the memory.max of its control group and of every group above
+// it (cgroup v2; memory.limit_in_bytes of v1), and the memory the machine has available
+// (MemAvailable). `maxMemory` > 0 (--max-memory) replaces them all.
 //
 // Test hook: VORAX_CGROUP_MEMORY_MAX names a file that is read as the control group's
 // memory.max, in place of the process's own groups.
 MemoryLimit memoryLimit(std::uint64_t maxMemory);
 
 // "1000 components, 200 data sets need about 25.0 GiB for this run (12.5 GiB of host arrays,
-// ...); the address-space limit (ulimit -v) is 3.8 GiB (--max-memory changes the limit)",
+// ...); the address-space limit (ulimit -v) leaves 3.8 GiB (--max-memory changes the limit)",
 // or "" when the need fits the limit.
 std::string memoryRefusal(const Dims& dims, const MemoryNeed& need, const MemoryLimit& limit);
 

@@ -204,7 +204,7 @@ TEST(Faults, AProblemThatCannotFitIsRefusedBeforeAnythingLargeIsAllocated) {
         << r.err;
     EXPECT_NE(r.err.find("GiB of host arrays"), std::string::npos) << r.err;
     if (addressSpace > 0) {
-      EXPECT_NE(r.err.find("; the address-space limit (ulimit -v) is 2.0 GiB"), std::string::npos)
+      EXPECT_NE(r.err.find("; the address-space limit (ulimit -v) leaves "), std::string::npos)
           << r.err;
     }
     EXPECT_LT(seconds, 5) << command;
@@ -215,8 +215,8 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
-  // Under an address-space limit of the estimate (and the rounding of its figure), the run
-  // and each output it writes fit.
+  // Under an address-space limit of the estimate (with the rounding of its figure and the
+  // program as it starts), the run and each output it writes fit.
   Scratch scratch;
   TempProblem problem(nrtlProblem(400));
   for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
@@ -232,7 +232,9 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
     const double figure = std::stod(refusal.substr(at + 12), &used);
     const std::string unit = refusal.substr(at + 12 + used, 4);
     ASSERT_TRUE(unit == " MiB" || unit == " GiB") << refusal;
-    const auto estimate = static_cast<rlim_t>(1.05 * figure * (unit == " MiB" ? 1 << 20 : 1 << 30));
+    // The limits are told as what they leave above the program as it starts (some MiB).
+    const auto estimate =
+        static_cast<rlim_t>(1.05 * figure * (unit == " MiB" ? 1 << 20 : 1 << 30) + (16 << 20));
     const Result r = run(args, [estimate] { setLimit(RLIMIT_AS, estimate); });
     EXPECT_EQ(r.status, 0) << (output.empty() ? "text" : output[0]) << " in " << figure << unit
                            << ": " << r.err;
@@ -564,29 +566,23 @@ TEST(Faults, AFullDiskLeavesNoPartOfAnOutput) {
   }
 }
 
-TEST(Faults, OutOfMemoryInAWriterIsOneLine) {
+TEST(Faults, OutOfMemoryWithEveryOutputIsOneLineAndLeavesNone) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #else
+  // 1000 components: the problem is read in 100 MiB of address space, the run does not fit.
+  // --max-memory lifts the estimate, which would refuse it before it starts.
   Scratch scratch;
-  TempProblem problem(nrtlProblem(400));
-  // --max-memory lifts the estimate, which would refuse the runs before they start. Under a
-  // limit of 120 MiB of address space the run and its text report fit; the JSON document and
-  // the CSV tables as they are made do not.
-  const std::vector<std::string> args = {"run", "--max-memory", "1T", problem.path};
-  const auto limited = [] { setLimit(RLIMIT_AS, 120u << 20); };
-  ASSERT_EQ(run(args, limited).status, 0);
-  for (const std::vector<std::string>& output :
-       std::vector<std::vector<std::string>>{{"--json"}, {"--csv", scratch.path("tables")}}) {
-    std::vector<std::string> withOutput = args;
-    withOutput.insert(withOutput.end(), output.begin(), output.end());
-    const Result r = run(withOutput, limited);
-    EXPECT_EQ(r.status, 2) << output[0];
-    EXPECT_EQ(r.err,
-              "vorax: out of memory: this problem needs more memory than this process may use\n")
-        << output[0];
-    EXPECT_TRUE(namesIn(scratch.path("")).empty()) << output[0];
-  }
+  TempProblem problem(nrtlProblem(1000));
+  const Result r =
+      run({"run", "--max-memory", "1T", problem.path, "--json", "--html", scratch.path("p.html"),
+           "--csv", scratch.path("tables"), "--trace", scratch.path("t.txt")},
+          [] { setLimit(RLIMIT_AS, 100u << 20); });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "vorax: out of memory: this problem needs more memory than this process may use\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(namesIn(scratch.path("")).empty());
 #endif
 }
 
