@@ -289,7 +289,9 @@ std::string textOf(const Run& r) {
 }
 
 std::string jsonOf(const Run& r) {
-  return toJson(r.problem, r.session.reports, r.options).dump(2) + "\n";
+  std::ostringstream out;
+  writeJson(out, r.problem, r.session.reports, r.options);
+  return out.str();
 }
 
 std::string htmlOf(const Run& r) {
@@ -716,7 +718,9 @@ PYBIND11_MODULE(_vorax, m) {
       .def("grids", &gridsOf)
       .def("write_json",
            [](const Run& r, const std::string& path) {
-             writeFile(path, "the JSON report", [&](std::ostream& out) { out << jsonOf(r); });
+             writeFile(path, "the JSON report", [&](std::ostream& out) {
+               writeJson(out, r.problem, r.session.reports, r.options);
+             });
            })
       .def("write_html",
            [](const Run& r, const std::string& path) {
