@@ -169,8 +169,9 @@ using ArrayArgument =
                py::array_t<double, py::array::c_style | py::array::forcecast>,
                py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>;
 
-std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& name,
-                                  const std::vector<ArrayArgument>& arrays) {
+// The arrays handed over, as the reader takes them; they point into the numpy arrays, which
+// outlive them.
+std::vector<ArrayValues> arrayValues(const std::vector<ArrayArgument>& arrays) {
   std::vector<ArrayValues> values;
   for (const auto& [section, list, field, dataset, x, given] : arrays) {
     if (x.ndim() < 1 || x.ndim() > 2 || x.ndim() != given.ndim() || x.size() != given.size()) {
@@ -188,17 +189,34 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
     av.given = given.data();
     values.push_back(std::move(av));
   }
-  auto l = std::make_shared<Loaded>();
+  return values;
+}
+
+LoadResult parseValues(const std::string& text, const std::string& name,
+                       const std::vector<ArrayValues>& values) {
   ReadOptions o;
   if (!values.empty()) o.arrays = &values;
-  l->result = parseProblem(text, name, o);
+  LoadResult result = parseProblem(text, name, o);
   // The text was made from the caller's objects: its lines and columns mean nothing to the
   // caller, and a place is told by its pointer alone (a CSV table's lines stay).
   auto unplace = [&](Diagnostic& d) {
     if (d.file == name && d.hasPointer) d.at = Position{};
   };
-  for (Diagnostic& d : l->result.errors) unplace(d);
-  for (Diagnostic& d : l->result.problem.notes) unplace(d);
+  for (Diagnostic& d : result.errors) unplace(d);
+  for (Diagnostic& d : result.problem.notes) unplace(d);
+  return result;
+}
+
+// With `keep` false, only what the problem says of itself is kept, not its values: a problem
+// made from arrays is read again from them when it runs.
+std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& name,
+                                  const std::vector<ArrayArgument>& arrays, bool keep) {
+  auto l = std::make_shared<Loaded>();
+  l->result = parseValues(text, name, arrayValues(arrays));
+  if (!keep) {
+    l->result.problem.releaseGivenValues();
+    l->consumed = true;
+  }
   return l;
 }
 
@@ -236,25 +254,16 @@ struct Run {
   ReportOptions options;
 };
 
-// With `consume`, the run takes the given values from the problem read instead of a copy (the
-// problem is then spent; a second run reads it again).
-std::shared_ptr<Run> runLoaded(Loaded& l, const std::string& libraryPath,
-                               const std::vector<std::string>& routines, bool guarded, int digits,
-                               bool exact, bool full, bool consume) {
-  if (!l.result.ok) throw std::invalid_argument("vorax: the problem is not valid");
-  if (l.consumed) throw std::logic_error("vorax: this problem has run already; read it again");
+// Runs the problem on the reference host, as `vorax run` does. `arrays`: the arrays it was read
+// from, which then fill the host directly where the reader's copy of their values is released.
+std::shared_ptr<Run> runProblem(Problem&& read, const std::vector<ArrayValues>* arrays,
+                                const std::string& libraryPath,
+                                const std::vector<std::string>& routines, bool guarded, int digits,
+                                bool exact, bool full) {
   requireNoViews("vorax: run");
   auto run = std::make_shared<Run>();
   Problem& problem = run->problem;
-  if (consume) {
-    std::map<std::string, GivenValues> values;
-    values.swap(l.result.problem.values);
-    problem = l.result.problem;
-    problem.values = std::move(values);
-    l.consumed = true;
-  } else {
-    problem = l.result.problem;
-  }
+  problem = std::move(read);
   if (!routines.empty()) {
     problem.routines.clear();
     for (const std::string& name : routines) {
@@ -274,12 +283,44 @@ std::shared_ptr<Run> runLoaded(Loaded& l, const std::string& libraryPath,
     throw std::runtime_error("vorax: " + error);
   }
   forgetLayout();  // the host is filled anew
+  const std::vector<std::string> released =
+      arrays ? releaseArraySources(problem, *arrays) : std::vector<std::string>{};
   const Host host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
+  if (arrays) fillFromArrays(host, problem, *arrays, released);
   problem.releaseGivenValues();  // the host holds them now
   const Display display{exact ? 0 : digits, problem.host.marker};
   runSession(problem, host, entries, display, run->session);
   run->options = ReportOptions{"", library.path(), display, full, reportNotes(problem)};
   return run;
+}
+
+// A problem read: the run takes its values (it is then spent; a second run reads it again).
+std::shared_ptr<Run> runLoaded(Loaded& l, const std::string& libraryPath,
+                               const std::vector<std::string>& routines, bool guarded, int digits,
+                               bool exact, bool full) {
+  if (!l.result.ok) throw std::invalid_argument("vorax: the problem is not valid");
+  if (l.consumed) throw std::logic_error("vorax: this problem has run already; read it again");
+  l.consumed = true;
+  return runProblem(std::move(l.result.problem), nullptr, libraryPath, routines, guarded, digits,
+                    exact, full);
+}
+
+// A problem made from arrays, read from them again and run: the host takes the values from the
+// arrays themselves. Raises ValueError with the errors should they no longer make a problem.
+std::shared_ptr<Run> runArrays(const std::string& text, const std::string& name,
+                               const std::vector<ArrayArgument>& arrays,
+                               const std::string& libraryPath,
+                               const std::vector<std::string>& routines, bool guarded, int digits,
+                               bool exact, bool full) {
+  const std::vector<ArrayValues> values = arrayValues(arrays);
+  LoadResult read = parseValues(text, name, values);
+  if (!read.ok) {
+    std::string lines;
+    for (const std::string& e : read.errorLines()) lines += (lines.empty() ? "" : "\n") + e;
+    throw std::invalid_argument(lines);
+  }
+  return runProblem(std::move(read.problem), &values, libraryPath, routines, guarded, digits, exact,
+                    full);
 }
 
 std::string textOf(const Run& r) {
@@ -289,7 +330,9 @@ std::string textOf(const Run& r) {
 }
 
 std::string jsonOf(const Run& r) {
-  return toJson(r.problem, r.session.reports, r.options).dump(2) + "\n";
+  std::ostringstream out;
+  writeJson(out, r.problem, r.session.reports, r.options);
+  return out.str();
 }
 
 std::string htmlOf(const Run& r) {
@@ -701,7 +744,8 @@ PYBIND11_MODULE(_vorax, m) {
       });
 
   m.def("load", &loadFile, py::arg("path"), py::arg("max_bytes") = 0);
-  m.def("parse", &parseText, py::arg("text"), py::arg("name"), py::arg("arrays"));
+  m.def("parse", &parseText, py::arg("text"), py::arg("name"), py::arg("arrays"),
+        py::arg("keep") = true);
   m.def("rename_folder", &renameFolder, py::arg("loaded"), py::arg("folder"), py::arg("name"));
   m.def("check_text", &checkText, py::arg("loaded"), py::arg("json") = false);
   m.def("sections", &sectionsOf);
@@ -716,7 +760,9 @@ PYBIND11_MODULE(_vorax, m) {
       .def("grids", &gridsOf)
       .def("write_json",
            [](const Run& r, const std::string& path) {
-             writeFile(path, "the JSON report", [&](std::ostream& out) { out << jsonOf(r); });
+             writeFile(path, "the JSON report", [&](std::ostream& out) {
+               writeJson(out, r.problem, r.session.reports, r.options);
+             });
            })
       .def("write_html",
            [](const Run& r, const std::string& path) {
@@ -725,6 +771,17 @@ PYBIND11_MODULE(_vorax, m) {
              });
            })
       .def("write_csv", &writeCsvFolder)
+      .def("summary",
+           [](const Run& r) {
+             std::vector<std::pair<std::string, std::string>> out;
+             for (const RoutineReport& rr : r.session.reports) {
+               out.emplace_back(std::string(rr.run->routine->name), summaryLine(rr));
+             }
+             return out;
+           })
+      .def_property_readonly("summary_line",
+                             [](const Run& r) { return closingLine(r.session.reports); })
+      .def_property_readonly("notes", [](const Run& r) { return r.options.notes; })
       .def_property_readonly("printed", [](const Run& r) { return r.session.printed; })
       .def_property_readonly("unexpected", [](const Run& r) { return r.session.unexpected; })
       .def_property_readonly("strict_reason",
@@ -738,8 +795,11 @@ PYBIND11_MODULE(_vorax, m) {
 
   m.def("run", &runLoaded, py::arg("loaded"), py::arg("library") = "",
         py::arg("routines") = std::vector<std::string>{}, py::arg("guarded") = false,
-        py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false,
-        py::arg("consume") = false);
+        py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false);
+  m.def("run_arrays", &runArrays, py::arg("text"), py::arg("name"), py::arg("arrays"),
+        py::arg("library") = "", py::arg("routines") = std::vector<std::string>{},
+        py::arg("guarded") = false, py::arg("digits") = 6, py::arg("exact") = false,
+        py::arg("full") = false);
   m.def("default_library", &defaultModuleLibrary);
 
   // ---- vorax.host: the reference host for host developers ----

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "reading/host.hpp"
 #include "reading/problem_reader.hpp"
 
 namespace vorax::cli {
@@ -16,7 +17,103 @@ bool componentShaped(Layout layout) {
   return layout == Layout::Component || layout == Layout::ComponentOnce || layout == Layout::Record;
 }
 
+// What an array gives: its section's list, and the pair value (by number) or the component
+// field it holds. Null (or 0) where the names name nothing.
+struct Target {
+  const SectionSchema* section = nullptr;
+  const ListSchema* list = nullptr;
+  const Field* field = nullptr;  // component and map lists
+  int value = 0;                 // pair lists
+  const ArraySpec* array() const {
+    return field ? field->array : list ? list->fields.front().array : nullptr;
+  }
+};
+
+Target targetOf(const ArrayValues& av) {
+  Target t;
+  t.section = findSection(av.section);
+  t.list = t.section ? t.section->list(av.list) : nullptr;
+  if (!t.list || t.list->kind == ListKind::Groups) return t;
+  if (t.list->kind == ListKind::Pairs) {
+    const ArraySpec& a = *t.list->fields.front().array;
+    for (int v = 1; v <= a.width; ++v) {
+      if (valueName(a, v) == av.field) t.value = v;
+    }
+  } else {
+    for (const Field& f : t.list->fields) {
+      if (f.name == av.field && componentShaped(f.array->layout)) t.field = &f;
+    }
+  }
+  return t;
+}
+
+// The data sets an array's values are stored for.
+Index setsOf(const Target& t, const ArrayValues& av, const Problem& p) {
+  const bool once = t.list->kind == ListKind::Map || t.array()->layout == Layout::TauPair ||
+                    t.array()->layout == Layout::ComponentOnce;
+  return av.dataset != 0 || once ? 1 : p.datasets;
+}
+
 }  // namespace
+
+std::vector<std::string> releaseArraySources(Problem& problem,
+                                             const std::vector<ArrayValues>& arrays) {
+  // A source whose given cells number what its arrays give holds nothing of the file's.
+  std::map<std::string, std::size_t> fromArrays;
+  for (const ArrayValues& av : arrays) {
+    const Target t = targetOf(av);
+    if (!t.array() || (t.list->kind == ListKind::Pairs ? t.value == 0 : !t.field)) continue;
+    const auto cells = static_cast<std::size_t>(av.rows * av.cols);
+    const auto given = static_cast<std::size_t>(
+        std::count_if(av.given, av.given + cells, [](std::uint8_t g) { return g != 0; }));
+    fromArrays[keyOf(t.section->name, t.array()->source, 0)] +=
+        given * static_cast<std::size_t>(setsOf(t, av, problem));
+  }
+  std::vector<std::string> released;
+  for (const auto& [key, count] : fromArrays) {
+    auto found = problem.values.find(key);
+    if (found == problem.values.end() || found->second.count != count) continue;
+    std::vector<double>().swap(found->second.x);
+    released.push_back(key);
+  }
+  return released;
+}
+
+void fillFromArrays(const Host& host, const Problem& problem,
+                    const std::vector<ArrayValues>& arrays,
+                    const std::vector<std::string>& released) {
+  const Dims d = problem.dims();
+  for (const ArrayValues& av : arrays) {
+    const Target t = targetOf(av);
+    const ArraySpec* a = t.array();
+    if (!a) continue;
+    if (std::find(released.begin(), released.end(), keyOf(t.section->name, a->source, 0)) ==
+        released.end()) {
+      continue;  // the host took these from the reader's copy
+    }
+    const PlacedArray* placed = host.find(*a);
+    if (!placed) continue;  // no routine that runs takes it
+    const refhost::Block& b = placed->block;
+    const Index sets = setsOf(t, av, problem);
+    for (Index k = 0; k < sets; ++k) {
+      const Index s = av.dataset != 0 ? av.dataset : k + 1;
+      for (Index r = 0; r < av.rows; ++r) {
+        for (Index c = 0; c < av.cols; ++c) {
+          const auto cell = static_cast<std::size_t>(r * av.cols + c);
+          if (av.given[cell] == 0) continue;
+          CellAddress at{.s = s, .i = r + 1};
+          if (t.list->kind == ListKind::Pairs) {
+            at.j = c + 1;
+            at.v = t.value;
+          } else {
+            at.v = c + 1;
+          }
+          b.setReal(elementOf(*a, d, at), av.x[cell]);
+        }
+      }
+    }
+  }
+}
 
 void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
   const Index n = static_cast<Index>(p_.components.size());
@@ -37,25 +134,23 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
     const Place root;
     const Place sectionAt = root / std::string_view(av.section);
     const Place at = sectionAt / std::string_view(av.field);
-    const SectionSchema* s = findSection(av.section);
+    const Target t = targetOf(av);
+    const SectionSchema* s = t.section;
     if (!s) {
       c_.error(sectionAt, "unknown model section " + inQuotes(av.section));
       continue;
     }
-    const ListSchema* l = s->list(av.list);
+    const ListSchema* l = t.list;
     if (!l || l->kind == ListKind::Groups) {
       c_.error(at, "the section " + inQuotes(s->name) + " takes no values of " + inQuotes(av.list) +
                        " as arrays");
       continue;
     }
-    Use use{&av, s, l, nullptr, 0};
+    Use use{&av, s, l, t.field, t.value};
     Index rows = n;
     Index cols = 1;
     if (l->kind == ListKind::Pairs) {
       const ArraySpec& a = *l->fields.front().array;
-      for (int v = 1; v <= a.width; ++v) {
-        if (valueName(a, v) == av.field) use.value = v;
-      }
       if (use.value == 0) {
         std::string names;
         for (int v = 1; v <= a.width; ++v) names += (v == 1 ? "" : ", ") + valueName(a, v);
@@ -65,10 +160,7 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
       }
       cols = n;
     } else {
-      for (const Field& f : l->fields) {
-        if (f.name == av.field) use.field = &f;
-      }
-      if (!use.field || !componentShaped(use.field->array->layout)) {
+      if (!use.field) {
         std::string names;
         for (const Field& f : l->fields) {
           if (componentShaped(f.array->layout)) names += (names.empty() ? "" : ", ") + f.name;

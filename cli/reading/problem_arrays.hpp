@@ -26,3 +26,21 @@ struct ArrayValues {
 };
 
 }  // namespace vorax::cli
+
+namespace vorax::cli {
+
+struct Problem;
+class Host;
+
+// The host filled from the arrays themselves rather than from the reader's copy of their
+// values, so that a run holds the values once: before the host is made, the copy is released
+// of every source whose given cells all came from the arrays (the names of those sources are
+// returned); once it is made, those cells are laid into the host from the arrays, where the
+// copy would have put them.
+std::vector<std::string> releaseArraySources(Problem& problem,
+                                             const std::vector<ArrayValues>& arrays);
+void fillFromArrays(const Host& host, const Problem& problem,
+                    const std::vector<ArrayValues>& arrays,
+                    const std::vector<std::string>& released);
+
+}  // namespace vorax::cli

@@ -105,7 +105,7 @@ def test_memory_beyond_the_limit_is_told_or_a_memory_error():
     assert r.returncode == 0, r.stdout + r.stderr
     lines = r.stdout.splitlines()
     assert lines[0].startswith("ProblemError: (python): /components: 4000 components")
-    assert "the address-space limit (ulimit -v) leaves" in lines[0]
+    assert "the address-space limit (ulimit -v)" in lines[0]
     assert lines[1] == ("MemoryError: vorax: out of memory: this problem needs more memory "
                         "than this process may use")
     assert lines[2] == "alive"

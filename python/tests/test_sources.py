@@ -222,3 +222,21 @@ def test_every_example_from_arrays_gives_the_files_report(examples):
             continue  # groups and element lists only
         by_arrays = comparable(vorax.Problem(doc, name=source(path), **sections).run())
         assert by_arrays == by_file, path
+
+
+def test_entries_and_arrays_in_one_list_fill_the_host_alike():
+    # The dict gives (A, B), the arrays (B, C): the host takes the values of both, the reader's
+    # copy kept where the file gave some of them.
+    ids = ["A", "B", "C"]
+    doc = {"components": [{"id": c} for c in ids],
+           "nrtl": {"pairs": [{"pair": ["A", "B"], "alpha": 0.2, "v2": 10.0}]}}
+    alpha = np.ma.masked_all((3, 3))
+    alpha[1, 2], alpha[2, 1] = 0.4, 0.45
+    both = vorax.Problem(doc, nrtl={"alpha": alpha}).run()
+    entries = json.loads(json.dumps(doc))
+    entries["nrtl"]["pairs"] += [{"pair": ["B", "C"], "alpha": 0.4},
+                                 {"pair": ["C", "B"], "alpha": 0.45}]
+    by_dict = vorax.Problem(entries).run()
+    assert comparable(both) == comparable(by_dict)
+    assert both.values("alpha").loc["B", "A"] == 0.2
+    assert both.values("alpha").loc["C", "B"] == 0.4

@@ -109,6 +109,7 @@ class Problem:
     """
 
     _loaded = None
+    _arrays_run = None
 
     def __init__(self, problem=None, *, components=None, datasets=None, host=None,
                  routines=None, title=None, name="(python)", **sections):
@@ -180,7 +181,12 @@ class Problem:
             arrays += self._arrays(name, spec, given, ids, nset)
         text = _json.dumps(doc)
         if not tables:
-            return self._checked(_vorax.parse(text, self._name, arrays), None)
+            if not arrays:
+                return self._checked(_vorax.parse(text, self._name, arrays), None)
+            # Read now for its errors and notes; read again from the arrays when it runs, the
+            # host taking the values from the arrays themselves (no copy of them kept between).
+            self._arrays_run = (text, self._name, arrays)
+            return self._checked(_vorax.parse(text, self._name, arrays, False), None)
         # CSV tables lie beside the problem: in a folder of their own, named in messages by
         # their file names alone.
         folder = _tempfile.mkdtemp(prefix="vorax-")
@@ -278,12 +284,18 @@ class Problem:
         Report. ``routines``: names to run in this order (default: the problem's); ``library``:
         another libvorax.so; ``guarded``: every array between inaccessible pages; ``digits``,
         ``exact``, ``full``: how the text report writes numbers and tables."""
+        options = (library or "", list(routines or []), guarded, digits, exact, full)
+        if self._arrays_run is not None:
+            try:
+                return Report(_vorax.run_arrays(*self._arrays_run, *options))
+            except ValueError as e:
+                if "out of memory" in str(e):
+                    raise MemoryError(str(e)) from None
+                raise
         if self._loaded.consumed:
             self._loaded = self._read()
         # The run takes the values read (no copy of them); a second run reads them again.
-        run = _vorax.run(self._loaded, library or "", list(routines or []), guarded, digits,
-                         exact, full, True)
-        return Report(run)
+        return Report(_vorax.run(self._loaded, *options))
 
     def __repr__(self):
         if self._loaded is None:
@@ -329,7 +341,7 @@ class Report:
 
     def __init__(self, run):
         self._run = run
-        self._events = run.events()
+        self._events = None  # the routines' events, made when first asked for
         self._cells = None
         self._grids = None
 
@@ -337,22 +349,23 @@ class Report:
 
     @property
     def routines(self):
+        """Per routine, as the JSON report has it: services, warnings, trace, categories."""
+        if self._events is None:
+            self._events = self._run.events()
         return self._events["routines"]
 
     @property
     def summary(self):
-        return _pd.DataFrame(
-            {"routine": [r["routine"] for r in self.routines],
-             "summary": [r["summary"] for r in self.routines]}
-        )
+        lines = self._run.summary()
+        return _pd.DataFrame({"routine": [r for r, _ in lines], "summary": [t for _, t in lines]})
 
     @property
     def summary_line(self):
-        return self._events["summary"]
+        return self._run.summary_line
 
     @property
     def notes(self):
-        return self._events["notes"]
+        return self._run.notes
 
     @property
     def warnings_printed(self):
