@@ -17,10 +17,11 @@ namespace vorax::cli {
 namespace {
 
 // What the report keeps of one shown cell, and what each output takes per shown cell while it
-// is made: figures of the report and its writers as they are (the JSON document and the CSV
-// tables are written as they are produced; the page keeps a picture of every cell), measured on
-// problems of 300 to 2000 components and up to 100 data sets.
-constexpr double kReportBytesPerCell = 2;
+// is made: figures of the report and its writers as they are (a cell of a table holds its
+// category, the value after and before, 24 bytes; the JSON document and the CSV tables are
+// written as they are produced; the page keeps a picture of every cell), measured on problems
+// of 300 to 2000 components and up to 100 data sets.
+constexpr double kReportBytesPerCell = 24;
 constexpr double kJsonBytesPerCell = 1;
 constexpr double kHtmlBytesPerCell = 36;
 constexpr double kCsvBytesPerCell = 1;
@@ -103,6 +104,16 @@ std::string shown(double bytes) {
 
 }  // namespace
 
+Copy copyOf(const ArraySpec& a) {
+  if (a.role == Role::Read) return Copy::None;
+  const bool pair = a.layout == Layout::Pair || a.layout == Layout::TauPair;
+  if (pair && a.role == Role::Updated && a.width > 1 &&
+      static_cast<int>(a.shownValues.size()) < a.width) {
+    return Copy::Values;
+  }
+  return Copy::All;
+}
+
 MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& routines,
                           const RunOutputs& outputs) {
   MemoryNeed need;
@@ -114,7 +125,16 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
     double copy = 0;
     for (const ArraySpec& a : r->arrays) {
       const double bytes = 8 * cellCountReal(a, d);
-      copy += bytes;
+      switch (copyOf(a)) {
+        case Copy::None:
+          break;
+        case Copy::Values:
+          copy += bytes * static_cast<double>(a.shownValues.size()) / a.width;
+          break;
+        case Copy::All:
+          copy += bytes;
+          break;
+      }
       shown += shownCells(a, d);
       const bool shared = a.layout != Layout::TauPair && a.slot != 0;
       if (!shared || placed.insert({a.layout, a.slot}).second) {

@@ -33,6 +33,12 @@ struct MemoryNeed {
   }
 };
 
+// What a run copies of a routine's array before the routine runs, to tell what it changed:
+// nothing of an array it only reads (a checksum tells it is unchanged), of a pair array it
+// updates the values it writes (the array's shown values), of any other every cell.
+enum class Copy { None, Values, All };
+Copy copyOf(const ArraySpec& a);
+
 // What a run of `routines` (each array once, also when two routines share it) needs for a
 // problem of `dims`.
 MemoryNeed estimateMemory(const Dims& dims, const std::vector<const RoutineSpec*>& routines,

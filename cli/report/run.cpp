@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "reading/memory.hpp"
+
 namespace vorax::cli {
 
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
@@ -113,13 +115,12 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
       if (host.find(a) == &arrays[k]) own = &a;
     }
     const refhost::Block& block = arrays[k].block;
-    if (own == nullptr || own->role == Role::Read) {
+    const Copy copy = own == nullptr ? Copy::None : copyOf(*own);
+    if (copy == Copy::None) {
       run.checksums[k] = checksum(block);
       continue;
     }
-    const bool pair = own->layout == Layout::Pair || own->layout == Layout::TauPair;
-    if (!(pair && own->role == Role::Updated && own->width > 1 &&
-          static_cast<int>(own->shownValues.size()) < own->width)) {
+    if (copy == Copy::All) {
       run.before.arrays[k] = block.cells();
       continue;
     }
@@ -127,11 +128,11 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const auto width = static_cast<std::size_t>(own->width);
     run.routineWidth[k] = own->width;
     run.copiedValues[k] = own->shownValues;
-    std::vector<std::int64_t>& copy = run.before.arrays[k];
-    copy.reserve(block.size() / width * own->shownValues.size());
+    std::vector<std::int64_t>& values = run.before.arrays[k];
+    values.reserve(block.size() / width * own->shownValues.size());
     const std::int64_t* cells = block.data();
     for (std::size_t p = 0; p + width <= block.size(); p += width) {
-      for (int v : own->shownValues) copy.push_back(cells[p + static_cast<std::size_t>(v - 1)]);
+      for (int v : own->shownValues) values.push_back(cells[p + static_cast<std::size_t>(v - 1)]);
     }
     run.checksums[k] = checksum(block, width, own->shownValues);
   }

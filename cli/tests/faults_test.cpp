@@ -586,4 +586,28 @@ TEST(Faults, OutOfMemoryWithEveryOutputIsOneLineAndLeavesNone) {
 #endif
 }
 
+// The JSON document, the CSV tables and the page are written as they are made: under a limit of
+// 120 MiB of address space, where a 400-component run and its text report fit, so do they.
+TEST(Faults, OutputsAreWrittenAsTheyAreMade) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+  Scratch scratch;
+  TempProblem problem(nrtlProblem(400));
+  const std::vector<std::string> args = {"run", "--max-memory", "1T", problem.path};
+  const auto limited = [] { setLimit(RLIMIT_AS, 120u << 20); };
+  ASSERT_EQ(run(args, limited).status, 0);
+  for (const std::vector<std::string>& output :
+       std::vector<std::vector<std::string>>{{"--json"},
+                                             {"--json=" + scratch.path("report.json")},
+                                             {"--csv", scratch.path("tables")},
+                                             {"--html", scratch.path("page.html")}}) {
+    std::vector<std::string> withOutput = args;
+    withOutput.insert(withOutput.end(), output.begin(), output.end());
+    const Result r = run(withOutput, limited);
+    EXPECT_EQ(r.status, 0) << output[0] << ": " << r.err;
+  }
+#endif
+}
+
 }  // namespace
