@@ -57,8 +57,19 @@ std::string_view categoryText(Category c) {
   return "";
 }
 
+ComponentIndex componentIndex(const Problem& problem) {
+  ComponentIndex ids;
+  for (std::size_t k = 0; k < problem.components.size(); ++k) {
+    std::string id = problem.components[k].id;
+    id.resize(8, ' ');
+    const auto [at, fresh] = ids.emplace(id, static_cast<Index>(k) + 1);
+    if (!fresh) at->second = 0;
+  }
+  return ids;
+}
+
 std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
-                                           const std::vector<std::string>& ids) {
+                                           const ComponentIndex& ids) {
   if (records.size() < 2) return std::nullopt;
   const std::string& r1 = records[0];
   const std::string& r2 = records[1];
@@ -85,14 +96,8 @@ std::optional<PairWarning> readPairWarning(const std::vector<std::string>& recor
     return std::nullopt;
   }
   auto component = [&](std::size_t at) -> Index {
-    const std::string id = r1.substr(at, 8);
-    Index found = 0;
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-      if (ids[k] != id) continue;
-      if (found != 0) return 0;  // two components share the identifier
-      found = static_cast<Index>(k) + 1;
-    }
-    return found;
+    const auto found = ids.find(r1.substr(at, 8));
+    return found == ids.end() ? 0 : found->second;
   };
   w.i = component(first + 1);
   w.j = component(first + 12);
@@ -274,12 +279,7 @@ void Classifier::placeWarnings() {
     for (Index s = 1; s <= d_.nset; ++s) x.push_back(excluded(s));
     excluded_ = std::move(x);
   }
-  std::vector<std::string> ids;
-  for (const Component& c : p_.components) {
-    std::string id = c.id;
-    id.resize(8, ' ');
-    ids.push_back(id);
-  }
+  const ComponentIndex ids = componentIndex(p_);
   // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it.
   std::vector<std::optional<PairWarning>> read;
   const auto& services = run_.services;

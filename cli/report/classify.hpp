@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reading/host.hpp"
@@ -46,13 +47,18 @@ struct PairWarning {
   bool operator==(const PairWarning&) const = default;
 };
 
+// The components by identifier, 8 characters blank-filled: index from 1, or 0 for an
+// identifier two components share.
+using ComponentIndex = std::unordered_map<std::string, Index>;
+ComponentIndex componentIndex(const Problem& problem);
+
 // Reads the pair, value and data set a printed "NOT SYMMETRIC" warning names, from its two
 // records: the heading gives the value ("NRTL/3 ...", "GMWIPB(2,*) ..."; a heading without one is
-// value 1), the quoted identifiers the pair (`ids`: the components' identifiers, 8 characters,
-// blank-filled), record 2 the data set. Nothing when the records are not of that form or do not
-// name one pair and data set (an identifier two components share, a data set shown as "***").
+// value 1), the quoted identifiers the pair, record 2 the data set. Nothing when the records are
+// not of that form or do not name one pair and data set (an identifier two components share, a
+// data set shown as "***").
 std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
-                                           const std::vector<std::string>& ids);
+                                           const ComponentIndex& ids);
 
 // Classifies the cells of one routine's arrays from what was observed: each cell's bits before
 // and after the routine ran, the warnings the library issued about a pair, and what the problem
