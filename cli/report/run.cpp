@@ -161,9 +161,14 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   refhost::Logs logs = refhost::takeLogs();
   run.services = std::move(logs.services);
   run.gateCalls = std::move(logs.gateCalls);
-  run.prints = std::move(logs.prints);
+  run.prints.reserve(logs.prints.size());
+  for (refhost::PrintCall& p : logs.prints) run.prints.push_back({p.records, std::move(p.issued)});
+  logs.prints = {};
   run.parFetchCalls = std::move(logs.parFetchCalls);
   run.unitLines = std::move(logs.unitLines);
+  // Logs grown call by call hold up to twice what they need.
+  run.services.shrink_to_fit();
+  run.gateCalls.shrink_to_fit();
   return run;
 }
 

@@ -16,7 +16,12 @@ struct RoutineRun {
   const RoutineSpec* routine = nullptr;
   std::vector<refhost::ServiceCall> services;
   std::vector<refhost::GateCall> gateCalls;
-  std::vector<refhost::PrintCall> prints;
+  // Of each HOST_MSGPRINT call: m and the records issued (not the rest of the buffer).
+  struct Print {
+    std::int64_t records = 0;
+    std::vector<std::string> issued;
+  };
+  std::vector<Print> prints;
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
   // Before the routine: the fixed areas, and of the arrays (in host.arrays() order) only the

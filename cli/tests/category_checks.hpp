@@ -45,7 +45,7 @@ inline std::set<Key> printedPairs(const Problem& p, const RoutineRun& run, std::
     }
     return 0;
   };
-  for (const refhost::PrintCall& print : run.prints) {
+  for (const auto& print : run.prints) {
     std::smatch h, ids, set;
     if (print.issued.size() < 2 || !std::regex_search(print.issued[0], h, kHeading) ||
         !std::regex_search(print.issued[0], ids, kIds) ||
