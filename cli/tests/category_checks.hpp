@@ -17,7 +17,6 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,25 +35,51 @@ using Key = std::tuple<Index, Index, Index, Index>;  // data set, value, first, 
 // without blanks (the generated problems' are); `unread` counts printed warnings not understood.
 inline std::set<Key> printedPairs(const Problem& p, const RoutineRun& run, std::size_t& unread) {
   std::set<Key> out;
-  static const std::regex kHeading(R"(^ +\S*?(?:/(\d)|\((\d),\*\))? BINARY PARAMETERS FOR \S+ )");
-  static const std::regex kIds("(.)(\\S+) *\\1-\\1(\\S+) *\\1");
-  static const std::regex kSet(R"(NOT SYMMETRIC \(DATA SET +(\d+)\))");
   auto index = [&](const std::string& id) -> Index {
     for (std::size_t k = 0; k < p.components.size(); ++k) {
       if (p.components[k].id == id) return static_cast<Index>(k) + 1;
     }
     return 0;
   };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (const auto& print : run.prints) {
-    std::smatch h, ids, set;
-    if (print.issued.size() < 2 || !std::regex_search(print.issued[0], h, kHeading) ||
-        !std::regex_search(print.issued[0], ids, kIds) ||
-        !std::regex_search(print.issued[1], set, kSet)) {
+    if (print.issued.size() < 2) {
       ++unread;
       continue;
     }
-    const Index v = h[1].matched ? std::stoi(h[1]) : h[2].matched ? std::stoi(h[2]) : 1;
-    out.insert({std::stoll(set[1]), v, index(ids[2]), index(ids[3])});
+    const std::string& r1 = print.issued[0];
+    const std::string& r2 = print.issued[1];
+    // "NRTL/3 BINARY PARAMETERS FOR COMPONENTS "A"-"B"": the value after '/' or '(' (else 1),
+    // then two identifiers in the quote character that follows the heading.
+    const std::size_t binary = r1.find(" BINARY PARAMETERS FOR ");
+    const std::size_t ids = binary == std::string::npos ? binary : r1.find(' ', binary + 23);
+    const std::size_t set = r2.find("(DATA SET ");
+    if (ids == std::string::npos || ids + 1 >= r1.size() || set == std::string::npos) {
+      ++unread;
+      continue;
+    }
+    Index v = 1;
+    const std::size_t mark = r1.find_first_of("/(");
+    if (mark < binary && mark + 1 < r1.size() && digit(r1[mark + 1])) v = r1[mark + 1] - '0';
+    const char quote = r1[ids + 1];
+    const std::size_t close1 = r1.find(quote, ids + 2);
+    const std::size_t open2 = close1 == std::string::npos ? close1 : r1.find(quote, close1 + 1);
+    const std::size_t close2 = open2 == std::string::npos ? open2 : r1.find(quote, open2 + 1);
+    if (close2 == std::string::npos) {
+      ++unread;
+      continue;
+    }
+    auto trimmed = [](std::string id) {
+      while (!id.empty() && id.back() == ' ') id.pop_back();
+      return id;
+    };
+    const Index i = index(trimmed(r1.substr(ids + 2, close1 - ids - 2)));
+    const Index j = index(trimmed(r1.substr(open2 + 1, close2 - open2 - 1)));
+    std::size_t at = set + 10;
+    while (at < r2.size() && r2[at] == ' ') ++at;
+    Index s = 0;
+    while (at < r2.size() && digit(r2[at])) s = s * 10 + (r2[at++] - '0');
+    out.insert({s, v, i, j});
   }
   return out;
 }
