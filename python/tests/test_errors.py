@@ -109,3 +109,15 @@ def test_memory_beyond_the_limit_is_told_or_a_memory_error():
     assert lines[1] == ("MemoryError: vorax: out of memory: this problem needs more memory "
                         "than this process may use")
     assert lines[2] == "alive"
+
+
+def test_a_pandas_table_in_a_csv_layout_has_the_csv_readers_errors():
+    import pandas as pd
+    table = pd.DataFrame({"i": ["A", "B"], "j": ["B", "Z"], "alpha": [0.2, "x"]})
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem(components=["A", "B"], nrtl=table, name="mine")
+    # Named by the table's own name, as a problem file's table beside it would be.
+    assert [x["text"] for x in e.value.errors] == [
+        'nrtl_pairs.csv:3:3: unknown component "Z"; the components are "A", "B"',
+        'nrtl_pairs.csv:3:5: "x" is not a number',
+    ]
