@@ -62,6 +62,7 @@ struct State {
   std::uint64_t unitLineChecksum = 0;
   std::function<void(const PrintCall&)> printSink;
   PrintLog printLog = PrintLog::Buffer;
+  std::size_t printsSunk = 0;  // SinkOnly: the calls handed to the sink since the logs were cleared
 
   std::vector<GateCall> gateCalls;
   std::vector<PrintCall> prints;
@@ -316,6 +317,7 @@ void clearLogs() {
   s.services.clear();
   s.unitLineCount = 0;
   s.unitLineChecksum = 0;
+  s.printsSunk = 0;
 }
 
 }  // namespace vorax::refhost
@@ -345,11 +347,19 @@ extern "C" int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class,
 
 extern "C" void HOST_MSGPRINT(const int64_t* records) {
   auto& s = state();
-  PrintCall call{*records, {}, messageBuffer()};
+  PrintCall call{*records, {}, {}};
+  const bool whole = s.printLog == PrintLog::Buffer;
+  if (whole) call.buffer = messageBuffer();
+  constexpr std::size_t kLength = VORAX_MSGBUF_RECORD_LENGTH;
   for (int64_t r = 0; r < *records && r < VORAX_MSGBUF_RECORDS; ++r) {
-    call.issued.push_back(call.buffer[static_cast<std::size_t>(r)]);
+    const auto k = static_cast<std::size_t>(r);
+    call.issued.push_back(whole ? call.buffer[k] : std::string(HOST_MSGBUF + kLength * k, kLength));
   }
-  if (s.printLog == PrintLog::Issued) call.buffer = {};
+  if (s.printLog == PrintLog::SinkOnly) {
+    logService("HOST_MSGPRINT", s.printsSunk++);
+    if (s.printSink) s.printSink(call);
+    return;
+  }
   s.prints.push_back(std::move(call));
   logService("HOST_MSGPRINT", s.prints.size() - 1);
   if (s.printSink) s.printSink(s.prints.back());

@@ -96,13 +96,18 @@ void RoutineRun::forEachChange(
 
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
   refhost::clearLogs();
-  // Of each print the records issued; the whole message buffer at each print is not kept.
-  refhost::setPrintLog(refhost::PrintLog::Issued);
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
   RoutineRun run;
   run.routine = &r;
+  // Of each print m and the records issued, kept here as they come; the host's log keeps
+  // nothing of them (a million warnings would be kept twice, each with the whole buffer).
+  refhost::setPrintLog(refhost::PrintLog::SinkOnly);
+  refhost::setPrintSink([&run](const refhost::PrintCall& p) {
+    run.prints.push_back({p.records, p.issued});
+  });
+
   run.before = host.snapshot(false);
   const auto& arrays = host.arrays();
   run.before.arrays.resize(arrays.size());
@@ -161,9 +166,8 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   refhost::Logs logs = refhost::takeLogs();
   run.services = std::move(logs.services);
   run.gateCalls = std::move(logs.gateCalls);
-  run.prints.reserve(logs.prints.size());
-  for (refhost::PrintCall& p : logs.prints) run.prints.push_back({p.records, std::move(p.issued)});
-  logs.prints = {};
+  refhost::setPrintSink(nullptr);
+  refhost::setPrintLog(refhost::PrintLog::Buffer);
   run.parFetchCalls = std::move(logs.parFetchCalls);
   run.unitLines = std::move(logs.unitLines);
   // Logs grown call by call hold up to twice what they need.

@@ -195,10 +195,12 @@ std::uint64_t unitLineChecksum();
 // Where printed records go besides the log: nothing by default.
 void setPrintSink(std::function<void(const PrintCall&)> sink);
 
-// What the printer keeps of each call besides the issued records: by default all ten records
-// of HOST_MSGBUF (`buffer`); with Issued, `buffer` is left empty, for a caller that keeps
-// millions of warnings and needs only what was issued. reset() brings back the default.
-enum class PrintLog { Buffer, Issued };
+// What the printer keeps of each call: by default the issued records and all ten records of
+// HOST_MSGBUF (`buffer`); with Issued, `buffer` is left empty; with SinkOnly, nothing (each call,
+// with its issued records, goes only to the print sink, and the service log still numbers the
+// calls in order), for a caller that keeps millions of warnings in a form of its own. reset()
+// brings back the default.
+enum class PrintLog { Buffer, Issued, SinkOnly };
 void setPrintLog(PrintLog what);
 
 // The logs, handed over to the caller without a copy; the host's logs are cleared as by
