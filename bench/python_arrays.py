@@ -2,7 +2,7 @@
 """From arrays to the report with the Python module, beside the command line's `vorax run` on the
 same all-pairs NRTL problem.
 
-    PYTHONPATH=build/python python3 bench/python_arrays.py --vorax build/cli/vorax \
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_arrays.py --vorax build/cli/vorax \
         [--sizes 1000] [--repetitions 3] [--work build/e2e]
 
 For each size, bench/problems/generate.py writes the problem file (kept in --work) and a child

@@ -430,8 +430,9 @@ py::dict cellsOf(const Run& r) {
           tb(k) = tk;
           ib(k) = label;
           // A pair table's columns are the second components; another table's its values.
-          jb(k) = t.pairs ? columns[c] : none;
-          vb(k) = t.pairs ? value : columns[c];
+          const std::int32_t column = c < columns.size() ? columns[c] : none;
+          jb(k) = t.pairs ? column : none;
+          vb(k) = t.pairs ? value : column;
           ab(k) = cell.after;
           bb(k) = cell.changed ? cell.before : cell.after;
           chb(k) = cell.changed;
@@ -478,6 +479,11 @@ py::list gridsOf(const Run& r) {
       for (py::ssize_t i = 0; i < rows; ++i) {
         const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
         for (py::ssize_t j = 0; j < cols; ++j) {
+          if (static_cast<std::size_t>(j) >= row.cells.size()) {
+            c(i, j) = -1;
+            a(i, j) = b(i, j) = std::numeric_limits<double>::quiet_NaN();
+            continue;
+          }
           const Cell& cell = row.cells[static_cast<std::size_t>(j)];
           // A cell the routine does not work on has no value in the report.
           const double none = std::numeric_limits<double>::quiet_NaN();

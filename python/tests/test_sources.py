@@ -240,3 +240,21 @@ def test_entries_and_arrays_in_one_list_fill_the_host_alike():
     assert comparable(both) == comparable(by_dict)
     assert both.values("alpha").loc["B", "A"] == 0.2
     assert both.values("alpha").loc["C", "B"] == 0.4
+
+
+def test_pandas_na_is_not_given_and_a_float_nan_is_a_value():
+    # (PROPANOL, WATER) alpha: NaN in a float64 table is given (and the routine counts a first
+    # side that is not a number as not given: filled); pandas.NA in a Float64 table is not given.
+    nan = pd.DataFrame(np.nan, index=IDS, columns=IDS)
+    nan.loc["WATER", "PROPANOL"] = 0.2
+    na = nan.astype("Float64")
+    assert pd.isna(na.loc["PROPANOL", "WATER"]) and na.loc["PROPANOL", "WATER"] is pd.NA
+    by_nan = vorax.Problem(components=IDS, nrtl={"alpha": nan}).run()
+    by_na = vorax.Problem(components=IDS, nrtl={"alpha": na}).run()
+    assert by_nan.categories("alpha").loc["PROPANOL", "WATER"] == "filled"
+    assert by_na.categories("alpha").loc["PROPANOL", "WATER"] == "filled"
+    # Given NaN on the second side of (ETHANOL, WATER) differs from an absent first side.
+    assert by_nan.cells.query("i == 'WATER' and j == 'ETHANOL' and value == 'alpha'")[
+        "category"].iloc[0] == "untouched"
+    assert by_na.cells.query("i == 'WATER' and j == 'ETHANOL' and value == 'alpha'")[
+        "category"].iloc[0] == "absent"
