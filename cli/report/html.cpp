@@ -1,5 +1,6 @@
 #include "report/html.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -30,68 +31,57 @@ constexpr const char* kColours[kCategoryCount] = {
     "#ffffff",  // absent: white
 };
 
-std::string base64(const std::string& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t k = 0;
-  for (; k + 2 < bytes.size(); k += 3) {
-    const auto a = static_cast<unsigned char>(bytes[k]);
-    const auto b = static_cast<unsigned char>(bytes[k + 1]);
-    const auto c = static_cast<unsigned char>(bytes[k + 2]);
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += kDigits[((b & 15) << 2) | (c >> 6)];
-    out += kDigits[c & 63];
+// Bytes written to a stream in base64 as they come, in blocks; finish() pads the last group.
+class Base64Out {
+ public:
+  explicit Base64Out(std::ostream& out) : out_(out) {}
+  Base64Out(const Base64Out&) = delete;
+  Base64Out& operator=(const Base64Out&) = delete;
+  ~Base64Out() { finish(); }
+
+  void byte(std::uint8_t b) {
+    group_[held_++] = b;
+    if (held_ == 3) emit(3);
   }
-  if (k < bytes.size()) {
-    const auto a = static_cast<unsigned char>(bytes[k]);
-    const unsigned b = k + 1 < bytes.size() ? static_cast<unsigned char>(bytes[k + 1]) : 0U;
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += k + 1 < bytes.size() ? kDigits[(b & 15) << 2] : '=';
-    out += '=';
+  // 64-bit reals and 32-bit indices as little-endian bytes, as the page's DataView reads them.
+  void real(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    for (int b = 0; b < 8; ++b) byte(static_cast<std::uint8_t>((bits >> (8 * b)) & 0xff));
   }
-  return out;
-}
+  void index(std::uint32_t k) {
+    for (int b = 0; b < 4; ++b) byte(static_cast<std::uint8_t>((k >> (8 * b)) & 0xff));
+  }
+  void finish() {
+    if (held_ > 0) emit(held_);
+    out_.write(block_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
 
-// 64-bit reals and 32-bit indices as little-endian bytes, as the page's DataView reads them.
-void putReal(std::string& out, double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  for (int b = 0; b < 8; ++b) out += static_cast<char>((bits >> (8 * b)) & 0xff);
-}
-
-void putIndex(std::string& out, std::uint32_t k) {
-  for (int b = 0; b < 4; ++b) out += static_cast<char>((k >> (8 * b)) & 0xff);
-}
-
-// The categories of a grid, row by row, in the smaller of two encodings: runs (a category byte
-// and the run's length as a little-endian base-128 number) or two cells to a byte.
-Json encodeCategories(const std::vector<std::uint8_t>& cats) {
-  std::string runs;
-  for (std::size_t k = 0; k < cats.size();) {
-    std::size_t len = 1;
-    while (k + len < cats.size() && cats[k + len] == cats[k]) ++len;
-    runs += static_cast<char>(cats[k]);
-    for (std::size_t v = len;;) {
-      const auto low = static_cast<unsigned char>(v & 127);
-      v >>= 7;
-      if (v == 0) {
-        runs += static_cast<char>(low);
-        break;
-      }
-      runs += static_cast<char>(low | 128);
+ private:
+  void emit(std::size_t count) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t k = count; k < 3; ++k) group_[k] = 0;
+    const unsigned a = group_[0];
+    const unsigned b = group_[1];
+    const unsigned c = group_[2];
+    if (used_ + 4 > block_.size()) {
+      out_.write(block_.data(), static_cast<std::streamsize>(used_));
+      used_ = 0;
     }
-    k += len;
+    block_[used_++] = kDigits[a >> 2];
+    block_[used_++] = kDigits[((a & 3) << 4) | (b >> 4)];
+    block_[used_++] = count > 1 ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
+    block_[used_++] = count > 2 ? kDigits[c & 63] : '=';
+    held_ = 0;
   }
-  std::string nibbles((cats.size() + 1) / 2, '\0');
-  for (std::size_t k = 0; k < cats.size(); ++k) {
-    nibbles[k / 2] = static_cast<char>(static_cast<unsigned char>(nibbles[k / 2]) |
-                                       (cats[k] << (k % 2 == 0 ? 0 : 4)));
-  }
-  if (runs.size() <= nibbles.size()) return {{"enc", "runs"}, {"cats", base64(runs)}};
-  return {{"enc", "nibbles"}, {"cats", base64(nibbles)}};
-}
+
+  std::ostream& out_;
+  std::array<std::uint8_t, 3> group_{};
+  std::size_t held_ = 0;
+  std::array<char, 4096> block_{};
+  std::size_t used_ = 0;
+};
 
 Json jsonReal(double x) {
   if (std::isfinite(x)) return x;
@@ -146,74 +136,6 @@ bool keptInLargePages(Category c) {
   return c == Category::Kept || c == Category::Overwritten || c == Category::Default;
 }
 
-Json grid(const RoutineReport& r, const Table& t) {
-  const std::size_t n = rowCount(t);
-  std::vector<std::uint8_t> cats(n * n);
-  std::string after;
-  std::string changedAt;
-  std::string changedBefore;
-  std::string changedAfter;
-  const bool full = static_cast<Index>(n) <= kHtmlValueComponents;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const Category c = categoryAt(t, i, j);
-      const std::size_t k = i * n + j;
-      cats[k] = static_cast<std::uint8_t>(c);
-      if (full) putReal(after, afterAt(t, i, j));
-      if (full ? isChanged(t, i, j) : keptInLargePages(c)) {
-        putIndex(changedAt, static_cast<std::uint32_t>(k));
-        putReal(changedBefore, beforeAt(t, i, j));
-        putReal(changedAfter, afterAt(t, i, j));
-      }
-    }
-  }
-  Json g = {{"routine", r.run->routine->name},
-            {"title", t.title},
-            {"array", t.array},
-            {"value", t.value},
-            {"dataset", t.dataset},
-            {"n", n}};
-  g.update(encodeCategories(cats));
-  g["values"] = full ? "all" : "conflicts and defaults";
-  g["after"] = full ? Json(base64(after)) : Json(nullptr);
-  g["changed"] = {{"at", base64(changedAt)},
-                  {"before", base64(changedBefore)},
-                  {"after", base64(changedAfter)}};
-  return g;
-}
-
-Json table(const Table& t) {
-  Json rows = Json::array();
-  for (std::size_t i = 0; i < rowCount(t); ++i) {
-    Json cells = Json::array();
-    for (std::size_t j = 0; j < columnCount(t, i); ++j) {
-      if (!isUsed(t, i, j)) {
-        cells.push_back(nullptr);
-        continue;
-      }
-      Json cell = {jsonReal(afterAt(t, i, j)), static_cast<int>(categoryAt(t, i, j))};
-      if (isChanged(t, i, j)) cell.push_back(jsonReal(beforeAt(t, i, j)));
-      cells.push_back(cell);
-    }
-    rows.push_back({{"label", rowLabel(t, i)}, {"cells", cells}});
-  }
-  Json j = {{"title", t.title}, {"corner", t.corner}, {"columns", t.columns}, {"rows", rows}};
-  if (!t.sameAs.empty()) j["sameAs"] = t.sameAs;
-  if (!t.alsoBy.empty()) j["alsoBy"] = t.alsoBy;
-  return j;
-}
-
-// The library by the name of the file it is (its version is in the name, libvorax.so.1.0.0),
-// not the link it was loaded through.
-std::string libraryName(const std::string& path) {
-  if (path.empty()) return "";
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(path, error);
-  const std::string name = fileName(path);
-  if (error || real.filename() == name) return name;
-  return name + " (" + real.filename().string() + ")";
-}
-
 std::string escapeHtml(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -251,8 +173,143 @@ std::string scriptSafe(const std::string& json) {
   return out;
 }
 
+// One grid of the page's data, written as it is encoded, so that no picture of its cells is
+// kept: its categories row by row in the smaller of two encodings (runs: a category byte and the
+// run's length as a little-endian base-128 number; or two cells to a byte), the values of every
+// cell on a page of up to kHtmlValueComponents components, and the cells whose values change or
+// that a large page keeps by index with their values before and after.
+void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
+  const std::size_t n = rowCount(t);
+  const std::size_t cells = n * n;
+  const bool full = static_cast<Index>(n) <= kHtmlValueComponents;
+  const auto category = [&](std::size_t k) {
+    return static_cast<std::uint8_t>(categoryAt(t, k / n, k % n));
+  };
+  // Calls `run(category, length)` for each run of equal categories.
+  const auto eachRun = [&](auto&& run) {
+    for (std::size_t k = 0; k < cells;) {
+      const std::uint8_t c = category(k);
+      std::size_t length = 1;
+      while (k + length < cells && category(k + length) == c) ++length;
+      run(c, length);
+      k += length;
+    }
+  };
+  std::size_t runBytes = 0;
+  eachRun([&](std::uint8_t, std::size_t length) {
+    for (++runBytes; length > 0; length >>= 7) ++runBytes;
+  });
+  const bool runs = runBytes <= (cells + 1) / 2;
+  const auto stored = [&](std::size_t k) {
+    const std::size_t i = k / n;
+    const std::size_t j = k % n;
+    return full ? isChanged(t, i, j) : keptInLargePages(categoryAt(t, i, j));
+  };
+
+  Json head = {{"routine", r.run->routine->name},
+               {"title", t.title},
+               {"array", t.array},
+               {"value", t.value},
+               {"dataset", t.dataset},
+               {"n", n},
+               {"enc", runs ? "runs" : "nibbles"},
+               {"values", full ? "all" : "conflicts and defaults"}};
+  std::string text = head.dump();
+  text.pop_back();  // the closing brace: the encoded fields follow
+  out << scriptSafe(text) << ",\"cats\":\"";
+  {
+    Base64Out b(out);
+    if (runs) {
+      eachRun([&](std::uint8_t c, std::size_t length) {
+        b.byte(c);
+        for (;;) {
+          const auto low = static_cast<std::uint8_t>(length & 127);
+          length >>= 7;
+          if (length == 0) {
+            b.byte(low);
+            break;
+          }
+          b.byte(low | 128);
+        }
+      });
+    } else {
+      for (std::size_t k = 0; k < cells; k += 2) {
+        b.byte(static_cast<std::uint8_t>(category(k) | (k + 1 < cells ? category(k + 1) << 4 : 0)));
+      }
+    }
+  }
+  out << "\",\"after\":";
+  if (full) {
+    out << '"';
+    {
+      Base64Out b(out);
+      for (std::size_t k = 0; k < cells; ++k) b.real(afterAt(t, k / n, k % n));
+    }
+    out << '"';
+  } else {
+    out << "null";
+  }
+  out << ",\"changed\":{\"at\":\"";
+  {
+    Base64Out b(out);
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (stored(k)) b.index(static_cast<std::uint32_t>(k));
+    }
+  }
+  out << "\",\"before\":\"";
+  {
+    Base64Out b(out);
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (stored(k)) b.real(beforeAt(t, k / n, k % n));
+    }
+  }
+  out << "\",\"after\":\"";
+  {
+    Base64Out b(out);
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (stored(k)) b.real(afterAt(t, k / n, k % n));
+    }
+  }
+  out << "\"}}";
+}
+
+Json table(const Table& t) {
+  Json rows = Json::array();
+  for (std::size_t i = 0; i < rowCount(t); ++i) {
+    Json cells = Json::array();
+    for (std::size_t j = 0; j < columnCount(t, i); ++j) {
+      if (!isUsed(t, i, j)) {
+        cells.push_back(nullptr);
+        continue;
+      }
+      Json cell = {jsonReal(afterAt(t, i, j)), static_cast<int>(categoryAt(t, i, j))};
+      if (isChanged(t, i, j)) cell.push_back(jsonReal(beforeAt(t, i, j)));
+      cells.push_back(cell);
+    }
+    rows.push_back({{"label", rowLabel(t, i)}, {"cells", cells}});
+  }
+  Json j = {{"title", t.title}, {"corner", t.corner}, {"columns", t.columns}, {"rows", rows}};
+  if (!t.sameAs.empty()) j["sameAs"] = t.sameAs;
+  if (!t.alsoBy.empty()) j["alsoBy"] = t.alsoBy;
+  return j;
+}
+
+// The library by the name of the file it is (its version is in the name, libvorax.so.1.0.0),
+// not the link it was loaded through.
+std::string libraryName(const std::string& path) {
+  if (path.empty()) return "";
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  const std::string name = fileName(path);
+  if (error || real.filename() == name) return name;
+  return name + " (" + real.filename().string() + ")";
+}
+
+// The page's data but its grids, which are written after it as they are encoded; `grids` gets
+// the routine and table of each, in the order the data names them.
 Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
-              const ReportOptions& options) {
+              const ReportOptions& options,
+              std::vector<std::pair<const RoutineReport*, const Table*>>& grids) {
   Json d;
   d["format"] = 1;
   d["vorax"] = VORAX_VERSION;
@@ -280,7 +337,6 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
     lines.push_back({{"routine", r.run->routine->name}, {"line", summaryLine(r)}});
   }
   d["summary"] = {{"routines", lines}, {"closing", closingLine(reports)}};
-  Json grids = Json::array();
   Json routines = Json::array();
   for (const RoutineReport& r : reports) {
     const RoutineRun& run = *r.run;
@@ -292,7 +348,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
       if (t.pairs) {
         gridOf[static_cast<int>(k)] = static_cast<int>(grids.size());
         routineGrids.push_back(grids.size());
-        grids.push_back(grid(r, t));
+        grids.emplace_back(&r, &t);
       } else {
         tables.push_back(table(t));
       }
@@ -345,8 +401,20 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                         {"tables", tables}});
   }
   d["routines"] = routines;
-  d["grids"] = grids;
   return d;
+}
+
+void writeData(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
+               const ReportOptions& options) {
+  std::vector<std::pair<const RoutineReport*, const Table*>> grids;
+  std::string data = scriptSafe(pageData(problem, reports, options, grids).dump());
+  data.pop_back();  // the closing brace: the grids follow
+  out << data << ",\"grids\":[";
+  for (std::size_t k = 0; k < grids.size(); ++k) {
+    if (k > 0) out << ',';
+    writeGrid(out, *grids[k].first, *grids[k].second);
+  }
+  out << "]}";
 }
 
 }  // namespace
@@ -363,7 +431,7 @@ void writeHtml(std::ostream& out, const Problem& problem, const std::vector<Rout
     out << page.substr(from, at - from);
     if (slot == "@TITLE@") out << escapeHtml(title);
     if (slot == "@STYLE@") out << pageStyle();
-    if (slot == "@DATA@") out << scriptSafe(pageData(problem, reports, options).dump());
+    if (slot == "@DATA@") writeData(out, problem, reports, options);
     if (slot == "@SCRIPT@") out << pageScript();
     from = at + slot.size();
   }
