@@ -1,7 +1,5 @@
 // `vorax run --html`: the page's own files, and the page in a real browser at 3, 100, 300 and
 // 2000 components.
-#include <zlib.h>
-
 #include <cstdio>
 #include <set>
 
@@ -34,6 +32,8 @@ TEST(PageFiles, ScriptParses) {
 
 // Built only where the browser is there.
 #ifdef VORAX_CHROMIUM
+
+#include <zlib.h>
 
 namespace {
 
