@@ -26,7 +26,6 @@ const PLOT = 640;
 const LISTED = 500;
 const KEY = CATS.map(c => c.key);
 
-
 function bytes(b64) {
   const s = atob(b64);
   const a = new Uint8Array(s.length);
@@ -383,8 +382,12 @@ function drawGrid(G, holder) {
     if (cells.length > LISTED) side.append(el("div", { class: "note", text: "... and " + (cells.length - LISTED).toLocaleString("en-US") + " more" }));
   }
   list(found.conflicts.length === 1 ? "conflict" : "conflicts", found.conflicts, k => {
-    const i = Math.floor(k / n), j = k % n, kept = cellValue(G, k), other = cellBefore(G, j * n + i);
-    return kept === undefined ? "" : " kept " + num(kept) + (other === undefined ? "" : " over " + num(other));
+    const i = Math.floor(k / n), j = k % n, now = cellValue(G, k);
+    if (now === undefined) return "";
+    // An overwritten side listed by itself: its other side is no cell in conflict.
+    if (KEY[G.cats[k]] === "overwritten") return " " + num(cellBefore(G, k)) + " overwritten by " + num(now);
+    const other = cellBefore(G, j * n + i);
+    return " kept " + num(now) + (other === undefined ? "" : " over " + num(other));
   });
   list(found.defaults.length === 1 ? "default" : "defaults", found.defaults, k => {
     const v = cellValue(G, k);
