@@ -204,18 +204,20 @@ class Builder {
     t.pairs = true;
     t.value = value;
     for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
-    t.rows.reserve(static_cast<std::size_t>(d_.n));
-    for (Index i = 1; i <= d_.n; ++i) {
-      Table::Row row{id(i), {}};
-      row.cells.reserve(static_cast<std::size_t>(d_.n));
-      for (Index j = 1; j <= d_.n; ++j) {
+    const auto n = static_cast<std::size_t>(d_.n);
+    t.rows.reserve(n);
+    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), std::vector<Cell>(n)});
+    // The cells in the array's own order (the first component running fastest), so that the
+    // host's cells and their copies are read one after another rather than a row apart.
+    for (Index j = 1; j <= d_.n; ++j) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        Cell& c = t.rows[static_cast<std::size_t>(i - 1)].cells[static_cast<std::size_t>(j - 1)];
         if (i == j && !a.diagonal) {
-          row.cells.push_back(Cell{.used = false, .category = Category::NotPart});
+          c = Cell{.used = false, .category = Category::NotPart};
         } else {
-          row.cells.push_back(cell(a, at(i, j)));
+          c = cell(a, at(i, j));
         }
       }
-      t.rows.push_back(std::move(row));
     }
     report.tables.push_back(std::move(t));
   }

@@ -1,6 +1,7 @@
 #include "report/run.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "reading/memory.hpp"
 
@@ -58,18 +59,43 @@ std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
   return ((h[0] * kPrime ^ h[1]) * kPrime ^ h[2]) * kPrime ^ h[3];
 }
 
+namespace {
+
+// Cell e (from 0) of a pair array of W values a pair of which only some values were copied:
+// `slot` gives, per value, its place in each pair's copy (-1: not copied, so unchanged). W is
+// known at compile time for the widths in use, so that finding the pair costs no division.
+template <std::size_t W>
+std::int64_t copiedValue(const std::vector<std::int64_t>& copy, const std::int64_t* now,
+                         const std::array<int, RoutineRun::kMaxWidth>& slot, std::size_t per,
+                         std::size_t e) {
+  const int at = slot[e % W];
+  return at < 0 ? now[e] : copy[(e / W) * per + static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
 std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
   const auto e = static_cast<std::size_t>(element - 1);
   const std::vector<std::int64_t>& copy = before.arrays[k];
-  const std::vector<int>& values = copiedValues[k];
   if (copy.empty()) return arraysAfter[k][e];
+  const std::vector<int>& values = copiedValues[k];
   if (values.empty()) return copy[e];
-  const std::size_t width = static_cast<std::size_t>(routineWidth[k]);
-  const int v = static_cast<int>(e % width) + 1;
-  for (std::size_t at = 0; at < values.size(); ++at) {
-    if (values[at] == v) return copy[(e / width) * values.size() + at];
+  const auto& slot = valueSlots[k];
+  const std::size_t per = values.size();
+  const std::int64_t* now = arraysAfter[k];
+  switch (routineWidth[k]) {
+    case 6:
+      return copiedValue<6>(copy, now, slot, per, e);
+    case 8:
+      return copiedValue<8>(copy, now, slot, per, e);
+    case 10:
+      return copiedValue<10>(copy, now, slot, per, e);
+    default: {
+      const auto width = static_cast<std::size_t>(routineWidth[k]);
+      const int at = slot[e % width];
+      return at < 0 ? now[e] : copy[(e / width) * per + static_cast<std::size_t>(at)];
+    }
   }
-  return arraysAfter[k][e];
 }
 
 void RoutineRun::forEachChange(
@@ -113,6 +139,7 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   run.before.arrays.resize(arrays.size());
   run.copiedValues.resize(arrays.size());
   run.routineWidth.assign(arrays.size(), 1);
+  run.valueSlots.resize(arrays.size());
   run.checksums.assign(arrays.size(), 0);
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const ArraySpec* own = nullptr;
@@ -133,6 +160,10 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const auto width = static_cast<std::size_t>(own->width);
     run.routineWidth[k] = own->width;
     run.copiedValues[k] = own->shownValues;
+    run.valueSlots[k].fill(-1);
+    for (std::size_t at = 0; at < own->shownValues.size(); ++at) {
+      run.valueSlots[k][static_cast<std::size_t>(own->shownValues[at] - 1)] = static_cast<int>(at);
+    }
     std::vector<std::int64_t>& values = run.before.arrays[k];
     values.reserve(block.size() / width * own->shownValues.size());
     const std::int64_t* cells = block.data();

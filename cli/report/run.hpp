@@ -2,6 +2,7 @@
 // prepares a problem, and keeping for each what it asked of the host and what it changed.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct RoutineRun {
   Snapshot before;
   std::vector<std::vector<int>> copiedValues;  // per array; empty: every cell (or none)
   std::vector<int> routineWidth;               // per array: values per pair vector
+  // Per array: for each value of a pair vector its place in a pair's copy, -1 where not copied.
+  static constexpr std::size_t kMaxWidth = 16;
+  std::vector<std::array<int, kMaxWidth>> valueSlots;
   // After the routine: the fixed areas copied; the arrays where they lie in the host, read
   // before the next routine runs.
   Snapshot after;
