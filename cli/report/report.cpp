@@ -976,7 +976,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     for (std::size_t k = 0; k < shown; ++k) out << wrapped("  " + options.notes[k], 4);
     if (notes > shown) {
       out << "  ... and " << plural(notes - shown, "more note")
-          << (shown < kept ? " (--full shows " + count(kept) + ", --json lists them)" : "") << "\n";
+          << (shown < kept ? " (--full and --json show " + count(kept) + " of them)" : "") << "\n";
     }
   }
   out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "
