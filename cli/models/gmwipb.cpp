@@ -8,7 +8,11 @@
 namespace vorax::cli::models {
 namespace {
 
-const ModelRules kRules{.explain = explainWorkingCopy};
+// Every value of the source is not given when it is 0.
+const std::vector<Reconciled> kReconciled = {
+    {1, &kZeroNotGiven}, {2, &kZeroNotGiven}, {3, &kZeroNotGiven}};
+
+const ModelRules kRules{.explain = explainWorkingCopy, .sides = &kReconciled};
 
 }  // namespace
 

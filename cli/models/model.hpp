@@ -97,8 +97,9 @@ struct ModelRules {
   // One explanation per gate call, in call order; fewer or more when the run is not what the
   // model expects, in which case none is shown.
   std::vector<Explanation> (*explain)(const RunFacts& run) = nullptr;
-  // Routines that make a pair's two sides equal: the values of their first array they
-  // reconcile, and how they tell a side that was not given.
+  // Routines that make a pair's two sides equal (in place, or in a working copy of their first
+  // array): the values of their first array they reconcile, and how they tell a side that was
+  // not given.
   const std::vector<models::Reconciled>* sides = nullptr;
 };
 

@@ -30,11 +30,12 @@ std::vector<Explanation> explain(const RunFacts& run) {
   const NamedComponents names(p);
   for (std::size_t c = 0; c < out.size(); ++c) {
     const std::vector<std::string>* records = run.printed(c);
-    if (records == nullptr || records->size() < 2) continue;
-    const auto pair = names.pair(*records);
-    const Index s = wholeNumber((*records)[1]);
-    if (!pair || s < 1 || s > d.nset) continue;
-    const auto [i, j] = *pair;
+    if (records == nullptr) continue;
+    const auto w = readPairWarning(names, *records);
+    if (!w || w->s < 1 || w->s > d.nset) continue;
+    const Index s = w->s;
+    const Index i = w->i;
+    const Index j = w->j;
     const double a = run.before(*k, {.s = s, .i = i, .j = j});
     const double b = run.before(*k, {.s = s, .i = j, .j = i});
     const auto [as, bs] = distinct(run, a, b);

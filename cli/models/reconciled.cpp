@@ -168,11 +168,13 @@ std::string conflictText(const RunFacts& run, const std::string& value, Index s,
 }  // namespace
 
 std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
-                                          const CellBefore& before) {
+                                          const CellBefore& before, const LeftOut& leftOut) {
   std::vector<RuleConflict> out;
   if (r.rules == nullptr || r.rules->sides == nullptr) return out;
   const ArraySpec& a = r.arrays.front();
+  Index excluded = 0;  // the component left out of the data set at hand
   auto check = [&](Index s, Index i, Index j, const Reconciled& rv) {
+    if (excluded != 0 && (i == excluded || j == excluded)) return;
     const double x = before(a, {.s = s, .i = i, .j = j, .v = rv.value});
     const double y = before(a, {.s = s, .i = j, .j = i, .v = rv.value});
     const Outcome o = reconcile(*rv.rule, x, y, p.host.tolerance);
@@ -183,6 +185,7 @@ std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p
   // The routine's order: data set by data set; within one, value by value over all pairs, or
   // (warnsPairByPair) pair by pair with all its values.
   for (Index s = 1; s <= d.nset; ++s) {
+    excluded = leftOut ? leftOut(s) : 0;
     if (r.warnsPairByPair) {
       for (Index i = 1; i < d.n; ++i) {
         for (Index j = i + 1; j <= d.n; ++j) {
@@ -243,14 +246,10 @@ std::vector<Explanation> explainWorkingCopy(const RunFacts& run) {
   std::vector<Explanation> out(run.gateCalls());
   for (std::size_t k = 0; k < out.size(); ++k) {
     const std::vector<std::string>* records = run.printed(k);
-    if (records == nullptr || records->size() < 2) continue;
-    const auto pair = names.pair(*records);
-    // Record 1 names the value before the pair, record 2 the data set.
-    const std::string& heading = records->front();
-    const Index v = wholeNumber(heading.substr(0, heading.find(p.host.quote)));
-    const Index s = wholeNumber((*records)[1]);
-    if (!pair || v < 1 || v > working->width || s < 1 || s > d.nset) continue;
-    const auto [i, j] = *pair;
+    if (records == nullptr) continue;
+    const auto w = readPairWarning(names, *records);
+    if (!w || w->v < 1 || w->v > working->width || w->s < 1 || w->s > d.nset) continue;
+    const auto [s, v, i, j] = *w;
     const int value = static_cast<int>(v);
     const double x = run.before(*source, {.s = s, .i = i, .j = j, .v = value});
     const double y = run.before(*source, {.s = s, .i = j, .j = i, .v = value});

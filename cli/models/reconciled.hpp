@@ -59,11 +59,13 @@ struct RuleConflict {
 
 // A cell before the routine ran.
 using CellBefore = std::function<double(const ArraySpec& a, const CellAddress& at)>;
+// The component the routine leaves out of data set s (0: none); it reconciles no pair of it.
+using LeftOut = std::function<Index(Index s)>;
 
 // Every conflict of the values routine r reconciles (its rules' `sides`, in its first array),
 // in the order the routine comes to them and would warn (whether the gate is asked or not).
 std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
-                                          const CellBefore& before);
+                                          const CellBefore& before, const LeftOut& leftOut = {});
 
 // Notes where a side the file gives counts as not given, and where both sides are given and
 // differ, for the values the routine reconciles in its first array (its rules' `sides`).

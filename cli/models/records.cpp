@@ -1,6 +1,7 @@
 #include "models/records.hpp"
 
 #include <cctype>
+#include <string_view>
 
 namespace vorax::cli::models {
 
@@ -48,6 +49,22 @@ Index wholeNumber(const std::string& record) {
     k = end;
   }
   return 0;
+}
+
+std::optional<PairWarning> readPairWarning(const NamedComponents& names,
+                                           const std::vector<std::string>& records) {
+  if (records.size() < 2) return std::nullopt;
+  const auto pair = names.pair(records);
+  if (!pair) return std::nullopt;
+  // The number before `end` in a record; 0 where the record has no `end`.
+  auto before = [](const std::string& record, std::string_view end) -> Index {
+    const std::size_t at = record.find(end);
+    return at == std::string::npos ? 0 : wholeNumber(record.substr(0, at));
+  };
+  return PairWarning{.s = before(records[1], ")"),
+                     .v = before(records[0], " BINARY "),
+                     .i = pair->first,
+                     .j = pair->second};
 }
 
 }  // namespace vorax::cli::models

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
-#include <cmath>
+#include <optional>
 
+#include "models/reconciled.hpp"
 #include "reading/numbers.hpp"
 
 namespace vorax::cli {
@@ -55,68 +55,6 @@ std::string_view categoryText(Category c) {
       return "not given anywhere";
   }
   return "";
-}
-
-ComponentIndex componentIndex(const Problem& problem) {
-  ComponentIndex ids;
-  for (std::size_t k = 0; k < problem.components.size(); ++k) {
-    std::string id = problem.components[k].id;
-    id.resize(8, ' ');
-    const auto [at, fresh] = ids.emplace(id, static_cast<Index>(k) + 1);
-    if (!fresh) at->second = 0;
-  }
-  return ids;
-}
-
-std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
-                                           const ComponentIndex& ids) {
-  if (records.size() < 2) return std::nullopt;
-  const std::string& r1 = records[0];
-  const std::string& r2 = records[1];
-  const std::size_t heading = r1.find_first_not_of(' ');
-  const std::size_t binary = r1.find(" BINARY PARAMETERS FOR ");
-  if (heading == std::string::npos || binary == std::string::npos || binary < heading) {
-    return std::nullopt;
-  }
-  // The value: the digit after "/" ("NRTL/3") or after "(" ("GMWIPB(2,*)"); else value 1.
-  PairWarning w;
-  w.v = 1;
-  const std::string head = r1.substr(heading, binary - heading);
-  const std::size_t mark = head.find_first_of("/(");
-  if (mark != std::string::npos) {
-    if (mark + 1 >= head.size() || !std::isdigit(static_cast<unsigned char>(head[mark + 1]))) {
-      return std::nullopt;
-    }
-    w.v = head[mark + 1] - '0';
-  }
-  // The pair: two quoted identifiers of 8 characters, joined by "-".
-  const std::size_t first = r1.find(quote, binary);
-  if (first == std::string::npos || r1.size() < first + 21 || r1[first + 9] != quote ||
-      r1[first + 10] != '-' || r1[first + 11] != quote || r1[first + 20] != quote) {
-    return std::nullopt;
-  }
-  auto component = [&](std::size_t at) -> Index {
-    const auto found = ids.find(r1.substr(at, 8));
-    return found == ids.end() ? 0 : found->second;
-  };
-  w.i = component(first + 1);
-  w.j = component(first + 12);
-  if (w.i == 0 || w.j == 0) return std::nullopt;
-  static constexpr std::string_view kSet = "NOT SYMMETRIC (DATA SET ";
-  const std::size_t set = r2.find(kSet);
-  if (set == std::string::npos || r2.size() < set + kSet.size() + 4) return std::nullopt;
-  const std::string field = r2.substr(set + kSet.size(), 3);
-  Index s = 0;
-  bool digits = false;
-  for (char c : field) {
-    if (c == ' ' && !digits) continue;
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    s = s * 10 + (c - '0');
-    digits = true;
-  }
-  if (!digits || r2[set + kSet.size() + 3] != ')') return std::nullopt;
-  w.s = s;
-  return w;
 }
 
 Classifier::Classifier(const Problem& problem, const Host& host, const RoutineRun& run)
@@ -192,14 +130,8 @@ const ArraySpec* Classifier::reconciled() const {
 
 // ---- the rule, for the warnings no record names --------------------------------------------
 //
-// A side is not given when it holds 0, or, for a value whose unset default is not 0 (the NRTL
-// alpha of 0.3), when it lies within the symmetry tolerance of that default. The first side is
-// given only when it lies beyond the tolerance, so a NaN there (or a NaN tolerance) is not given;
-// the second side is not given when it lies within it, so a NaN there is given. Where both are
-// given and differ (a NaN differs from everything), the library warns and keeps the first
-// side's value. A routine that warns pair by pair fills every value of the pair from a zero side
-// first and then tests each for a difference. A working copy leaves out the highest-numbered
-// component whose flag is greater than 0.
+// The rule is the model's (models::conflictsByRule). What only a run shows is here: a working
+// copy leaves out the highest-numbered component whose flag is greater than 0.
 
 Index Classifier::excluded(Index s) const {
   if (!excluded_.empty()) return excluded_[static_cast<std::size_t>(s - 1)];
@@ -218,47 +150,14 @@ std::vector<PairWarning> Classifier::conflictsByRule() const {
   std::vector<PairWarning> out;
   const ArraySpec* a = reconciled();
   if (a == nullptr) return out;
-  const ArraySpec& src = a->rule == Rule::WorkingCopy ? *sourceOf(*a) : *a;
-  const double t = p_.host.tolerance;
-  auto sides = [&](Index s, Index v, Index i, Index j) {
-    return std::pair{before(src, elementOf(src, d_, {.s = s, .i = i, .j = j, .v = v})),
-                     before(src, elementOf(src, d_, {.s = s, .i = j, .j = i, .v = v}))};
+  const auto cellBefore = [this](const ArraySpec& b, const CellAddress& at) {
+    return before(b, elementOf(b, d_, at));
   };
-  auto differ = [&](Index v, double x, double y) {
-    for (const ValueDefault& d : a->valueDefaults) {
-      if (d.value != v) continue;
-      const bool firstGiven = std::fabs(x - d.x) > t;
-      const bool secondBlank = std::fabs(y - d.x) <= t;
-      return firstGiven && !secondBlank && !(x == y);
-    }
-    return x != 0 && y != 0 && !(x == y);
-  };
-  for (Index s = 1; s <= d_.nset; ++s) {
-    const Index x = a->rule == Rule::WorkingCopy ? excluded(s) : 0;
-    auto skipped = [&](Index i, Index j) { return x != 0 && (i == x || j == x); };
-    if (run_.routine->warnsPairByPair) {
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index j = i + 1; j <= d_.n; ++j) {
-          if (skipped(i, j)) continue;
-          for (int v : a->shownValues) {
-            auto [p, q] = sides(s, v, i, j);
-            if (p == 0 && q != 0) p = q;  // the zero side takes the other's value first
-            if (p != 0 && q == 0) q = p;
-            if (!(p == q)) out.push_back({s, v, i, j});
-          }
-        }
-      }
-      continue;
-    }
-    for (int v : a->shownValues) {
-      for (Index i = 1; i <= d_.n; ++i) {
-        for (Index j = i + 1; j <= d_.n; ++j) {
-          if (skipped(i, j)) continue;
-          const auto [p, q] = sides(s, v, i, j);
-          if (differ(v, p, q)) out.push_back({s, v, i, j});
-        }
-      }
-    }
+  models::LeftOut leftOut;
+  if (a->rule == Rule::WorkingCopy) leftOut = [this](Index s) { return excluded(s); };
+  for (const models::RuleConflict& c :
+       models::conflictsByRule(*run_.routine, p_, d_, cellBefore, leftOut)) {
+    out.push_back({.s = c.s, .v = c.v, .i = c.i, .j = c.j});
   }
   return out;
 }
@@ -279,15 +178,17 @@ void Classifier::placeWarnings() {
     for (Index s = 1; s <= d_.nset; ++s) x.push_back(excluded(s));
     excluded_ = std::move(x);
   }
-  const ComponentIndex ids = componentIndex(p_);
-  // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it.
+  const models::NamedComponents names(p_);
+  // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it,
+  // with its value and data set.
   std::vector<std::optional<PairWarning>> read;
   const auto& services = run_.services;
   for (std::size_t k = 0; k < services.size(); ++k) {
     if (services[k].service != "HOST_MSGCHECK") continue;
     std::optional<PairWarning> w;
     if (k + 1 < services.size() && services[k + 1].service == "HOST_MSGPRINT") {
-      w = readPairWarning(run_.prints[services[k + 1].index].issued, p_.host.quote, ids);
+      w = models::readPairWarning(names, run_.prints[services[k + 1].index].issued);
+      if (w && (w->v == 0 || w->s == 0)) w.reset();
     }
     read.push_back(w);
   }

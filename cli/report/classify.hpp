@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "models/records.hpp"
 #include "reading/host.hpp"
 #include "report/run.hpp"
 
@@ -39,26 +38,7 @@ std::string_view categoryText(Category c);
 
 // One warning about the two sides of a pair: the data set, the value (its position in the pair
 // vector) and the pair, first side first (i < j).
-struct PairWarning {
-  Index s = 0;
-  Index v = 0;
-  Index i = 0;
-  Index j = 0;
-  bool operator==(const PairWarning&) const = default;
-};
-
-// The components by identifier, 8 characters blank-filled: index from 1, or 0 for an
-// identifier two components share.
-using ComponentIndex = std::unordered_map<std::string, Index>;
-ComponentIndex componentIndex(const Problem& problem);
-
-// Reads the pair, value and data set a printed "NOT SYMMETRIC" warning names, from its two
-// records: the heading gives the value ("NRTL/3 ...", "GMWIPB(2,*) ..."; a heading without one is
-// value 1), the quoted identifiers the pair, record 2 the data set. Nothing when the records are
-// not of that form or do not name one pair and data set (an identifier two components share, a
-// data set shown as "***").
-std::optional<PairWarning> readPairWarning(const std::vector<std::string>& records, char quote,
-                                           const ComponentIndex& ids);
+using PairWarning = models::PairWarning;
 
 // Classifies the cells of one routine's arrays from what was observed: each cell's bits before
 // and after the routine ran, the warnings the library issued about a pair, and what the problem

@@ -518,5 +518,50 @@ TEST_F(ModelRules, EveryPrintedWarningIsExplainedAtThePairItsRecordsName) {
   }
 }
 
+// A data set past 999 prints as "***", and the value assumed after it may end in an exponent
+// ("0.500E-01"): the warning is then explained at no data set rather than at the one the
+// exponent seems to give. Data set 1 holds sides that agree, so a warning read as about it
+// would be explained as a conflict of equal values.
+TEST_F(ModelRules, AWarningIsExplainedOnlyAtTheDataSetItsRecordsPrint) {
+  for (const char* code : {"GM23I", "GM02"}) {
+    const RoutineSpec& r = *findRoutine(code);
+    const std::string value = code == std::string("GM02") ? "k" : "v1";
+    for (const int nset : {999, 1000}) {
+      refhost::reset();
+      Json section = {{"pairs",
+                       {{{"pair", {id(1), id(2)}}, {"dataset", nset}, {value, 0.05}},
+                        {{"pair", {id(2), id(1)}}, {"dataset", nset}, {value, 0.07}},
+                        {{"pair", {id(1), id(2)}}, {"dataset", 1}, {value, 3}},
+                        {{"pair", {id(2), id(1)}}, {"dataset", 1}, {value, 3}}}}};
+      if (r.code == "GM02") {
+        Json factors = Json::array();
+        for (int i = 1; i <= 2; ++i) {
+          factors.push_back({{"component", id(i)},
+                             {"first_factor", 2},
+                             {"second_factor", 1.5},
+                             {"fill_multiplier", 1}});
+        }
+        section["components"] = factors;
+      }
+      const Json doc = {{"components", components(2)},
+                        {"datasets", nset},
+                        {r.section, section},
+                        {"routines", {r.code}}};
+      Ran ran(read(doc), r);
+      const RoutineReport report = buildReport(ran.problem, ran.host, ran.run, Display{});
+      ASSERT_EQ(ran.run.gateCalls.size(), 1u) << code;
+      ASSERT_NE(ran.printed(0), nullptr) << code;
+      ASSERT_EQ(report.notes.size(), 1u) << code;
+      const std::string& text = report.notes[0].explanation;
+      if (nset == 999) {
+        EXPECT_NE(text.find("data set 999: "), std::string::npos) << code << ": " << text;
+        EXPECT_NE(text.find("0.05"), std::string::npos) << code << ": " << text;
+      } else {
+        EXPECT_EQ(text, "") << code;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorax::cli
