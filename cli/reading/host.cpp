@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace vorax::cli {
 
@@ -23,9 +25,16 @@ std::vector<std::int64_t> copyCells(const void* first, std::size_t cells) {
   return out;
 }
 
+// Whether two arrays are one in the host: the same array, or the same HOST_PLOC slot (the tau
+// array has none).
+bool sameArray(const ArraySpec& a, const ArraySpec& b) {
+  return &a == &b ||
+         (a.layout != Layout::TauPair && b.layout != Layout::TauPair && a.slot == b.slot);
+}
+
 }  // namespace
 
-Host::Host(const Problem& problem, refhost::Mode mode) {
+Host::Host(Problem& problem, refhost::Mode mode) {
   refhost::reset(mode);
   const Dims d = problem.dims();
   const HostControls& h = problem.host;
@@ -55,6 +64,21 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
   refhost::setTraceUnit(h.traceUnit);
   refhost::setGateAnswers(h.gateAnswers, h.gateThereafter);
 
+  // How many arrays still take each source's values.
+  std::map<std::string, int> takers;
+  {
+    std::vector<const ArraySpec*> placed;
+    for (const RoutineSpec* r : problem.routines) {
+      for (const ArraySpec& a : r->arrays) {
+        if (std::any_of(placed.begin(), placed.end(),
+                        [&](const ArraySpec* p) { return sameArray(*p, a); })) {
+          continue;
+        }
+        placed.push_back(&a);
+        if (!a.source.empty()) ++takers[sourceKey(*r, a)];
+      }
+    }
+  }
   for (const RoutineSpec* r : problem.routines) {
     for (const ArraySpec& a : r->arrays) {
       if (find(a) != nullptr) continue;  // a slot that several routines share
@@ -85,13 +109,15 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
         }
       }
       if (!a.source.empty()) {
-        auto given = problem.values.find(sourceKey(*r, a));
+        const std::string key = sourceKey(*r, a);
+        auto given = problem.values.find(key);
         if (given != problem.values.end()) {
-          const GivenValues& g = given->second;
+          GivenValues& g = given->second;
           const std::size_t cellsGiven = std::min(g.x.size(), cells);
           for (std::size_t k = 0; k < cellsGiven && g.count > 0; ++k) {
             if (g.given[k]) b.setReal(static_cast<Index>(k) + 1, g.x[k]);
           }
+          if (--takers[key] == 0) std::vector<double>().swap(g.x);
         }
       }
       arrays_.push_back({r, &a, b});
@@ -101,11 +127,7 @@ Host::Host(const Problem& problem, refhost::Mode mode) {
 
 const PlacedArray* Host::find(const ArraySpec& array) const {
   for (const PlacedArray& p : arrays_) {
-    if (p.array == &array) return &p;
-    if (array.layout != Layout::TauPair && p.array->layout != Layout::TauPair &&
-        p.array->slot == array.slot) {
-      return &p;
-    }
+    if (sameArray(*p.array, array)) return &p;
   }
   return nullptr;
 }

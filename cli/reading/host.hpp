@@ -28,7 +28,10 @@ struct Snapshot {
 
 class Host {
  public:
-  Host(const Problem& problem, refhost::Mode mode);
+  // Fills the host from the problem and releases the given values as it goes
+  // (Problem::releaseGivenValues): each source's values once the last array that takes them
+  // holds them, so that the values and the host arrays are not all held at once.
+  Host(Problem& problem, refhost::Mode mode);
 
   const std::vector<PlacedArray>& arrays() const { return arrays_; }
   const PlacedArray* find(const ArraySpec& array) const;

@@ -18,10 +18,11 @@ namespace {
 
 // What the report keeps of one shown cell, and what each output takes per shown cell while it
 // is made: figures of the report and its writers as they are (a cell of a table holds its
-// category, the value after and before, 24 bytes; the JSON document and the CSV tables are
+// value after and a byte of category, 9 bytes, and a cell that changed its value before, 12
+// more: 21 at most, when every cell changed; the JSON document and the CSV tables are
 // written as they are produced; the page keeps a picture of every cell), measured on problems
 // of 300 to 2000 components and up to 100 data sets.
-constexpr double kReportBytesPerCell = 24;
+constexpr double kReportBytesPerCell = 21;
 constexpr double kJsonBytesPerCell = 1;
 constexpr double kHtmlBytesPerCell = 36;
 constexpr double kCsvBytesPerCell = 1;

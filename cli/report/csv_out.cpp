@@ -156,12 +156,16 @@ class Writer {
           std::string notes;
           bool any = false;
           for (std::size_t k = 0; k < slots.size(); ++k) {
-            const Cell* c = slots[k] ? &slots[k]->rows[i].cells[j] : nullptr;
-            const bool shown = c != nullptr && c->used && (options_.everyPair || written(*c));
-            fields.push_back(shown ? formatReal(c->after) : "");
+            if (slots[k] == nullptr) {
+              fields.emplace_back();
+              continue;
+            }
+            const Cell c = slots[k]->rows[i].cells[j];
+            const bool shown = c.used && (options_.everyPair || written(c));
+            fields.push_back(shown ? formatReal(c.after) : "");
             if (!shown) continue;
             any = true;
-            notes += (notes.empty() ? "" : "; ") + note(names[k], *c);
+            notes += (notes.empty() ? "" : "; ") + note(names[k], c);
           }
           if (!any) continue;
           fields.push_back(notes);

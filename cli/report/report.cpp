@@ -14,6 +14,61 @@
 #include "reading/numbers.hpp"
 
 namespace vorax::cli {
+
+std::uint8_t Cells::pack(const Cell& c) {
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(c.category) | (c.used ? kUsed : 0) |
+                                   (c.changed ? kChanged : 0) | (c.givenBlank ? kGivenBlank : 0));
+}
+
+Cell Cells::operator[](std::size_t k) const {
+  const std::uint8_t m = marks_[k];
+  Cell c{.used = (m & kUsed) != 0,
+         .changed = (m & kChanged) != 0,
+         .givenBlank = (m & kGivenBlank) != 0,
+         .category = static_cast<Category>(m & 0x0f),
+         .after = after_[k],
+         .before = after_[k]};
+  if (c.changed) {
+    const auto at =
+        std::lower_bound(changedAt_.begin(), changedAt_.end(), static_cast<std::uint32_t>(k));
+    if (at != changedAt_.end() && *at == k)
+      c.before = before_[static_cast<std::size_t>(at - changedAt_.begin())];
+  }
+  return c;
+}
+
+// The value before of a cell that changed, or whose value as given the report shows.
+void Cells::keepBefore(std::size_t k, const Cell& c) {
+  if (!c.changed) return;  // else the same bits as after
+  const auto column = static_cast<std::uint32_t>(k);
+  const auto at = std::lower_bound(changedAt_.begin(), changedAt_.end(), column);
+  const auto place = at - changedAt_.begin();
+  if (at != changedAt_.end() && *at == column) {
+    before_[static_cast<std::size_t>(place)] = c.before;
+    return;
+  }
+  changedAt_.insert(at, column);
+  before_.insert(before_.begin() + place, c.before);
+}
+
+void Cells::push_back(const Cell& c) {
+  after_.push_back(c.after);
+  marks_.push_back(pack(c));
+  keepBefore(after_.size() - 1, c);
+}
+
+void Cells::set(std::size_t k, const Cell& c) {
+  after_[k] = c.after;
+  marks_[k] = pack(c);
+  keepBefore(k, c);
+}
+
+void Cells::shrink_to_fit() {
+  after_.shrink_to_fit();
+  marks_.shrink_to_fit();
+  changedAt_.shrink_to_fit();
+  before_.shrink_to_fit();
+}
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -206,19 +261,21 @@ class Builder {
     for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
-    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), std::vector<Cell>(n)});
+    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
     // The cells in the array's own order (the first component running fastest), so that the
     // host's cells and their copies are read one after another rather than a row apart.
     for (Index j = 1; j <= d_.n; ++j) {
       for (Index i = 1; i <= d_.n; ++i) {
-        Cell& c = t.rows[static_cast<std::size_t>(i - 1)].cells[static_cast<std::size_t>(j - 1)];
+        Cells& cells = t.rows[static_cast<std::size_t>(i - 1)].cells;
+        const auto k = static_cast<std::size_t>(j - 1);
         if (i == j && !a.diagonal) {
-          c = Cell{.used = false, .category = Category::NotPart};
+          cells.set(k, Cell{.used = false, .category = Category::NotPart});
         } else {
-          c = cell(a, at(i, j));
+          cells.set(k, cell(a, at(i, j)));
         }
       }
     }
+    for (Table::Row& row : t.rows) row.cells.shrink_to_fit();
     report.tables.push_back(std::move(t));
   }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -18,6 +20,7 @@
 namespace vorax::cli {
 
 // A table cell: what it holds after the routine and, when its bit pattern changed, before.
+// Tables keep their cells compactly (`Cells`); this is a cell as the outputs read it.
 struct Cell {
   bool used = true;         // false: a cell the routine leaves alone ("-")
   bool changed = false;     // shown as "after <- before"
@@ -25,6 +28,63 @@ struct Cell {
   Category category = Category::Untouched;
   double after = 0;
   double before = 0;
+};
+
+// The cells of a table row, 9 bytes each: the value after and one byte of category and flags;
+// the value before only of the cells that changed, in column order (12 bytes more each).
+class Cells {
+ public:
+  Cells() = default;
+  explicit Cells(std::size_t n) : after_(n, 0.0), marks_(n, pack(Cell{})) {}
+
+  std::size_t size() const { return after_.size(); }
+  bool empty() const { return after_.empty(); }
+  Cell operator[](std::size_t k) const;
+  void push_back(const Cell& c);
+  // Cell k in place; cells that changed are set in column order.
+  void set(std::size_t k, const Cell& c);
+  // Gives back what growing left over.
+  void shrink_to_fit();
+
+  class Iterator {
+   public:
+    using value_type = Cell;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+    using reference = Cell;
+    using pointer = void;
+    Iterator() = default;
+    Iterator(const Cells* cells, std::size_t k) : cells_(cells), k_(k) {}
+    Cell operator*() const { return (*cells_)[k_]; }
+    Iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++k_;
+      return was;
+    }
+    bool operator==(const Iterator& o) const { return k_ == o.k_; }
+
+   private:
+    const Cells* cells_ = nullptr;
+    std::size_t k_ = 0;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  static constexpr std::uint8_t kUsed = 0x10;
+  static constexpr std::uint8_t kChanged = 0x20;
+  static constexpr std::uint8_t kGivenBlank = 0x40;
+  static std::uint8_t pack(const Cell& c);
+  void keepBefore(std::size_t k, const Cell& c);
+
+  std::vector<double> after_;
+  std::vector<std::uint8_t> marks_;       // category in the low four bits, then the flags
+  std::vector<std::uint32_t> changedAt_;  // columns of the cells that changed, ascending
+  std::vector<double> before_;            // their values before
 };
 
 struct Table {
@@ -36,7 +96,7 @@ struct Table {
   std::vector<std::string> columns;
   struct Row {
     std::string label;
-    std::vector<Cell> cells;
+    Cells cells;
   };
   std::vector<Row> rows;
   bool pairs = false;  // an n x n grid: row i, column j is the pair (i, j)

@@ -30,7 +30,7 @@ std::vector<Category> observe(const std::string& text) {
   static Library library(VORAX_LIBRARY);
   const LoadResult loaded = parseProblem(text, "fuzz.json", {});
   if (!loaded.ok) fail("a generated problem is read", text);
-  const Problem& p = loaded.problem;
+  Problem p = loaded.problem;
   const Host host(p, vorax::refhost::Mode::Plain);
   const Dims d = p.dims();
   std::vector<Category> cells;

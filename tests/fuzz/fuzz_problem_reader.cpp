@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first.ok) return 0;
 
   const Problem& p = first.problem;
-  const Host host(p, vorax::refhost::Mode::Plain);
+  Problem filled = p;  // the host releases the values it takes; they are compared with p's
+  const Host host(filled, vorax::refhost::Mode::Plain);
   for (const PlacedArray& placed : host.arrays()) {
     const ArraySpec& a = *placed.array;
     if (a.source.empty()) continue;
