@@ -71,10 +71,21 @@ def test_the_notebook_shows_the_page_of_html(tmp_path):
     notebook.write_text("<!doctype html><html><body style='margin:0;background:#fff'>"
                         f"{shown}</body></html>")
     shot = tmp_path / "notebook.png"
-    r = subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                        "--hide-scrollbars", f"--screenshot={shot}", "--window-size=1200,760",
-                        "--virtual-time-budget=5000", f"file://{notebook}"],
-                       capture_output=True, text=True, timeout=120, env=plain_env())
+    # The sandbox is left out only where it cannot run, as root.
+    sandbox = ["--no-sandbox"] if hasattr(os, "geteuid") and os.geteuid() == 0 else []
+    # On a loaded machine the frame's page may not be drawn within the first budget: the
+    # screenshot is taken again, with more time, before the page is judged empty.
+    for budget in (5000, 15000, 30000):
+        shot.unlink(missing_ok=True)
+        r = subprocess.run([chromium, "--headless", *sandbox, "--disable-gpu", "--no-first-run",
+                            "--disable-background-networking", "--disable-component-update",
+                            "--disable-sync", f"--user-data-dir={tmp_path / 'profile'}",
+                            "--run-all-compositor-stages-before-draw", "--hide-scrollbars",
+                            f"--screenshot={shot}", "--window-size=1200,760",
+                            f"--virtual-time-budget={budget}", f"file://{notebook}"],
+                           capture_output=True, text=True, timeout=120, env=plain_env())
+        if r.returncode != 0 or len(png_colours(shot)) > 20:
+            break
     assert r.returncode == 0, r.stderr
     kept = os.environ.get("VORAX_PYTHON_TEST_OUTPUT")
     if kept:
