@@ -24,32 +24,13 @@ namespace {
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-// The value after at column k of a compact row: the one most cells hold, unless k is listed.
-double listedOr(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
-                std::size_t k, double otherwise) {
+}  // namespace
+
+double Cells::listed(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
+                     std::size_t k, double otherwise) {
   const auto found = std::lower_bound(at.begin(), at.end(), static_cast<std::uint32_t>(k));
   return found != at.end() && *found == k ? values[static_cast<std::size_t>(found - at.begin())]
                                           : otherwise;
-}
-
-}  // namespace
-
-double Cells::after(std::size_t k) const {
-  if (after_.size() == marks_.size()) return after_[k];
-  return (marks_[k] & kOther) != 0 ? listedOr(otherAt_, otherAfter_, k, common_) : common_;
-}
-
-Cell Cells::operator[](std::size_t k) const {
-  const std::uint8_t m = marks_[k];
-  const double now = after(k);
-  Cell c{.used = (m & kUsed) != 0,
-         .changed = (m & kChanged) != 0,
-         .givenBlank = (m & kGivenBlank) != 0,
-         .category = static_cast<Category>(m & 0x0f),
-         .after = now,
-         .before = now};
-  if (c.changed) c.before = listedOr(changedAt_, before_, k, now);
-  return c;
 }
 
 // The value before of a cell that changed (else it has the bits of the value after).

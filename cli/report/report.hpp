@@ -41,7 +41,18 @@ class Cells {
 
   std::size_t size() const { return marks_.size(); }
   bool empty() const { return marks_.empty(); }
-  Cell operator[](std::size_t k) const;
+  Cell operator[](std::size_t k) const {
+    const std::uint8_t m = marks_[k];
+    const double now = after(k);
+    Cell c{.used = (m & kUsed) != 0,
+           .changed = (m & kChanged) != 0,
+           .givenBlank = (m & kGivenBlank) != 0,
+           .category = static_cast<Category>(m & 0x0f),
+           .after = now,
+           .before = now};
+    if (c.changed) c.before = listed(changedAt_, before_, k, now);
+    return c;
+  }
   void push_back(const Cell& c);
   // Cell k in place; cells that changed are set in column order.
   void set(std::size_t k, const Cell& c);
@@ -83,7 +94,13 @@ class Cells {
   static constexpr std::uint8_t kOther = 0x80;  // compact: a value after of its own
   static std::uint8_t pack(const Cell& c);
   void keepBefore(std::size_t k, const Cell& c);
-  double after(std::size_t k) const;
+  double after(std::size_t k) const {
+    if (after_.size() == marks_.size()) return after_[k];
+    return (marks_[k] & kOther) != 0 ? listed(otherAt_, otherAfter_, k, common_) : common_;
+  }
+  // The value at column k where `at` lists it, else `otherwise`.
+  static double listed(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
+                       std::size_t k, double otherwise);
   void unfinish();  // back to a value after per cell
 
   std::vector<std::uint8_t> marks_;       // category in the low four bits, then the flags
