@@ -20,30 +20,33 @@ std::uint8_t Cells::pack(const Cell& c) {
                                    (c.changed ? kChanged : 0) | (c.givenBlank ? kGivenBlank : 0));
 }
 
-Cell Cells::operator[](std::size_t k) const {
-  const std::uint8_t m = marks_[k];
-  Cell c{.used = (m & kUsed) != 0,
-         .changed = (m & kChanged) != 0,
-         .givenBlank = (m & kGivenBlank) != 0,
-         .category = static_cast<Category>(m & 0x0f),
-         .after = after_[k],
-         .before = after_[k]};
-  if (c.changed) {
-    const auto at =
-        std::lower_bound(changedAt_.begin(), changedAt_.end(), static_cast<std::uint32_t>(k));
-    if (at != changedAt_.end() && *at == k)
-      c.before = before_[static_cast<std::size_t>(at - changedAt_.begin())];
-  }
-  return c;
+namespace {
+
+std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+}  // namespace
+
+double Cells::listed(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
+                     std::size_t k, double otherwise) {
+  const auto found = std::lower_bound(at.begin(), at.end(), static_cast<std::uint32_t>(k));
+  return found != at.end() && *found == k ? values[static_cast<std::size_t>(found - at.begin())]
+                                          : otherwise;
 }
 
-// The value before of a cell that changed, or whose value as given the report shows.
+// The value before of a cell that changed (else it has the bits of the value after).
 void Cells::keepBefore(std::size_t k, const Cell& c) {
-  if (!c.changed) return;  // else the same bits as after
   const auto column = static_cast<std::uint32_t>(k);
   const auto at = std::lower_bound(changedAt_.begin(), changedAt_.end(), column);
   const auto place = at - changedAt_.begin();
-  if (at != changedAt_.end() && *at == column) {
+  const bool listed = at != changedAt_.end() && *at == column;
+  if (!c.changed) {
+    if (listed) {
+      changedAt_.erase(at);
+      before_.erase(before_.begin() + place);
+    }
+    return;
+  }
+  if (listed) {
     before_[static_cast<std::size_t>(place)] = c.before;
     return;
   }
@@ -51,20 +54,61 @@ void Cells::keepBefore(std::size_t k, const Cell& c) {
   before_.insert(before_.begin() + place, c.before);
 }
 
+void Cells::unfinish() {
+  if (after_.size() == marks_.size()) return;
+  after_.assign(marks_.size(), common_);
+  for (std::size_t o = 0; o < otherAt_.size(); ++o) {
+    after_[otherAt_[o]] = otherAfter_[o];
+    marks_[otherAt_[o]] &= static_cast<std::uint8_t>(~kOther);
+  }
+  std::vector<std::uint32_t>().swap(otherAt_);
+  std::vector<double>().swap(otherAfter_);
+}
+
 void Cells::push_back(const Cell& c) {
+  unfinish();
   after_.push_back(c.after);
   marks_.push_back(pack(c));
-  keepBefore(after_.size() - 1, c);
+  keepBefore(marks_.size() - 1, c);
 }
 
 void Cells::set(std::size_t k, const Cell& c) {
+  unfinish();
   after_[k] = c.after;
   marks_[k] = pack(c);
   keepBefore(k, c);
 }
 
-void Cells::shrink_to_fit() {
-  after_.shrink_to_fit();
+void Cells::finish() {
+  unfinish();
+  // The value most cells hold, if one holds more than half (a majority vote), kept once with
+  // the others listed, when that is smaller.
+  std::uint64_t candidate = 0;
+  std::size_t votes = 0;
+  for (const double x : after_) {
+    if (votes == 0) candidate = bitsOf(x);
+    if (bitsOf(x) == candidate) {
+      ++votes;
+    } else {
+      --votes;
+    }
+  }
+  std::size_t others = 0;
+  for (const double x : after_) others += bitsOf(x) != candidate;
+  if (!after_.empty() && others * 12 < after_.size() * 8) {
+    common_ = std::bit_cast<double>(candidate);
+    otherAt_.reserve(others);
+    otherAfter_.reserve(others);
+    for (std::size_t k = 0; k < after_.size(); ++k) {
+      if (bitsOf(after_[k]) == candidate) continue;
+      marks_[k] |= kOther;
+      otherAt_.push_back(static_cast<std::uint32_t>(k));
+      otherAfter_.push_back(after_[k]);
+    }
+    std::vector<double>().swap(after_);
+  } else {
+    after_.shrink_to_fit();
+  }
   marks_.shrink_to_fit();
   changedAt_.shrink_to_fit();
   before_.shrink_to_fit();
@@ -231,10 +275,16 @@ class Builder {
       for (const ArraySpec* a : columns) row.cells.push_back(cell(*a, {.s = s, .i = i}));
       t.rows.push_back(std::move(row));
     }
-    report.tables.push_back(std::move(t));
+    add(report, std::move(t));
   }
 
   Index element(const ArraySpec& a, const CellAddress& at) const { return elementOf(a, d_, at); }
+
+  // A table complete: its rows made compact, and added to the routine's.
+  static void add(RoutineReport& report, Table t) {
+    for (Table::Row& row : t.rows) row.cells.finish();
+    report.tables.push_back(std::move(t));
+  }
 
   void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
     if (d_.n == 0) return;
@@ -275,8 +325,7 @@ class Builder {
         }
       }
     }
-    for (Table::Row& row : t.rows) row.cells.shrink_to_fit();
-    report.tables.push_back(std::move(t));
+    add(report, std::move(t));
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
@@ -297,7 +346,7 @@ class Builder {
       for (Index k = 1; k <= d_.groups; ++k) row.cells.push_back(cell(a, at(i, k)));
       t.rows.push_back(std::move(row));
     }
-    report.tables.push_back(std::move(t));
+    add(report, std::move(t));
   }
 
   void recordTable(RoutineReport& report, const ArraySpec& a, Index s) {
@@ -319,7 +368,7 @@ class Builder {
         t.rows.push_back(std::move(row));
       }
     }
-    report.tables.push_back(std::move(t));
+    add(report, std::move(t));
   }
 
   // What cell `element` of an array holds, in the model's terms.

@@ -30,21 +30,34 @@ struct Cell {
   double before = 0;
 };
 
-// The cells of a table row, 9 bytes each: the value after and one byte of category and flags;
-// the value before only of the cells that changed, in column order (12 bytes more each).
+// The cells of a table row: one byte of category and flags each; the value after, 8 bytes
+// each, or, where most cells of the row hold the same value after (the cells nobody gave), that
+// value once and the others with their column (12 bytes each); the value before only of the
+// cells that changed, with their column (12 bytes each).
 class Cells {
  public:
   Cells() = default;
-  explicit Cells(std::size_t n) : after_(n, 0.0), marks_(n, pack(Cell{})) {}
+  explicit Cells(std::size_t n) : marks_(n, pack(Cell{})), after_(n, 0.0) {}
 
-  std::size_t size() const { return after_.size(); }
-  bool empty() const { return after_.empty(); }
-  Cell operator[](std::size_t k) const;
+  std::size_t size() const { return marks_.size(); }
+  bool empty() const { return marks_.empty(); }
+  Cell operator[](std::size_t k) const {
+    const std::uint8_t m = marks_[k];
+    const double now = after(k);
+    Cell c{.used = (m & kUsed) != 0,
+           .changed = (m & kChanged) != 0,
+           .givenBlank = (m & kGivenBlank) != 0,
+           .category = static_cast<Category>(m & 0x0f),
+           .after = now,
+           .before = now};
+    if (c.changed) c.before = listed(changedAt_, before_, k, now);
+    return c;
+  }
   void push_back(const Cell& c);
   // Cell k in place; cells that changed are set in column order.
   void set(std::size_t k, const Cell& c);
-  // Gives back what growing left over.
-  void shrink_to_fit();
+  // Once the row is complete: the compact form, and what growing left over given back.
+  void finish();
 
   class Iterator {
    public:
@@ -78,11 +91,23 @@ class Cells {
   static constexpr std::uint8_t kUsed = 0x10;
   static constexpr std::uint8_t kChanged = 0x20;
   static constexpr std::uint8_t kGivenBlank = 0x40;
+  static constexpr std::uint8_t kOther = 0x80;  // compact: a value after of its own
   static std::uint8_t pack(const Cell& c);
   void keepBefore(std::size_t k, const Cell& c);
+  double after(std::size_t k) const {
+    if (after_.size() == marks_.size()) return after_[k];
+    return (marks_[k] & kOther) != 0 ? listed(otherAt_, otherAfter_, k, common_) : common_;
+  }
+  // The value at column k where `at` lists it, else `otherwise`.
+  static double listed(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
+                       std::size_t k, double otherwise);
+  void unfinish();  // back to a value after per cell
 
-  std::vector<double> after_;
   std::vector<std::uint8_t> marks_;       // category in the low four bits, then the flags
+  std::vector<double> after_;             // per cell; empty when the row is kept compact:
+  double common_ = 0;                     // then the value after most cells hold,
+  std::vector<std::uint32_t> otherAt_;    // the columns of those that hold another, ascending,
+  std::vector<double> otherAfter_;        // and what they hold
   std::vector<std::uint32_t> changedAt_;  // columns of the cells that changed, ascending
   std::vector<double> before_;            // their values before
 };
