@@ -80,6 +80,8 @@ struct Problem {
   // (at most kMaxNotesShown of each kind; notesNotShown counts the rest).
   std::vector<Diagnostic> notes;
   std::size_t notesNotShown = 0;
+  // Every note found, kept or only counted.
+  std::size_t noteCount() const { return notes.size() + notesNotShown; }
 
   // Once the host holds the given values, only which cells were given is still needed: the
   // values themselves are released (GivenValues::at() is then no longer valid).

@@ -109,15 +109,6 @@ bool Classifier::givenInFile(const ArraySpec& a, Index element) const {
          static_cast<std::size_t>(element) <= given->given.size() && given->has(element);
 }
 
-std::string Classifier::id(Index i) const {
-  return i >= 1 && i <= d_.n ? p_.components[static_cast<std::size_t>(i - 1)].id
-                             : std::to_string(i);
-}
-
-std::string Classifier::pairName(Index i, Index j) const {
-  return "(" + id(i) + ", " + id(j) + ")";
-}
-
 const ArraySpec* Classifier::reconciled() const {
   for (const ArraySpec& a : run_.routine->arrays) {
     if (a.layout != Layout::Pair) continue;
@@ -308,40 +299,6 @@ Category Classifier::classify(const ArraySpec& a, const CellAddress& at) const {
   if (a.fill == Fill::Marker && (x == marker || x == -marker)) return Category::Absent;
   if (a.role == Role::Result && x == 0) return Category::Absent;
   return Category::Untouched;
-}
-
-std::string Classifier::why(const ArraySpec& a, const CellAddress& at, Category c) const {
-  const bool pairCell = a.layout == Layout::Pair || a.layout == Layout::TauPair;
-  const std::string other = pairCell ? pairName(at.j, at.i) : "";
-  switch (c) {
-    case Category::Filled: {
-      if (!pairCell) return "filled";
-      std::string s = "not given on this side; filled from " + other;
-      const Index e = elementOf(a, d_, at);
-      if (a.rule == Rule::Symmetric && givenInFile(a, e) && before(a, e) != 0) {
-        s = "given as " + formatReal(before(a, e)) + ", which counts as not given; filled from " +
-            other;
-      }
-      return s;
-    }
-    case Category::Kept:
-      return "conflict with " + other + "; this first side's value kept";
-    case Category::Overwritten:
-      return "conflict with " + other + "; the first side's value kept";
-    case Category::Default:
-      return a.rule == Rule::Fill ? "missing; completed by the routine" : "default applied";
-    case Category::Set:
-      return "set by the routine";
-    case Category::Equal:
-      return "given on both sides, equal";
-    case Category::Untouched:
-      return "left as it was";
-    case Category::Absent:
-      return "not given";
-    case Category::NotPart:
-      return "not part of the routine";
-  }
-  return "";
 }
 
 }  // namespace vorax::cli

@@ -65,8 +65,6 @@ class Classifier {
   // Gate calls about pairs whose pair neither a record nor the rule could name (0 unless the
   // library asks the gate otherwise than its rule says).
   std::size_t unplacedWarnings() const { return unplaced_; }
-  // Why, in a few words, for the changed-cell list: "filled from (WATER, ETHANOL)".
-  std::string why(const ArraySpec& a, const CellAddress& at, Category c) const;
 
   std::int64_t beforeBits(const ArraySpec& a, Index element) const;
   std::int64_t afterBits(const ArraySpec& a, Index element) const;
@@ -84,8 +82,6 @@ class Classifier {
   std::size_t indexOf(const ArraySpec& a) const;
   Category pair(const ArraySpec& a, const CellAddress& at) const;
   Category workingCopy(const ArraySpec& a, const CellAddress& at) const;
-  std::string id(Index i) const;
-  std::string pairName(Index i, Index j) const;
   // The array whose pairs the routine reconciles (in place or into a working copy), if any.
   const ArraySpec* reconciled() const;
   // The component a working copy leaves out in data set s (0: none).

@@ -127,7 +127,6 @@ std::vector<std::string> shownNotes(const Problem& p, const ReportOptions& optio
   }
   return notes;
 }
-std::size_t noteCount(const Problem& p) { return p.notes.size() + p.notesNotShown; }
 
 // ------------------------------------------------------------------------------------------
 
@@ -330,7 +329,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
   }
   d["categories"] = cats;
   d["notes"] = shownNotes(p, options);
-  d["notesCount"] = noteCount(p);
+  d["notesCount"] = p.noteCount();
   d["valueComponents"] = kHtmlValueComponents;
   Json lines = Json::array();
   for (const RoutineReport& r : reports) {

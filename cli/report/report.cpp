@@ -1074,7 +1074,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     out << "  " << closingLine(reports) << "\n";
   }
   // The notes counted, the first few shown (--full: every one the reader kept).
-  const std::size_t notes = p.notes.size() + p.notesNotShown;
+  const std::size_t notes = p.noteCount();
   if (notes > 0) {
     out << "\n" << plural(notes, "note") << " (where the library's rules may surprise):\n";
     const std::size_t kept = std::min(p.notes.size(), options.notes.size());
@@ -1438,7 +1438,7 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.close('}');
   j.close('}');
   j.key("notes").strings(options.notes);
-  j.key("notes_total").value(p.notes.size() + p.notesNotShown);
+  j.key("notes_total").value(p.noteCount());
   j.key("routines").open('[');
   std::size_t printed = 0;
   std::size_t unexpected = 0;
