@@ -36,7 +36,7 @@ RoutineSpec nrtl() {
                                .shownValues = {3, 4},
                                .diagonal = false,
                                // A non-randomness factor that was not given holds 0.3.
-                               .valueDefaults = {{3, 0.3}},
+                               .valueDefaults = {{3, kAlphaNotGiven}},
                                .rule = Rule::Symmetric}},
           .rules = &kRules};
 }

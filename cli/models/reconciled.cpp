@@ -35,8 +35,8 @@ const SideRule kZeroFilledFirst{.firstNotGiven = [](double x, double) { return x
                                 .fillsFirst = true};
 
 const SideRule kNearPoint3NotGiven{
-    .firstNotGiven = [](double x, double t) { return !(std::fabs(x - 0.3) > t); },
-    .secondNotGiven = [](double x, double t) { return std::fabs(x - 0.3) <= t; },
+    .firstNotGiven = [](double x, double t) { return !(std::fabs(x - kAlphaNotGiven) > t); },
+    .secondNotGiven = [](double x, double t) { return std::fabs(x - kAlphaNotGiven) <= t; },
     .what = "within the symmetry tolerance of 0.3"};
 
 Outcome reconcile(const SideRule& rule, double first, double second, double tolerance) {

@@ -25,6 +25,8 @@ struct SideRule {
 extern const SideRule kZeroNotGiven;
 // The same, filled before the sides are compared: a side filled with a NaN still differs.
 extern const SideRule kZeroFilledFirst;
+// The value an NRTL non-randomness factor holds when it was not given.
+inline constexpr double kAlphaNotGiven = 0.3;
 // NRTL's alpha: not given within the symmetry tolerance of 0.3. The first side counts as given
 // only when it lies farther than the tolerance from 0.3, so a NaN there is not given; the
 // second side is not given when it lies within it, so a NaN there is given.
