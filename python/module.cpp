@@ -654,8 +654,8 @@ void requireLayout(const RoutineSpec& r, std::int64_t nset) {
 
 void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
                  const std::string& libraryPath) {
-  const RoutineSpec* spec = findRoutine(name);
-  if (!spec) {
+  const RoutineSpec* routine = findRoutine(name);
+  if (!routine) {
     throw std::invalid_argument("vorax: " + name + ": no such routine; the routines are " +
                                 knownRoutines());
   }
@@ -666,10 +666,10 @@ void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
     if (!l->loaded()) throw std::runtime_error("vorax: " + l->error());
     hostLibrary = std::move(l);
   }
-  void* entry = hostLibrary->routine(spec->name);
+  void* entry = hostLibrary->routine(routine->name);
   if (!entry) throw std::runtime_error("vorax: " + hostLibrary->error());
-  requireLayout(*spec, spec->call == Call::Tau ? 1 : nset);
-  if (spec->call == Call::Tau) {
+  requireLayout(*routine, routine->call == Call::Tau ? 1 : nset);
+  if (routine->call == Call::Tau) {
     // The routine writes into the array itself: a float64 array in one piece, not a copy.
     const auto* t = tau.is_none() ? nullptr : py::isinstance<py::array>(tau) ? &tau : nullptr;
     py::array a = t ? tau.cast<py::array>() : py::array();

@@ -161,12 +161,12 @@ class Problem:
         arrays = []
         tables = {}
         for name, given in self._sections.items():
-            spec = _section(name)
+            layout = _section(name)
             section = doc.setdefault(name, {})
             if not isinstance(section, dict):
                 raise TypeError(f"{name}: the section is given in the problem and as arrays")
             if isinstance(given, _pd.DataFrame):
-                pairs = next((l for l in spec["lists"] if l["kind"] == "pairs"), None)
+                pairs = next((l for l in layout["lists"] if l["kind"] == "pairs"), None)
                 if pairs is None:
                     raise TypeError(f"{name}: the section has no pair list for a CSV table")
                 file = f"{name}_{pairs['name']}.csv"
@@ -178,7 +178,7 @@ class Problem:
                     f"{name}: expected a dict of arrays by value name, or a pandas DataFrame "
                     "in a CSV layout"
                 )
-            arrays += self._arrays(name, spec, given, ids, nset)
+            arrays += self._arrays(name, layout, given, ids, nset)
         text = _json.dumps(doc)
         if not tables:
             if not arrays:
@@ -201,9 +201,9 @@ class Problem:
         finally:
             _shutil.rmtree(folder, ignore_errors=True)
 
-    def _arrays(self, name, spec, given, ids, nset):
+    def _arrays(self, name, layout, given, ids, nset):
         by_name = {}
-        for l in spec["lists"]:
+        for l in layout["lists"]:
             if l["kind"] == "pairs":
                 for v in l["fields"]:
                     by_name.setdefault(v, []).append((l, v, True))
