@@ -63,6 +63,9 @@ struct State {
   std::function<void(const PrintCall&)> printSink;
   PrintLog printLog = PrintLog::Buffer;
   std::size_t printsSunk = 0;  // SinkOnly: the calls handed to the sink since the logs were cleared
+  std::function<void(const char*, std::size_t)> serviceSink;
+  std::function<void(const GateCall&)> gateSink;
+  std::size_t gatesSunk = 0;  // the gate calls handed to the gate sink since the logs were cleared
 
   std::vector<GateCall> gateCalls;
   std::vector<PrintCall> prints;
@@ -131,7 +134,14 @@ Index offsetFromWork(const void* p) {
   return static_cast<Index>(delta / static_cast<std::intptr_t>(sizeof(std::int64_t)));
 }
 
-void logService(const char* name, std::size_t index) { state().services.push_back({name, index}); }
+void logService(const char* name, std::size_t index) {
+  State& s = state();
+  if (s.serviceSink) {
+    s.serviceSink(name, index);
+  } else {
+    s.services.push_back({name, index});
+  }
+}
 
 }  // namespace
 
@@ -298,6 +308,12 @@ std::array<std::string, VORAX_MSGBUF_RECORDS> messageBuffer() {
 
 void setPrintLog(PrintLog what) { state().printLog = what; }
 
+void setServiceSink(std::function<void(const char* service, std::size_t index)> sink) {
+  state().serviceSink = std::move(sink);
+}
+
+void setGateSink(std::function<void(const GateCall&)> sink) { state().gateSink = std::move(sink); }
+
 Logs takeLogs() {
   State& s = state();
   Logs logs{std::move(s.services), std::move(s.gateCalls), std::move(s.prints),
@@ -318,6 +334,7 @@ void clearLogs() {
   s.unitLineCount = 0;
   s.unitLineChecksum = 0;
   s.printsSunk = 0;
+  s.gatesSunk = 0;
 }
 
 }  // namespace vorax::refhost
@@ -339,6 +356,11 @@ extern "C" int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class,
     s.gateAnswers.pop_front();
   } else {
     call.answer = s.gateThereafter;
+  }
+  if (s.gateSink) {
+    s.gateSink(call);
+    logService("HOST_MSGCHECK", s.gatesSunk++);
+    return call.answer;
   }
   s.gateCalls.push_back(call);
   logService("HOST_MSGCHECK", s.gateCalls.size() - 1);

@@ -17,6 +17,7 @@ packages=(
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "nlohmann-json3-dev:/usr/include/nlohmann/json.hpp"
   "libcli11-dev:/usr/include/CLI/CLI.hpp"
+  "libzstd-dev:/usr/include/zstd.h"
   "clang:/usr/bin/clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "locales:/usr/share/i18n/locales/de_DE"

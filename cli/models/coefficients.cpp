@@ -114,10 +114,9 @@ std::string allZeroText(const Problem& p, const RoutineSpec& r, Index s) {
          ": every coefficient order is 0 and every no-interaction flag 1";
 }
 
-std::vector<Explanation> explainAllZero(const RunFacts& run, const ArraySpec& order) {
-  std::vector<Explanation> out;
+bool explainAllZero(const RunFacts& run, const ArraySpec& order, const ExplanationSink& put) {
   const Dims d = run.dims();
-  if (run.problem().host.suppressionSwitch == 100) return out;
+  if (run.problem().host.suppressionSwitch == 100) return true;
   for (Index s = 1; s <= d.nset; ++s) {
     bool allZero = true;
     for (Index i = 1; i <= d.n && allZero; ++i) {
@@ -126,10 +125,10 @@ std::vector<Explanation> explainAllZero(const RunFacts& run, const ArraySpec& or
       }
     }
     if (allZero) {
-      out.push_back({allZeroText(run.problem(), run.routine(), s), run.table(order, s, 1), -1, -1});
+      put({allZeroText(run.problem(), run.routine(), s), run.table(order, s, 1), -1, -1});
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace vorax::cli::models

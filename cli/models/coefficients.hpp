@@ -40,6 +40,6 @@ void noteFlags(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a, FlagSide
 std::string allZeroText(const Problem& p, const RoutineSpec& r, Index s);
 
 // The all-zero warnings, one per data set whose coefficient orders all ended 0.
-std::vector<Explanation> explainAllZero(const RunFacts& run, const ArraySpec& order);
+bool explainAllZero(const RunFacts& run, const ArraySpec& order, const ExplanationSink& put);
 
 }  // namespace vorax::cli::models

@@ -84,6 +84,9 @@ struct Explanation {
   Index column = 0;
 };
 
+// Where a model's explanations go, one by one.
+using ExplanationSink = std::function<void(Explanation&&)>;
+
 namespace models {
 struct Reconciled;  // models/reconciled.hpp
 }
@@ -94,9 +97,10 @@ struct ModelRules {
   void (*notes)(ModelNotes& m, const RoutineSpec& r) = nullptr;
   // Notes on one pair entry of the routine's section, as it is read.
   void (*entryNotes)(const EntryValues& given, const EntryNote& note) = nullptr;
-  // One explanation per gate call, in call order; fewer or more when the run is not what the
-  // model expects, in which case none is shown.
-  std::vector<Explanation> (*explain)(const RunFacts& run) = nullptr;
+  // One explanation per gate call, in call order, each handed to `put` as soon as it is made (a
+  // run may warn a million times); false, or fewer or more than the gate calls, when the run is
+  // not what the model expects, in which case none is shown.
+  bool (*explain)(const RunFacts& run, const ExplanationSink& put) = nullptr;
   // Routines that make a pair's two sides equal (in place, or in a working copy of their first
   // array): the values of their first array they reconcile, and how they tell a side that was
   // not given.

@@ -20,32 +20,33 @@ const ArraySpec* arrayAt(const RoutineSpec& r, Index slot) {
 // the array itself is left as it was, and the first side's k is used for both matrix cells.
 // Which pair and data set a warning is for comes from its records (record 1 names the pair,
 // record 2 the data set); a warning the gate declined has no records and gets no explanation.
-std::vector<Explanation> explain(const RunFacts& run) {
+bool explain(const RunFacts& run, const ExplanationSink& put) {
   const Problem& p = run.problem();
   const Dims d = run.dims();
-  std::vector<Explanation> out(run.gateCalls());
   const ArraySpec* k = arrayAt(run.routine(), VORAX_GM02_GMSHXL_SLOT);
   const ArraySpec* m = arrayAt(run.routine(), VORAX_GM02_MATRIX_SLOT);
-  if (k == nullptr || m == nullptr) return out;
+  if (k == nullptr || m == nullptr) return false;
   const NamedComponents names(p);
-  for (std::size_t c = 0; c < out.size(); ++c) {
+  for (std::size_t c = 0; c < run.gateCalls(); ++c) {
     const std::vector<std::string>* records = run.printed(c);
-    if (records == nullptr) continue;
-    const auto w = readPairWarning(names, *records);
-    if (!w || w->s < 1 || w->s > d.nset) continue;
+    const auto w = records == nullptr ? std::nullopt : readPairWarning(names, *records);
+    if (!w || w->s < 1 || w->s > d.nset) {
+      put({});
+      continue;
+    }
     const Index s = w->s;
     const Index i = w->i;
     const Index j = w->j;
     const double a = run.before(*k, {.s = s, .i = i, .j = j});
     const double b = run.before(*k, {.s = s, .i = j, .j = i});
     const auto [as, bs] = distinct(run, a, b);
-    out[c] = {"vorax: GMSHXL of the pair " + id(p, i) + "-" + id(p, j) + ", data set " +
-                  std::to_string(s) + ": k(" + id(p, i) + ", " + id(p, j) + ") = " + as + ", k(" +
-                  id(p, j) + ", " + id(p, i) + ") = " + bs + "; the pair product matrix uses " +
-                  as + ", the first side's, for both cells; GMSHXL itself is unchanged",
-              run.table(*m, s, 1), i - 1, j - 1};
+    put({"vorax: GMSHXL of the pair " + id(p, i) + "-" + id(p, j) + ", data set " +
+             std::to_string(s) + ": k(" + id(p, i) + ", " + id(p, j) + ") = " + as + ", k(" +
+             id(p, j) + ", " + id(p, i) + ") = " + bs + "; the pair product matrix uses " + as +
+             ", the first side's, for both cells; GMSHXL itself is unchanged",
+         run.table(*m, s, 1), i - 1, j - 1});
   }
-  return out;
+  return true;
 }
 
 const ModelRules kRules{.explain = explain};

@@ -170,7 +170,15 @@ std::string conflictText(const RunFacts& run, const std::string& value, Index s,
 std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
                                           const CellBefore& before, const LeftOut& leftOut) {
   std::vector<RuleConflict> out;
-  if (r.rules == nullptr || r.rules->sides == nullptr) return out;
+  forEachConflictByRule(r, p, d, before, leftOut,
+                        [&out](const RuleConflict& c) { out.push_back(c); });
+  return out;
+}
+
+void forEachConflictByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
+                           const CellBefore& before, const LeftOut& leftOut,
+                           const std::function<void(const RuleConflict&)>& f) {
+  if (r.rules == nullptr || r.rules->sides == nullptr) return;
   const ArraySpec& a = r.arrays.front();
   Index excluded = 0;  // the component left out of the data set at hand
   auto check = [&](Index s, Index i, Index j, const Reconciled& rv) {
@@ -179,7 +187,7 @@ std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p
     const double y = before(a, {.s = s, .i = j, .j = i, .v = rv.value});
     const Outcome o = reconcile(*rv.rule, x, y, p.host.tolerance);
     if (o == Outcome::Conflict || o == Outcome::FilledConflict) {
-      out.push_back({s, rv.value, i, j, x, y, o});
+      f({s, rv.value, i, j, x, y, o});
     }
   };
   // The routine's order: data set by data set; within one, value by value over all pairs, or
@@ -200,35 +208,37 @@ std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p
       }
     }
   }
-  return out;
 }
 
-std::vector<Explanation> explainSides(const RunFacts& run) {
+bool explainSides(const RunFacts& run, const ExplanationSink& put) {
   const RoutineSpec& r = run.routine();
   const Problem& p = run.problem();
   const ArraySpec& a = r.arrays.front();
-  std::vector<Explanation> out;
-  if (p.host.suppressionSwitch == 100) return out;  // no conflict reaches the gate
+  if (p.host.suppressionSwitch == 100) return true;  // no conflict reaches the gate
   const auto before = [&run](const ArraySpec& b, const CellAddress& at) {
     return run.before(b, at);
   };
-  for (const RuleConflict& c : conflictsByRule(r, p, run.dims(), before)) {
-    out.push_back(
-        {conflictText(run, run.shownValue(a, c.v), c.s, c.i, c.j, c.first, c.second, c.outcome),
-         run.table(a, c.s, c.v), c.i - 1, c.j - 1});
-  }
   // Where a printed warning names another pair, the rule is not the library's: say nothing.
   const NamedComponents names(p);
-  for (std::size_t k = 0; k < out.size() && k < run.gateCalls(); ++k) {
-    const std::vector<std::string>* records = run.printed(k);
-    if (records == nullptr) continue;
-    const auto pair = names.pair(*records);
-    if (!pair || pair->first - 1 != out[k].row || pair->second - 1 != out[k].column) return {};
-  }
-  return out;
+  std::size_t k = 0;
+  bool agrees = true;
+  forEachConflictByRule(r, p, run.dims(), before, {}, [&](const RuleConflict& c) {
+    if (!agrees) return;
+    if (k < run.gateCalls()) {
+      if (const std::vector<std::string>* records = run.printed(k)) {
+        const auto pair = names.pair(*records);
+        agrees = pair && pair->first == c.i && pair->second == c.j;
+        if (!agrees) return;
+      }
+    }
+    ++k;
+    put({conflictText(run, run.shownValue(a, c.v), c.s, c.i, c.j, c.first, c.second, c.outcome),
+         run.table(a, c.s, c.v), c.i - 1, c.j - 1});
+  });
+  return agrees;
 }
 
-std::vector<Explanation> explainWorkingCopy(const RunFacts& run) {
+bool explainWorkingCopy(const RunFacts& run, const ExplanationSink& put) {
   const RoutineSpec& r = run.routine();
   const Problem& p = run.problem();
   const Dims d = run.dims();
@@ -237,27 +247,28 @@ std::vector<Explanation> explainWorkingCopy(const RunFacts& run) {
   for (const ArraySpec& a : r.arrays) {
     if (a.rule == Rule::WorkingCopy) working = &a;
   }
-  if (working == nullptr) return {};
+  if (working == nullptr) return false;
   for (const ArraySpec& a : r.arrays) {
     if (a.slot == working->sourceSlot) source = &a;
   }
-  if (source == nullptr) return {};
+  if (source == nullptr) return false;
   const NamedComponents names(p);
-  std::vector<Explanation> out(run.gateCalls());
-  for (std::size_t k = 0; k < out.size(); ++k) {
+  for (std::size_t k = 0; k < run.gateCalls(); ++k) {
     const std::vector<std::string>* records = run.printed(k);
-    if (records == nullptr) continue;
-    const auto w = readPairWarning(names, *records);
-    if (!w || w->v < 1 || w->v > working->width || w->s < 1 || w->s > d.nset) continue;
+    const auto w = records == nullptr ? std::nullopt : readPairWarning(names, *records);
+    if (!w || w->v < 1 || w->v > working->width || w->s < 1 || w->s > d.nset) {
+      put({});
+      continue;
+    }
     const auto [s, v, i, j] = *w;
     const int value = static_cast<int>(v);
     const double x = run.before(*source, {.s = s, .i = i, .j = j, .v = value});
     const double y = run.before(*source, {.s = s, .i = j, .j = i, .v = value});
-    out[k] = {conflictText(run, run.shownValue(*working, value), s, i, j, x, y, Outcome::Conflict) +
-                  " of the working array (the source is unchanged)",
-              run.table(*working, s, value), i - 1, j - 1};
+    put({conflictText(run, run.shownValue(*working, value), s, i, j, x, y, Outcome::Conflict) +
+             " of the working array (the source is unchanged)",
+         run.table(*working, s, value), i - 1, j - 1});
   }
-  return out;
+  return true;
 }
 
 }  // namespace vorax::cli::models

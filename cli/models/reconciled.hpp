@@ -68,6 +68,10 @@ using LeftOut = std::function<Index(Index s)>;
 // in the order the routine comes to them and would warn (whether the gate is asked or not).
 std::vector<RuleConflict> conflictsByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
                                           const CellBefore& before, const LeftOut& leftOut = {});
+// The same conflicts, each handed to `f` as it is found.
+void forEachConflictByRule(const RoutineSpec& r, const Problem& p, const Dims& d,
+                           const CellBefore& before, const LeftOut& leftOut,
+                           const std::function<void(const RuleConflict&)>& f);
 
 // Notes where a side the file gives counts as not given, and where both sides are given and
 // differ, for the values the routine reconciles in its first array (its rules' `sides`).
@@ -75,11 +79,11 @@ void noteSides(ModelNotes& m, const RoutineSpec& r);
 
 // One explanation per conflict of the values the routine reconciles (its rules' `sides`), from
 // the cells before it ran, in the order it warns.
-std::vector<Explanation> explainSides(const RunFacts& run);
+bool explainSides(const RunFacts& run, const ExplanationSink& put);
 
 // A working copy's conflicts (GMWIPB): from the pair, value and data set each printed warning's
 // records name; a warning the gate declined has none and gets no explanation.
-std::vector<Explanation> explainWorkingCopy(const RunFacts& run);
+bool explainWorkingCopy(const RunFacts& run, const ExplanationSink& put);
 
 // Two values that must read differently: more digits when the report rounds them alike.
 std::pair<std::string, std::string> distinct(const RunFacts& run, double x, double y);

@@ -22,8 +22,8 @@ void notes(ModelNotes& m, const RoutineSpec& r) {
   noteFlags(m, r, parameters(r), FlagSide::Second);
 }
 
-std::vector<Explanation> explain(const RunFacts& run) {
-  return explainAllZero(run, orders(run.routine()));
+bool explain(const RunFacts& run, const ExplanationSink& put) {
+  return explainAllZero(run, orders(run.routine()), put);
 }
 
 const ModelRules kRules{.notes = notes, .explain = explain};

@@ -96,39 +96,46 @@ std::string checkText(const RunFacts& run, bool lower, double bound) {
 // Each warning is explained from what the library printed: the records name the pair and the
 // data set, the gate call's number tells the check (1 lower, 2 upper); a warning the gate
 // declined has no records and gets no explanation. The pair's bounds come from its cells.
-std::vector<Explanation> explain(const RunFacts& run) {
+bool explain(const RunFacts& run, const ExplanationSink& put) {
   const RoutineSpec& r = run.routine();
   const Problem& p = run.problem();
   const Dims d = run.dims();
   const ArraySpec& w = r.arrays[0];
   const ArraySpec& order = r.arrays[1];
   const NamedComponents names(p);
-  std::vector<Explanation> out(run.gateCalls());
-  for (std::size_t k = 0; k < out.size(); ++k) {
+  for (std::size_t k = 0; k < run.gateCalls(); ++k) {
     const std::vector<std::string>* records = run.printed(k);
-    if (records == nullptr || records->empty()) continue;
+    if (records == nullptr || records->empty()) {
+      put({});
+      continue;
+    }
     Index s = wholeNumber(records->front());
     const auto pair = names.pair(*records);
     if (!pair) {
       // The all-zero warning: a data-set number only when there are several.
       if (s == 0 && d.nset <= 1) s = 1;
-      if (s < 1 || s > d.nset) continue;
-      out[k] = {allZeroText(p, r, s), run.table(order, s, 1), -1, -1};
+      if (s < 1 || s > d.nset) {
+        put({});
+      } else {
+        put({allZeroText(p, r, s), run.table(order, s, 1), -1, -1});
+      }
       continue;
     }
-    if (s < 1 || s > d.nset) continue;
+    if (s < 1 || s > d.nset) {
+      put({});
+      continue;
+    }
     const auto [i, j] = *pair;
     const bool lower = run.gateCall(k).messageNumber == 1;
     const double tl = run.before(w, {.s = s, .i = i, .j = j, .v = kLower});
     const double tu = run.before(w, {.s = s, .i = i, .j = j, .v = kUpper});
-    out[k] = {"vorax: |ln A| of (" + id(p, i) + ", " + id(p, j) + "), data set " +
-                  std::to_string(s) + ", exceeds 10 at the " + (lower ? "lower" : "upper") +
-                  " check, " + checkText(run, lower, lower ? tl : tu) + "; the " +
-                  (lower ? "upper" : "lower") + " check is at " +
-                  checkText(run, !lower, lower ? tu : tl),
-              run.table(order, s, 1), i - 1, j - 1};
+    put({"vorax: |ln A| of (" + id(p, i) + ", " + id(p, j) + "), data set " + std::to_string(s) +
+             ", exceeds 10 at the " + (lower ? "lower" : "upper") + " check, " +
+             checkText(run, lower, lower ? tl : tu) + "; the " + (lower ? "upper" : "lower") +
+             " check is at " + checkText(run, !lower, lower ? tu : tl),
+         run.table(order, s, 1), i - 1, j - 1});
   }
-  return out;
+  return true;
 }
 
 const ModelRules kRules{.notes = notes, .entryNotes = entryNotes, .explain = explain};

@@ -353,17 +353,18 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
       }
     }
     Json services = Json::array();
-    for (const refhost::ServiceCall& call : run.services) {
+    for (const ServiceLog::Entry call : run.services) {
       if (call.service == "HOST_MSGCHECK" || call.service == "HOST_MSGPRINT") continue;
-      if (!services.empty() && services.back()["service"] == call.service) {
+      const std::string service(call.service);
+      if (!services.empty() && services.back()["service"] == service) {
         services.back()["calls"] = services.back()["calls"].get<int>() + 1;
       } else {
-        services.push_back({{"service", call.service}, {"calls", 1}});
+        services.push_back({{"service", service}, {"calls", 1}});
       }
     }
     Json warnings = Json::array();
     for (std::size_t k = 0; k < run.services.size() && warnings.size() < kHtmlWarnings; ++k) {
-      const refhost::ServiceCall& call = run.services[k];
+      const ServiceLog::Entry call = run.services[k];
       if (call.service != "HOST_MSGCHECK") continue;
       const refhost::GateCall& g = run.gateCalls[call.index];
       Json w = {{"gate", "\"" + g.name + "\" class " + std::to_string(g.messageClass) + " number " +

@@ -517,16 +517,21 @@ class Builder {
   };
 
   void notes(RoutineReport& report) const {
-    report.notes.assign(run_.gateCalls.size(), WarningNote{});
+    const std::size_t calls = run_.gateCalls.size();
     const ModelRules* rules = run_.routine->rules;
-    if (rules == nullptr || rules->explain == nullptr) return;
-    const std::vector<Explanation> found = rules->explain(Facts(*this, report));
+    if (rules == nullptr || rules->explain == nullptr) {
+      report.notes.blank(calls);
+      return;
+    }
+    // Each explanation is packed as it is made; one per gate call past the last is not kept.
+    const bool agrees = rules->explain(Facts(*this, report), [&report, calls](Explanation&& e) {
+      if (report.notes.size() <= calls) {
+        report.notes.push_back({std::move(e.text), e.table, e.row, e.column});
+      }
+    });
     // The routine asks the gate once per occurrence, in loop order; where the two lists do not
     // match (a library that behaves otherwise) nothing is explained rather than something wrong.
-    if (found.size() != run_.gateCalls.size()) return;
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      report.notes[k] = {found[k].text, found[k].table, found[k].row, found[k].column};
-    }
+    if (!agrees || report.notes.size() != calls) report.notes.blank(calls);
   }
 
   const Problem& p_;
@@ -670,7 +675,7 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
     traceHidden = 0;
   };
   for (std::size_t k = 0; k < run.services.size(); ++k) {
-    const refhost::ServiceCall& call = run.services[k];
+    const ServiceLog::Entry call = run.services[k];
     if (call.service != "HOST_UNITWRITE") endTrace();
     if (call.service == "HOST_MSGCHECK") {
       const refhost::GateCall& g = run.gateCalls[call.index];
@@ -1252,7 +1257,7 @@ class JsonOut {
 bool listed(const Cell& c) { return c.changed || c.category != Category::Absent; }
 
 void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k) {
-  const refhost::ServiceCall& call = run.services[k];
+  const ServiceLog::Entry call = run.services[k];
   const refhost::GateCall& g = run.gateCalls[call.index];
   j.open('{');
   j.key("name").value(g.name);
@@ -1342,7 +1347,7 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
   j.close('}');
   j.key("services").open('[');
   std::size_t parFetch = 0;
-  for (const refhost::ServiceCall& call : run.services) {
+  for (const ServiceLog::Entry call : run.services) {
     j.open('{');
     j.key("service").value(call.service);
     if (call.service == "HOST_MSGPRINT") {

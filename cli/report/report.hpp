@@ -144,14 +144,6 @@ struct Change {
   bool unknown = false;   // cells of an array not copied: which ones and their values unknown
 };
 
-// vorax's own words on one gate call, and the table cell it concerns.
-struct WarningNote {
-  std::string explanation;  // empty: nothing to add
-  int table = -1;           // index into the routine's tables; -1: none
-  Index row = 0;            // 0-based row and column of that table; -1: the table as a whole
-  Index column = 0;
-};
-
 // How numbers are written in text: `digits` significant digits, 0 for the shortest form that
 // reads back to the same 64-bit value.
 struct Display {
@@ -162,11 +154,11 @@ struct Display {
 struct RoutineReport {
   const RoutineRun* run;
   std::vector<Table> tables;
-  std::vector<Change> changes;     // the changed cells no table of the routine shows
-  std::vector<WarningNote> notes;  // one per gate call
-  std::size_t printed = 0;         // HOST_MSGPRINT calls
-  std::size_t unexpected = 0;      // changes outside what the routine writes
-  std::size_t changed = 0;         // cells changed, in the tables or not
+  std::vector<Change> changes;  // the changed cells no table of the routine shows
+  WarningNotes notes;           // one per gate call (see WarningNote)
+  std::size_t printed = 0;      // HOST_MSGPRINT calls
+  std::size_t unexpected = 0;   // changes outside what the routine writes
+  std::size_t changed = 0;      // cells changed, in the tables or not
 };
 
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,

@@ -127,12 +127,14 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   if (r.parFetch) refhost::setParFetchSwitches(problem.alternativeFactorSwitch, 0);
   RoutineRun run;
   run.routine = &r;
-  // Of each print m and the records issued, kept here as they come; the host's log keeps
-  // nothing of them (a million warnings would be kept twice, each with the whole buffer).
+  // Every service call, gate call and print kept here, compactly, as it comes; the host's logs
+  // keep nothing of them (a million warnings would be kept twice, each with the whole buffer).
   refhost::setPrintLog(refhost::PrintLog::SinkOnly);
-  refhost::setPrintSink([&run](const refhost::PrintCall& p) {
-    run.prints.push_back({p.records, p.issued});
-  });
+  refhost::setPrintSink(
+      [&run](const refhost::PrintCall& p) { run.prints.push_back(p.records, p.issued); });
+  refhost::setGateSink([&run](const refhost::GateCall& g) { run.gateCalls.push_back(g); });
+  refhost::setServiceSink(
+      [&run](const char* service, std::size_t index) { run.services.push_back(service, index); });
 
   run.before = host.snapshot(false);
   const auto& arrays = host.arrays();
@@ -195,15 +197,12 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   }
   // The host's logs of this routine, taken over (a million warnings are not copied).
   refhost::Logs logs = refhost::takeLogs();
-  run.services = std::move(logs.services);
-  run.gateCalls = std::move(logs.gateCalls);
   refhost::setPrintSink(nullptr);
   refhost::setPrintLog(refhost::PrintLog::Buffer);
+  refhost::setGateSink(nullptr);
+  refhost::setServiceSink(nullptr);
   run.parFetchCalls = std::move(logs.parFetchCalls);
   run.unitLines = std::move(logs.unitLines);
-  // Logs grown call by call hold up to twice what they need.
-  run.services.shrink_to_fit();
-  run.gateCalls.shrink_to_fit();
   return run;
 }
 

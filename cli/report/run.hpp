@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reading/host.hpp"
+#include "report/calls.hpp"
 #include "report/loader.hpp"
 
 namespace vorax::cli {
@@ -15,14 +16,10 @@ namespace vorax::cli {
 // The host services one routine called, in call order, with what each received.
 struct RoutineRun {
   const RoutineSpec* routine = nullptr;
-  std::vector<refhost::ServiceCall> services;
-  std::vector<refhost::GateCall> gateCalls;
+  ServiceLog services;
+  GateLog gateCalls;
   // Of each HOST_MSGPRINT call: m and the records issued (not the rest of the buffer).
-  struct Print {
-    std::int64_t records = 0;
-    std::vector<std::string> issued;
-  };
-  std::vector<Print> prints;
+  PrintLog prints;
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
   // Before the routine: the fixed areas, and of the arrays (in host.arrays() order) only the

@@ -42,7 +42,8 @@ inline std::set<Key> printedPairs(const Problem& p, const RoutineRun& run, std::
     return 0;
   };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (const auto& print : run.prints) {
+  for (std::size_t k = 0; k < run.prints.size(); ++k) {
+    const auto& print = run.prints[k];
     if (print.issued.size() < 2) {
       ++unread;
       continue;

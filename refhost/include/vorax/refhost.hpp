@@ -203,6 +203,14 @@ void setPrintSink(std::function<void(const PrintCall&)> sink);
 enum class PrintLog { Buffer, Issued, SinkOnly };
 void setPrintLog(PrintLog what);
 
+// For a caller that keeps the logs in a form of its own: with a service sink, each service call
+// goes to it (the service's name, and the call's number in that service's own log) and the
+// service log keeps nothing; with a gate sink, each gate call goes to it and the gate log keeps
+// nothing (the calls are still numbered in order). An empty function brings back the log;
+// reset() does too.
+void setServiceSink(std::function<void(const char* service, std::size_t index)> sink);
+void setGateSink(std::function<void(const GateCall&)> sink);
+
 // The logs, handed over to the caller without a copy; the host's logs are cleared as by
 // clearLogs().
 struct Logs {

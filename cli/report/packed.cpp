@@ -1,0 +1,108 @@
+#include "report/packed.hpp"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <new>
+
+namespace vorax::cli {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The fastest of the standard levels: warnings' texts repeat so much that it packs them about
+// twenty to one.
+constexpr int kLevel = 1;
+
+void putLength(std::string& out, std::size_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+}  // namespace
+
+void PackedTexts::push_back(std::string_view text) {
+  if (!open_.empty() && open_.size() + text.size() > kBlockBytes) seal();
+  openAt_.push_back(static_cast<std::uint32_t>(open_.size()));
+  putLength(open_, text.size());
+  open_.append(text);
+  ++count_;
+}
+
+void PackedTexts::seal() {
+  Block b;
+  b.first = count_ - openAt_.size();
+  b.count = openAt_.size();
+  b.plain = open_.size();
+  b.packed.resize(ZSTD_compressBound(open_.size()));
+  const std::size_t n =
+      ZSTD_compress(b.packed.data(), b.packed.size(), open_.data(), open_.size(), kLevel);
+  if (ZSTD_isError(n)) throw std::bad_alloc();  // only for want of memory
+  b.packed.resize(n);
+  b.packed.shrink_to_fit();
+  blocks_.push_back(std::move(b));
+  open_.clear();
+  openAt_.clear();
+}
+
+void PackedTexts::index(std::string_view plain, std::size_t count, std::vector<std::uint32_t>& at) {
+  at.clear();
+  at.reserve(count);
+  std::size_t p = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    at.push_back(static_cast<std::uint32_t>(p));
+    std::size_t n = 0;
+    int shift = 0;
+    while (static_cast<unsigned char>(plain[p]) & 0x80) {
+      n |= std::size_t{static_cast<unsigned char>(plain[p]) & 0x7fu} << shift;
+      shift += 7;
+      ++p;
+    }
+    n |= std::size_t{static_cast<unsigned char>(plain[p])} << shift;
+    p += 1 + n;
+  }
+}
+
+std::string_view PackedTexts::operator[](std::size_t k) const {
+  const std::string* plain = &open_;
+  const std::vector<std::uint32_t>* at = &openAt_;
+  std::size_t first = count_ - openAt_.size();
+  if (k < first) {
+    const auto b = std::upper_bound(blocks_.begin(), blocks_.end(), k,
+                                    [](std::size_t x, const Block& y) { return x < y.first; }) -
+                   1;
+    const auto which = static_cast<std::size_t>(b - blocks_.begin());
+    if (which != readBlock_) {
+      read_.resize(b->plain);
+      const std::size_t n =
+          ZSTD_decompress(read_.data(), read_.size(), b->packed.data(), b->packed.size());
+      if (ZSTD_isError(n)) throw std::bad_alloc();
+      index(read_, b->count, readAt_);
+      readBlock_ = which;
+    }
+    plain = &read_;
+    at = &readAt_;
+    first = b->first;
+  }
+  std::size_t p = (*at)[k - first];
+  std::size_t n = 0;
+  int shift = 0;
+  while (static_cast<unsigned char>((*plain)[p]) & 0x80) {
+    n |= std::size_t{static_cast<unsigned char>((*plain)[p]) & 0x7fu} << shift;
+    shift += 7;
+    ++p;
+  }
+  n |= std::size_t{static_cast<unsigned char>((*plain)[p])} << shift;
+  return std::string_view(*plain).substr(p + 1, n);
+}
+
+std::size_t PackedTexts::bytes() const {
+  std::size_t n = open_.capacity() + openAt_.capacity() * sizeof(std::uint32_t);
+  for (const Block& b : blocks_) n += b.packed.capacity();
+  return n;
+}
+
+}  // namespace vorax::cli

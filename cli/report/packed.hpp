@@ -1,0 +1,45 @@
+// Long lists of short texts kept compressed in memory: a routine that warns a million times
+// leaves a million print records and as many explanations, which as strings would outweigh the
+// host's own arrays. The texts are gathered into blocks of about a megabyte, each compressed on
+// its own once full, and read back a block at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorax::cli {
+
+class PackedTexts {
+ public:
+  void push_back(std::string_view text);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Text k. Reading in increasing order costs one decompression per block; the view holds
+  // until the next call.
+  std::string_view operator[](std::size_t k) const;
+  // The bytes held, compressed and open.
+  std::size_t bytes() const;
+
+ private:
+  struct Block {
+    std::string packed;
+    std::size_t first = 0;  // index of its first text
+    std::size_t count = 0;
+    std::size_t plain = 0;  // bytes before compression
+  };
+  void seal();  // compresses the open block
+  static void index(std::string_view plain, std::size_t count, std::vector<std::uint32_t>& at);
+
+  std::vector<Block> blocks_;
+  std::string open_;                   // texts not yet compressed, each after its length
+  std::vector<std::uint32_t> openAt_;  // where each of them starts in open_
+  std::size_t count_ = 0;
+  mutable std::size_t readBlock_ = static_cast<std::size_t>(-1);  // the block in read_
+  mutable std::string read_;
+  mutable std::vector<std::uint32_t> readAt_;
+};
+
+}  // namespace vorax::cli
