@@ -4,31 +4,6 @@
 
 namespace vorax::cli {
 
-namespace {
-
-void putNumber(std::string& out, std::uint64_t n) {
-  while (n >= 0x80) {
-    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
-    n >>= 7;
-  }
-  out.push_back(static_cast<char>(n));
-}
-
-std::uint64_t takeNumber(std::string_view& in) {
-  std::uint64_t n = 0;
-  int shift = 0;
-  while (!in.empty()) {
-    const auto c = static_cast<unsigned char>(in.front());
-    in.remove_prefix(1);
-    n |= std::uint64_t{c & 0x7fu} << shift;
-    if ((c & 0x80) == 0) break;
-    shift += 7;
-  }
-  return n;
-}
-
-}  // namespace
-
 void ServiceLog::push_back(std::string_view service, std::size_t index) {
   auto at = std::find(names_.begin(), names_.end(), service);
   if (at == names_.end()) at = names_.insert(names_.end(), std::string(service));

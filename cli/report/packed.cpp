@@ -14,7 +14,9 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 // twenty to one.
 constexpr int kLevel = 1;
 
-void putLength(std::string& out, std::size_t n) {
+}  // namespace
+
+void putNumber(std::string& out, std::uint64_t n) {
   while (n >= 0x80) {
     out.push_back(static_cast<char>((n & 0x7f) | 0x80));
     n >>= 7;
@@ -22,12 +24,23 @@ void putLength(std::string& out, std::size_t n) {
   out.push_back(static_cast<char>(n));
 }
 
-}  // namespace
+std::uint64_t takeNumber(std::string_view& in) {
+  std::uint64_t n = 0;
+  int shift = 0;
+  while (!in.empty()) {
+    const auto c = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    n |= std::uint64_t{c & 0x7fu} << shift;
+    if ((c & 0x80) == 0) break;
+    shift += 7;
+  }
+  return n;
+}
 
 void PackedTexts::push_back(std::string_view text) {
   if (!open_.empty() && open_.size() + text.size() > kBlockBytes) seal();
   openAt_.push_back(static_cast<std::uint32_t>(open_.size()));
-  putLength(open_, text.size());
+  putNumber(open_, text.size());
   open_.append(text);
   ++count_;
 }
@@ -51,18 +64,10 @@ void PackedTexts::seal() {
 void PackedTexts::index(std::string_view plain, std::size_t count, std::vector<std::uint32_t>& at) {
   at.clear();
   at.reserve(count);
-  std::size_t p = 0;
+  const std::size_t size = plain.size();
   for (std::size_t k = 0; k < count; ++k) {
-    at.push_back(static_cast<std::uint32_t>(p));
-    std::size_t n = 0;
-    int shift = 0;
-    while (static_cast<unsigned char>(plain[p]) & 0x80) {
-      n |= std::size_t{static_cast<unsigned char>(plain[p]) & 0x7fu} << shift;
-      shift += 7;
-      ++p;
-    }
-    n |= std::size_t{static_cast<unsigned char>(plain[p])} << shift;
-    p += 1 + n;
+    at.push_back(static_cast<std::uint32_t>(size - plain.size()));
+    plain.remove_prefix(static_cast<std::size_t>(takeNumber(plain)));
   }
 }
 
@@ -87,16 +92,9 @@ std::string_view PackedTexts::operator[](std::size_t k) const {
     at = &readAt_;
     first = b->first;
   }
-  std::size_t p = (*at)[k - first];
-  std::size_t n = 0;
-  int shift = 0;
-  while (static_cast<unsigned char>((*plain)[p]) & 0x80) {
-    n |= std::size_t{static_cast<unsigned char>((*plain)[p]) & 0x7fu} << shift;
-    shift += 7;
-    ++p;
-  }
-  n |= std::size_t{static_cast<unsigned char>((*plain)[p])} << shift;
-  return std::string_view(*plain).substr(p + 1, n);
+  std::string_view text = std::string_view(*plain).substr((*at)[k - first]);
+  const auto n = static_cast<std::size_t>(takeNumber(text));
+  return text.substr(0, n);
 }
 
 std::size_t PackedTexts::bytes() const {

@@ -12,6 +12,11 @@
 
 namespace vorax::cli {
 
+// A whole number in as few bytes as it needs (seven bits a byte, the high bit set on all but
+// the last), and read back from the front of `in`, which it leaves after the number.
+void putNumber(std::string& out, std::uint64_t n);
+std::uint64_t takeNumber(std::string_view& in);
+
 class PackedTexts {
  public:
   void push_back(std::string_view text);
