@@ -21,8 +21,8 @@ void GateLog::push_back(const refhost::GateCall& g) {
 
 void PrintLog::push_back(std::int64_t records, const std::vector<std::string>& issued) {
   records_.push_back(records);
-  issued_.push_back(static_cast<std::uint32_t>(issued.size()));
-  first_.push_back(texts_.size());
+  issued_.push_back(static_cast<std::uint8_t>(issued.size()));
+  first_.push_back(static_cast<std::uint32_t>(texts_.size()));
   for (const std::string& r : issued) texts_.push_back(r);
 }
 

@@ -84,8 +84,8 @@ class PrintLog {
 
  private:
   std::vector<std::int64_t> records_;
-  std::vector<std::uint32_t> issued_;  // per print: how many records it issued
-  std::vector<std::uint64_t> first_;   // per print: its first record in texts_
+  std::vector<std::uint8_t> issued_;  // per print: how many records it issued (the buffer has ten)
+  std::vector<std::uint32_t> first_;  // per print: its first record in texts_
   PackedTexts texts_;
   mutable Print read_;
 };

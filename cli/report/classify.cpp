@@ -169,10 +169,32 @@ void Classifier::placeWarnings() {
     for (Index s = 1; s <= d_.nset; ++s) x.push_back(excluded(s));
     excluded_ = std::move(x);
   }
+  conflicts_.assign(h_.find(*reconciled_)->block.size(), false);
+  for (const PairWarning& w : readWarnings(unplaced_)) {
+    if (w.s < 1 || w.s > d_.nset || w.i < 1 || w.j > d_.n || w.i >= w.j || w.v < 1 ||
+        w.v > reconciled_->width) {
+      continue;
+    }
+    conflicts_[markOf(*reconciled_, {.s = w.s, .i = w.i, .j = w.j, .v = w.v})] = true;
+  }
+}
+
+std::vector<PairWarning> Classifier::pairWarnings() const {
+  std::size_t unplaced = 0;
+  return reconciled_ == nullptr ? std::vector<PairWarning>{} : readWarnings(unplaced);
+}
+
+std::vector<PairWarning> Classifier::readWarnings(std::size_t& unplaced) const {
+  unplaced = 0;
   const models::NamedComponents names(p_);
   // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it,
   // with its value and data set.
-  std::vector<std::optional<PairWarning>> read;
+  // A million warnings are a million pairs: what was read is kept once, in `read`, with the
+  // calls whose record named none marked in `unread`.
+  std::vector<PairWarning> read;
+  std::vector<bool> unread;
+  read.reserve(run_.gateCalls.size());
+  unread.reserve(run_.gateCalls.size());
   const auto& services = run_.services;
   for (std::size_t k = 0; k < services.size(); ++k) {
     if (services[k].service != "HOST_MSGCHECK") continue;
@@ -181,9 +203,10 @@ void Classifier::placeWarnings() {
       w = models::readPairWarning(names, run_.prints[services[k + 1].index].issued);
       if (w && (w->v == 0 || w->s == 0)) w.reset();
     }
-    read.push_back(w);
+    read.push_back(w.value_or(PairWarning{}));
+    unread.push_back(!w);
   }
-  const bool allRead = std::all_of(read.begin(), read.end(), [](const auto& w) { return w; });
+  const bool allRead = std::none_of(unread.begin(), unread.end(), [](bool u) { return u; });
   // The rule stands in for what no record names: warnings the gate declined, and with the
   // suppression switch (the library then asks nothing) every conflict. It is taken only where
   // it agrees with every warning that was read.
@@ -192,27 +215,19 @@ void Classifier::placeWarnings() {
   if (needRule) rule = conflictsByRule();
   bool ruleFits = needRule && (read.empty() || rule.size() == read.size());
   for (std::size_t k = 0; ruleFits && k < read.size(); ++k) {
-    ruleFits = !read[k] || *read[k] == rule[k];
+    ruleFits = unread[k] || read[k] == rule[k];
   }
-  if (ruleFits) {
-    warnings_ = std::move(rule);
-  } else {
-    for (const auto& w : read) {
-      if (w) {
-        warnings_.push_back(*w);
-      } else {
-        ++unplaced_;
-      }
+  if (ruleFits) return rule;
+  if (allRead) return read;
+  std::vector<PairWarning> placed;
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    if (unread[k]) {
+      ++unplaced;
+    } else {
+      placed.push_back(read[k]);
     }
   }
-  conflicts_.assign(h_.find(*reconciled_)->block.size(), false);
-  for (const PairWarning& w : warnings_) {
-    if (w.s < 1 || w.s > d_.nset || w.i < 1 || w.j > d_.n || w.i >= w.j || w.v < 1 ||
-        w.v > reconciled_->width) {
-      continue;
-    }
-    conflicts_[markOf(*reconciled_, {.s = w.s, .i = w.i, .j = w.j, .v = w.v})] = true;
-  }
+  return placed;
 }
 
 bool Classifier::conflict(const ArraySpec& a, const CellAddress& at) const {

@@ -59,7 +59,8 @@ class Classifier {
   bool conflict(const ArraySpec& a, const CellAddress& at) const;
   // The pair warnings of the run, in the order the library asked the gate (or, with the
   // suppression switch, would have): from the records where printed, else from the rule.
-  const std::vector<PairWarning>& pairWarnings() const { return warnings_; }
+  // Read again on each call: a run's million warnings are marked once and not kept.
+  std::vector<PairWarning> pairWarnings() const;
   // The conflicts the routine's rule finds in the values before the run, in warning order.
   std::vector<PairWarning> conflictsByRule() const;
   // Gate calls about pairs whose pair neither a record nor the rule could name (0 unless the
@@ -87,6 +88,8 @@ class Classifier {
   // The component a working copy leaves out in data set s (0: none).
   Index excluded(Index s) const;
   void placeWarnings();
+  // The pair warnings, and how many gate calls about pairs none of them places.
+  std::vector<PairWarning> readWarnings(std::size_t& unplaced) const;
   // Index of the first side's cell of a pair into the conflict marks.
   std::size_t markOf(const ArraySpec& a, const CellAddress& at) const;
 
@@ -99,7 +102,6 @@ class Classifier {
   mutable const ArraySpec* lastArray_ = nullptr;  // the last one looked up
   mutable std::size_t lastIndex_ = 0;
   mutable std::map<const ArraySpec*, const GivenValues*> given_;
-  std::vector<PairWarning> warnings_;
   std::size_t unplaced_ = 0;
   const ArraySpec* reconciled_ = nullptr;
   std::vector<bool> conflicts_;  // per cell of the reconciled array, at the first side

@@ -475,7 +475,7 @@ class Builder {
       for (std::size_t c = 0; c + 1 < services.size(); ++c) {
         if (services[c].service == "HOST_MSGCHECK" && services[c + 1].service == "HOST_MSGPRINT" &&
             services[c].index < printOf_.size()) {
-          printOf_[services[c].index] = services[c + 1].index;
+          printOf_[services[c].index] = static_cast<std::uint32_t>(services[c + 1].index);
         }
       }
     }
@@ -510,10 +510,10 @@ class Builder {
     std::string number(double x) const override { return displayNumber(x, b_.display_); }
 
    private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
     const Builder& b_;
     const RoutineReport& report_;
-    std::vector<std::size_t> printOf_;  // by gate call: its print, or kNone
+    std::vector<std::uint32_t> printOf_;  // by gate call: its print, or kNone
   };
 
   void notes(RoutineReport& report) const {
