@@ -36,7 +36,8 @@ RoutineSpec gmwipb() {
                                .shownValues = upTo(3),
                                .rule = Rule::WorkingCopy,
                                .sourceSlot = VORAX_GM23I_SOURCE_SLOT}},
-          .rules = &kRules};
+          .rules = &kRules,
+          .warningsPerPair = 3};  // one per value
 }
 
 }  // namespace vorax::cli::models

@@ -38,7 +38,8 @@ RoutineSpec nrtl() {
                                // A non-randomness factor that was not given holds 0.3.
                                .valueDefaults = {{3, kAlphaNotGiven}},
                                .rule = Rule::Symmetric}},
-          .rules = &kRules};
+          .rules = &kRules,
+          .warningsPerPair = 2};  // NRTL/3 and NRTL/4
 }
 
 }  // namespace vorax::cli::models

@@ -97,7 +97,8 @@ RoutineSpec pairProduct() {
                                .role = Role::Result,
                                .show = Show::Always,
                                .shownValues = {1}}},
-          .rules = &kRules};
+          .rules = &kRules,
+          .warningsPerPair = 1};  // GMSHXL not symmetric
 }
 
 }  // namespace vorax::cli::models

@@ -60,7 +60,8 @@ RoutineSpec uniquac() {
                      pairInput(VORAX_GM07_PARAMETERS_SLOT, "UNIQUAC parameters", 7,
                                {std::begin(kValues), std::end(kValues)}),
                      coefficientOrder(VORAX_GM07_ORDERS_SLOT)},
-          .rules = &kRules};
+          .rules = &kRules,
+          .warningsPerDataSet = 1};  // all parameters zero
 }
 
 }  // namespace vorax::cli::models

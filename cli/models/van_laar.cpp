@@ -34,7 +34,8 @@ RoutineSpec vanLaar() {
                                .rule = Rule::Symmetric}},
           // Both values of a pair are reconciled before the next pair.
           .warnsPairByPair = true,
-          .rules = &kRules};
+          .rules = &kRules,
+          .warningsPerPair = 2};  // VANL/3 and VANL/4
 }
 
 }  // namespace vorax::cli::models

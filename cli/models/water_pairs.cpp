@@ -24,7 +24,8 @@ RoutineSpec waterPairs() {
                                .shownValues = upTo(8),
                                .rule = Rule::Defaults},
                      single(VORAX_AGTAUIJ_SELECTOR_SLOT, "selector value", Layout::ComponentOnce,
-                            Role::Read, Fill::Zero, {"selector", ""}, false, Show::Never)}};
+                            Role::Read, Fill::Zero, {"selector", ""}, false, Show::Never)},
+          .traceLinesPerPair = 2};  // (i, j) and (j, i)
 }
 
 }  // namespace vorax::cli::models

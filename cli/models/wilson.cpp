@@ -153,7 +153,10 @@ RoutineSpec wilson() {
                                {std::begin(kValues), std::end(kValues)}),
                      coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
                      componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")},
-          .rules = &kRules};
+          .rules = &kRules,
+          // The two large-value checks of (i, j) and of (j, i); all parameters zero.
+          .warningsPerPair = 4,
+          .warningsPerDataSet = 1};
 }
 
 }  // namespace vorax::cli::models

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -16,26 +17,102 @@ namespace vorax::cli {
 
 namespace {
 
-// What the report keeps of one shown cell, and what each output takes per shown cell while it
-// is made: figures of the report and its writers as they are (a cell of a table holds its
-// value after and a byte of category, 9 bytes, and a cell that changed its value before, 12
-// more: 21 at most, when every cell changed; the JSON document and the CSV tables are
-// written as they are produced; the page keeps a picture of every cell), measured on problems
-// of 300 to 2000 components and up to 100 data sets.
-constexpr double kReportBytesPerCell = 21;
-constexpr double kJsonBytesPerCell = 1;
-constexpr double kHtmlBytesPerCell = 36;
-constexpr double kCsvBytesPerCell = 1;
+// What the report keeps of a table cell: a byte of category and flags, and the value after, 8
+// bytes; a row in which most cells hold one value keeps that value once and 12 bytes (column
+// and value) of each other cell, only where that is smaller: 8 bytes a cell at most.
+constexpr double kCellBytes = 1 + 8;
+// And of a cell whose bits changed: its column and its value before.
+constexpr double kChangedCellBytes = 4 + 8;
+// A table row: its label and the six lists that hold its cells (about 190 bytes), with the
+// allocator's header and rounding on each list.
+constexpr double kRowBytes = 192 + 6 * 32;
+// A table column: its name.
+constexpr double kColumnBytes = 64;
+// A warning the run keeps: its gate call, its place among the host services, its records and
+// vorax's explanation. The first ones, which the text and the page show, whole; of the others
+// a few bytes each.
+constexpr double kWarningsInFull = 1000;
+constexpr double kWarningInFullBytes = 4096;
+constexpr double kWarningBytes = 64;
+// A warning's pair, while the routine's cells are classified.
+constexpr double kPairWarningBytes = 32;
+// A trace line the run keeps until it is written: its unit and text (about 90 characters), in
+// a list that grows to twice what it holds.
+constexpr double kTraceLineBytes = 2 * 40 + 112;
+// The page holds the tables that are not pair grids, and the warnings it lists, as JSON values
+// before it writes them: a cell is an array of two or three numbers (its slot in the row, the
+// array, the numbers' storage: about 150 bytes) and its text twice (about 40 characters each).
+// Its grids, the JSON document and the CSV tables are written as they are produced: their
+// buffers are the program's.
+constexpr double kPageCellBytes = 256;
 // What the program takes beyond what it has when the estimate is made (the limits are told as
 // what they leave above that): the progress line's thread, the library, the writers' buffers.
 constexpr double kProgramBytes = 64.0 * 1024 * 1024;
 
-// The cells of an array that its routine's tables show.
-double shownCells(const ArraySpec& a, const Dims& d) {
-  if (a.show == Show::Never) return 0;
-  const double cells = cellCountReal(a, d);
-  if (a.shownValues.empty() || a.width <= 0) return cells;
-  return cells * static_cast<double>(a.shownValues.size()) / static_cast<double>(a.width);
+// The tables a routine's report makes of an array: all their cells, the cells whose bits the
+// routine may change (none of an array it only reads; of a pair array it reconciles, one side
+// of each pair; else all), their rows and columns.
+struct Tables {
+  double cells = 0;
+  double changeable = 0;
+  double largestChangeable = 0;  // of one table
+  double rows = 0;
+  double columns = 0;
+  bool grids = false;  // pair grids, which the page writes as it encodes them
+};
+
+Tables tablesOf(const ArraySpec& a, const Dims& d) {
+  Tables t;
+  if (a.show == Show::Never) return t;
+  const double n = static_cast<double>(d.n);
+  // A component table is made for every data set, with the arrays kept once among its columns.
+  const double sets = perDataSet(a.layout) || a.layout == Layout::ComponentOnce
+                          ? static_cast<double>(d.nset)
+                          : 1;
+  const bool writes = a.role != Role::Read;
+  switch (a.layout) {
+    case Layout::Pair:
+    case Layout::TauPair: {
+      // One n x n grid per value shown and data set.
+      const double tables = static_cast<double>(a.shownValues.size()) * sets;
+      const bool oneSide = a.rule == Rule::Symmetric || a.rule == Rule::SignedFill;
+      const double changeable = !writes   ? 0
+                                : oneSide ? n * (n - 1) / 2 + (a.diagonal ? n : 0)
+                                          : (a.diagonal ? n * n : n * (n - 1));
+      t.cells = tables * n * n;
+      t.changeable = tables * changeable;
+      t.largestChangeable = changeable;
+      t.rows = tables * n;
+      t.columns = tables * n;
+      t.grids = true;
+      return t;
+    }
+    case Layout::Component:
+    case Layout::ComponentOnce:
+      t.cells = n * sets;
+      t.rows = n * sets;
+      t.columns = sets;
+      break;
+    case Layout::Record: {
+      const double chunk = a.rowChunk > 0 ? a.rowChunk : a.width;
+      const double rowsPerComponent = std::ceil(a.width / chunk);
+      t.cells = n * rowsPerComponent * chunk * sets;
+      t.rows = n * rowsPerComponent * sets;
+      t.columns = chunk * sets;
+      break;
+    }
+    case Layout::ComponentGroup:
+      t.cells = n * static_cast<double>(d.groups) * sets;
+      t.rows = n * sets;
+      t.columns = static_cast<double>(d.groups) * sets;
+      break;
+    case Layout::Group:
+    case Layout::ElementList:
+      return t;
+  }
+  t.changeable = writes ? t.cells : 0;
+  t.largestChangeable = sets > 0 ? t.changeable / sets : 0;
+  return t;
 }
 
 // A number from a control file: "max" (no limit) or a count of bytes.
@@ -116,14 +193,20 @@ Copy copyOf(const ArraySpec& a) {
 }
 
 MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& routines,
-                          const RunOutputs& outputs) {
+                          const RunOutputs& outputs, bool traced) {
   MemoryNeed need;
   need.program = kProgramBytes;
   std::set<std::pair<Layout, Index>> placed;  // arrays two routines share are placed once
-  double shown = 0;
-  double largestCopy = 0;
+  const double n = static_cast<double>(d.n);
+  const double pairs = n * (n - 1) / 2;
+  const double sets = static_cast<double>(d.nset);
+  double warnings = 0;
+  double traceLines = 0;
   for (const RoutineSpec* r : routines) {
     double copy = 0;
+    double marks = 0;
+    double building = 0;
+    double pageCells = 0;
     for (const ArraySpec& a : r->arrays) {
       const double bytes = 8 * cellCountReal(a, d);
       switch (copyOf(a)) {
@@ -136,21 +219,37 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
           copy += bytes;
           break;
       }
-      shown += shownCells(a, d);
+      // Two bits a cell: the cells its tables show, the pairs found in conflict.
+      marks += bytes / 32;
+      const Tables t = tablesOf(a, d);
+      need.report += t.cells * kCellBytes + t.changeable * kChangedCellBytes +
+                     t.rows * kRowBytes + t.columns * kColumnBytes;
+      // A table is made whole, its lists of values before grown to up to twice what they hold.
+      building = std::max(building, t.largestChangeable * kChangedCellBytes);
+      if (!t.grids) pageCells += t.cells;
       const bool shared = a.layout != Layout::TauPair && a.slot != 0;
       if (!shared || placed.insert({a.layout, a.slot}).second) {
         need.hostArrays += bytes;
-        // A value and whether it is given, for every cell of a source the file may fill.
-        if (!a.source.list.empty()) need.givenValues += bytes + bytes / 64;
+        // A value for every cell of a source the file may fill and, while the file is read,
+        // where each of its pairs or components was given (4 bytes); and whether it is given.
+        if (!a.source.list.empty()) {
+          need.givenValues += bytes + 4 * cellCountReal(a, d) / a.width;
+          need.givenMarks += bytes / 64;
+        }
       }
     }
-    largestCopy = std::max(largestCopy, copy);
+    const double warned = (r->warningsPerPair * pairs + r->warningsPerDataSet) * sets;
+    warnings += warned;
+    if (traced) traceLines += r->traceLinesPerPair * pairs;
+    need.working = std::max(need.working, copy + marks + building + warned * kPairWarningBytes);
+    if (outputs.html) {
+      need.outputs +=
+          pageCells * kPageCellBytes + std::min(warned, kWarningsInFull) * kWarningInFullBytes;
+    }
   }
-  // A routine's own arrays are copied before it runs; the copy goes once its report is made.
-  need.reportCopies = largestCopy + kReportBytesPerCell * shown;
-  need.outputs =
-      shown * ((outputs.json ? kJsonBytesPerCell : 0) + (outputs.html ? kHtmlBytesPerCell : 0) +
-               (outputs.csv ? kCsvBytesPerCell : 0));
+  need.report += std::min(warnings, kWarningsInFull) * kWarningInFullBytes +
+                 std::max(0.0, warnings - kWarningsInFull) * kWarningBytes +
+                 traceLines * kTraceLineBytes;
   return need;
 }
 
@@ -199,10 +298,11 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
   if (d.groups > 0) s << " and " << d.groups << " groups";
   s << " need about " << shown(total) << " for this run (" << shown(need.hostArrays)
     << " of host arrays";
-  if (need.givenValues > need.reportCopies + need.outputs) {
+  if (need.givenValues > need.report + std::max(need.working, need.outputs)) {
     s << ", " << shown(need.givenValues) << " of given values until the host holds them";
   } else {
-    s << ", " << shown(need.reportCopies) << " of copies for the report";
+    s << ", " << shown(need.report) << " for the report, " << shown(need.working)
+      << " while a routine runs";
     if (need.outputs > 0) s << ", " << shown(need.outputs) << " for the outputs";
   }
   s << "); " << limit.before << " " << shown(limit.bytes) << limit.after;

@@ -20,16 +20,21 @@ struct RunOutputs {
 
 // Bytes, as reals: a problem may describe more than any machine has.
 struct MemoryNeed {
-  double hostArrays = 0;    // every array of the routines that run, for every data set
-  double givenValues = 0;   // the values the file gives, held until the host takes them
-  double reportCopies = 0;  // the copy of a routine's arrays before it runs, and what the
-                            // report keeps of every cell until it is written
-  double outputs = 0;       // the outputs besides the text report, as they are made
-  double program = 0;       // what the program itself takes beyond what it has already
-  // The peak: the given values are released once the host holds them, before any routine runs.
+  double program = 0;      // what the program itself takes beyond what it has already
+  double hostArrays = 0;   // every array of the routines that run, for every data set
+  double givenValues = 0;  // the values the file gives, held until the host takes them,
+                           // and the reader's record of where each was given
+  double givenMarks = 0;   // which cells the file gives, kept for the report
+  double report = 0;       // what the report keeps of every routine: its tables, the warnings
+                           // and trace lines of the run
+  double working = 0;      // the most one routine needs besides, while it runs and its report
+                           // is made: the copy of its arrays, its marks, the table being made
+  double outputs = 0;      // what the outputs hold while they are written (each once the
+                           // routines are done; the rest is written as it is produced)
+  // The peak: the given values go once the host holds them, before any routine runs.
   double total() const {
-    return program + hostArrays +
-           (givenValues > reportCopies + outputs ? givenValues : reportCopies + outputs);
+    const double run = report + (working > outputs ? working : outputs);
+    return program + hostArrays + givenMarks + (givenValues > run ? givenValues : run);
   }
 };
 
@@ -40,9 +45,9 @@ enum class Copy { None, Values, All };
 Copy copyOf(const ArraySpec& a);
 
 // What a run of `routines` (each array once, also when two routines share it) needs for a
-// problem of `dims`.
+// problem of `dims`; `traced`: the host's diagnostic level asks for trace lines.
 MemoryNeed estimateMemory(const Dims& dims, const std::vector<const RoutineSpec*>& routines,
-                          const RunOutputs& outputs);
+                          const RunOutputs& outputs, bool traced = false);
 
 // What this process may use, and what sets it.
 struct MemoryLimit {

@@ -486,8 +486,9 @@ bool ProblemReader::checkMemory() {
     }
   }
   const Dims d = p_.dims();
-  const std::string refusal =
-      memoryRefusal(d, estimateMemory(d, used, options_.outputs), memoryLimit(options_.maxMemory));
+  const MemoryNeed need =
+      estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel);
+  const std::string refusal = memoryRefusal(d, need, memoryLimit(options_.maxMemory));
   if (!refusal.empty()) {
     c_.error(Place() / (d.nset > 1 ? "datasets" : "components"), refusal);
     return false;

@@ -109,7 +109,16 @@ struct RoutineSpec {
   // every pair of a value together).
   bool warnsPairByPair = false;
   const ModelRules* rules = nullptr;  // none: nothing to note or explain
+  // The most the routine says in a run, for the memory the run keeps of it: warnings per pair of
+  // components (i < j) and data set, and per data set; trace lines per pair (i < j), which it
+  // writes only when the host's diagnostic level is above kTraceLevel.
+  int warningsPerPair = 0;
+  int warningsPerDataSet = 0;
+  int traceLinesPerPair = 0;
 };
+
+// The diagnostic level (HOST_ICON cell 11) above which a routine writes its trace lines.
+inline constexpr std::int64_t kTraceLevel = 7;
 
 // Every routine, in the order vorax runs them when a problem names none.
 const std::vector<RoutineSpec>& routineTable();
