@@ -1,0 +1,179 @@
+// The memory a run is estimated to need: each term against figures worked out by hand from what
+// the run keeps, and the estimate held against the peak a real run reaches.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "reading/memory.hpp"
+#include "reading/problem.hpp"
+
+namespace vorax::cli {
+namespace {
+
+constexpr double kProgram = 64.0 * 1024 * 1024;
+
+std::vector<const RoutineSpec*> routines(std::initializer_list<const char*> names) {
+  std::vector<const RoutineSpec*> found;
+  for (const char* name : names) found.push_back(findRoutine(name));
+  return found;
+}
+
+TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
+  // Per table cell 9 bytes (category byte, value after) and 12 more (column, value before) for
+  // a cell the routine may change; 384 a row, 64 a column; 4 KiB a warning up to a thousand,
+  // 64 bytes each after; while a routine runs, its copy, two bits a cell of its arrays, the
+  // largest table's values before once more, 32 bytes a warning.
+  struct Case {
+    const char* what;
+    std::vector<const RoutineSpec*> routines;
+    Dims dims;
+    RunOutputs outputs;
+    MemoryNeed need;
+  };
+  const std::vector<Case> cases = {
+      // NRTL, 10 components: 8 values a pair, 100 pairs: 6400 bytes. Given: those, 4 bytes a
+      // pair, one bit a cell. Two grids of alpha and value 4: 200 cells, one side of 45 pairs
+      // each may change, 20 rows, 20 columns: 1800 + 1080 + 7680 + 1280; 90 warnings. Copy of
+      // values 3 and 4: 1600; marks 200; one grid's 45 values before 540; 90 pairs 2880.
+      {"nrtl",
+       routines({"GM15"}),
+       {.n = 10},
+       {},
+       {.program = kProgram,
+        .hostArrays = 6400,
+        .givenValues = 6800,
+        .givenMarks = 100,
+        .report = 11840 + 90 * 4096.0,
+        .working = 1600 + 200 + 540 + 2880}},
+      // 40 components: 780 pairs, 1560 warnings, the last 560 of them at 64 bytes. Grids: 3200
+      // cells, 1560 may change, 80 rows and columns.
+      {"nrtl, warnings beyond the first thousand",
+       routines({"GM15"}),
+       {.n = 40},
+       {},
+       {.program = kProgram,
+        .hostArrays = 102400,
+        .givenValues = 102400 + 6400,
+        .givenMarks = 1600,
+        .report = 28800 + 18720 + 30720 + 5120 + 1000 * 4096.0 + 560 * 64.0,
+        .working = 25600 + 3200 + 780 * 12 + 1560 * 32}},
+      // Wilson, 10 components, 2 data sets, with the page. Parameters (7 a pair, read, not
+      // shown): 11200 bytes, given with 4 bytes a pair; coefficient orders 1600 (every cell off
+      // the diagonal may change: 2 grids of 90), flags 160 (2 component tables of 10 rows, one
+      // column each). Warnings: 4 a pair and 1 a data set: 362. The page holds the flags' 20
+      // cells as values, and every warning.
+      {"wilson, two data sets, page",
+       routines({"GM03I"}),
+       {.n = 10, .nset = 2},
+       {.html = true},
+       {.program = kProgram,
+        .hostArrays = 12960,
+        .givenValues = 12000,
+        .givenMarks = 175,
+        .report = (1800 + 2160 + 7680 + 1280) + (180 + 240 + 7680 + 128) + 362 * 4096.0,
+        .working = 1760 + 405 + 1080 + 362 * 32,
+        .outputs = 20 * 256 + 362 * 4096.0}},
+  };
+  for (const Case& c : cases) {
+    const MemoryNeed got = estimateMemory(c.dims, c.routines, c.outputs);
+    EXPECT_DOUBLE_EQ(got.program, c.need.program) << c.what;
+    EXPECT_DOUBLE_EQ(got.hostArrays, c.need.hostArrays) << c.what;
+    EXPECT_DOUBLE_EQ(got.givenValues, c.need.givenValues) << c.what;
+    EXPECT_DOUBLE_EQ(got.givenMarks, c.need.givenMarks) << c.what;
+    EXPECT_DOUBLE_EQ(got.report, c.need.report) << c.what;
+    EXPECT_DOUBLE_EQ(got.working, c.need.working) << c.what;
+    EXPECT_DOUBLE_EQ(got.outputs, c.need.outputs) << c.what;
+  }
+}
+
+TEST(MemoryEstimate, ThePeakIsTheLargerOfReadingAndRunning) {
+  MemoryNeed need{.program = 10, .hostArrays = 100, .givenValues = 50, .givenMarks = 1};
+  need.report = 20;
+  need.working = 5;
+  need.outputs = 8;
+  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 50);  // the given values, before any routine
+  need.report = 45;
+  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 45 + 8);  // the outputs, once routines are done
+  need.working = 30;
+  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 45 + 30);  // a routine as it runs
+}
+
+TEST(MemoryEstimate, TraceLinesCountOnlyWhenTheHostAsksForThem) {
+  // The tau routine writes two lines a pair: 45 pairs of 10 components, 192 bytes a line.
+  const auto tau = routines({"AGTAUIJ"});
+  const MemoryNeed quiet = estimateMemory({.n = 10}, tau, {});
+  const MemoryNeed traced = estimateMemory({.n = 10}, tau, {}, true);
+  EXPECT_DOUBLE_EQ(traced.report - quiet.report, 90 * 192.0);
+}
+
+// ---- Real runs under the estimate ---------------------------------------------------------
+
+// A generated problem in a file of its own.
+struct Generated {
+  std::string path;
+  Generated(const std::string& script, const std::string& args) {
+    char name[] = "/tmp/vorax_memory_test_XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    path = name;
+    const std::string command = "python3 " + std::string(VORAX_SOURCE_DIR) +
+                                "/bench/problems/" + script + " " + args + " > " + path;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  ~Generated() { std::remove(path.c_str()); }
+};
+
+// The peak resident size of the program run with `args`, in bytes, and its exit status.
+std::pair<double, int> peakOf(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    std::string program = VORAX_CLI_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return {static_cast<double>(usage.ru_maxrss) * 1024,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
+  // Problems where the host arrays and the report, not the program, make up most of the figure:
+  // seven pair routines with a few pairs given, and NRTL with every pair given and half of them
+  // in conflict; each with every output.
+  const std::vector<std::pair<std::string, std::string>> problems = {
+      {"generate_sparse.py", "300"}, {"generate.py", "300 --conflicts 0.5"}};
+  for (const auto& [script, args] : problems) {
+    const Generated problem(script, args);
+    const LoadResult loaded = loadProblemFile(problem.path);
+    ASSERT_TRUE(loaded.ok) << script;
+    const Problem& p = loaded.problem;
+    const double estimate =
+        estimateMemory(p.dims(), p.routines, {.json = true, .html = true, .csv = true}).total();
+    char dir[] = "/tmp/vorax_memory_test_out_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string out = dir;
+    const auto [peak, status] = peakOf({"run", problem.path, "--json=" + out + "/r.json", "--csv",
+                                        out + "/tables", "--html", out + "/r.html"});
+    EXPECT_EQ(status, 0) << script << " " << args;
+    EXPECT_LT(peak, estimate) << script << " " << args << ": peak " << peak / (1 << 20)
+                              << " MiB, estimate " << estimate / (1 << 20) << " MiB";
+    EXPECT_EQ(std::system(("rm -rf " + out).c_str()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vorax::cli
