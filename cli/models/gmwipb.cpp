@@ -37,7 +37,8 @@ RoutineSpec gmwipb() {
                                .rule = Rule::WorkingCopy,
                                .sourceSlot = VORAX_GM23I_SOURCE_SLOT}},
           .rules = &kRules,
-          .warningsPerPair = 3};  // one per value
+          .warningsPerPair = 3,           // one per value
+          .warningsPerGivenValue = 0.5};  // both sides given and different
 }
 
 }  // namespace vorax::cli::models

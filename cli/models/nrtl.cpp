@@ -39,7 +39,8 @@ RoutineSpec nrtl() {
                                .valueDefaults = {{3, kAlphaNotGiven}},
                                .rule = Rule::Symmetric}},
           .rules = &kRules,
-          .warningsPerPair = 2};  // NRTL/3 and NRTL/4
+          .warningsPerPair = 2,           // NRTL/3 and NRTL/4
+          .warningsPerGivenValue = 0.5};  // both sides given and different
 }
 
 }  // namespace vorax::cli::models

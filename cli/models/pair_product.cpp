@@ -98,7 +98,8 @@ RoutineSpec pairProduct() {
                                .show = Show::Always,
                                .shownValues = {1}}},
           .rules = &kRules,
-          .warningsPerPair = 1};  // GMSHXL not symmetric
+          .warningsPerPair = 1,           // GMSHXL not symmetric
+          .warningsPerGivenValue = 0.5};  // both sides non-zero and different
 }
 
 }  // namespace vorax::cli::models

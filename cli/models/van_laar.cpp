@@ -35,7 +35,8 @@ RoutineSpec vanLaar() {
           // Both values of a pair are reconciled before the next pair.
           .warnsPairByPair = true,
           .rules = &kRules,
-          .warningsPerPair = 2};  // VANL/3 and VANL/4
+          .warningsPerPair = 2,           // VANL/3 and VANL/4
+          .warningsPerGivenValue = 0.5};  // both sides non-zero and different
 }
 
 }  // namespace vorax::cli::models

@@ -156,7 +156,9 @@ RoutineSpec wilson() {
           .rules = &kRules,
           // The two large-value checks of (i, j) and of (j, i); all parameters zero.
           .warningsPerPair = 4,
-          .warningsPerDataSet = 1};
+          .warningsPerDataSet = 1,
+          // ln A of a pair whose coefficients are all zero (not given) is 0: no warning.
+          .warningsPerGivenValue = 2};
 }
 
 }  // namespace vorax::cli::models

@@ -20,7 +20,13 @@ namespace {
 // What the report keeps of a table cell: a byte of category and flags, and the value after, 8
 // bytes; a row in which most cells hold one value keeps that value once and 12 bytes (column
 // and value) of each other cell, only where that is smaller: 8 bytes a cell at most.
-constexpr double kCellBytes = 1 + 8;
+constexpr double kMarkBytes = 1;
+constexpr double kAfterBytes = 8;
+// In an array a routine reconciles, the cells neither given nor changed hold the host's fill,
+// one value a table: a row in which they are most keeps 12 bytes of each other cell; a row in
+// which they are not has as many given or changed cells as half its cells, at 8 bytes each:
+// 16 bytes a given or changed cell at most.
+constexpr double kAfterPerGivenBytes = 16;
 // And of a cell whose bits changed: its column and its value before.
 constexpr double kChangedCellBytes = 4 + 8;
 // A table row: its label and the six lists that hold its cells (about 190 bytes), with the
@@ -51,24 +57,25 @@ constexpr double kProgramBytes = 64.0 * 1024 * 1024;
 
 // The tables a routine's report makes of an array: all their cells, the cells whose bits the
 // routine may change (none of an array it only reads; of a pair array it reconciles, one side
-// of each pair; else all), their rows and columns.
+// of each pair, and only where the other side or both were given; else all), their values
+// after, rows and columns. `given`: the cells the file gives of the array, < 0 when not known.
 struct Tables {
   double cells = 0;
   double changeable = 0;
+  double after = 0;              // bytes
   double largestChangeable = 0;  // of one table
   double rows = 0;
   double columns = 0;
   bool grids = false;  // pair grids, which the page writes as it encodes them
 };
 
-Tables tablesOf(const ArraySpec& a, const Dims& d) {
+Tables tablesOf(const ArraySpec& a, const Dims& d, double given) {
   Tables t;
   if (a.show == Show::Never) return t;
   const double n = static_cast<double>(d.n);
   // A component table is made for every data set, with the arrays kept once among its columns.
-  const double sets = perDataSet(a.layout) || a.layout == Layout::ComponentOnce
-                          ? static_cast<double>(d.nset)
-                          : 1;
+  const double sets =
+      perDataSet(a.layout) || a.layout == Layout::ComponentOnce ? static_cast<double>(d.nset) : 1;
   const bool writes = a.role != Role::Read;
   switch (a.layout) {
     case Layout::Pair:
@@ -82,6 +89,12 @@ Tables tablesOf(const ArraySpec& a, const Dims& d) {
       t.cells = tables * n * n;
       t.changeable = tables * changeable;
       t.largestChangeable = changeable;
+      t.after = kAfterBytes * t.cells;
+      if (oneSide && given >= 0) {
+        t.changeable = std::min(t.changeable, given);
+        t.largestChangeable = std::min(t.largestChangeable, given);
+        t.after = std::min(t.after, kAfterPerGivenBytes * (given + t.changeable));
+      }
       t.rows = tables * n;
       t.columns = tables * n;
       t.grids = true;
@@ -112,6 +125,7 @@ Tables tablesOf(const ArraySpec& a, const Dims& d) {
   }
   t.changeable = writes ? t.cells : 0;
   t.largestChangeable = sets > 0 ? t.changeable / sets : 0;
+  t.after = kAfterBytes * t.cells;
   return t;
 }
 
@@ -193,7 +207,7 @@ Copy copyOf(const ArraySpec& a) {
 }
 
 MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& routines,
-                          const RunOutputs& outputs, bool traced) {
+                          const RunOutputs& outputs, bool traced, const GivenCount& given) {
   MemoryNeed need;
   need.program = kProgramBytes;
   std::set<std::pair<Layout, Index>> placed;  // arrays two routines share are placed once
@@ -207,7 +221,10 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
     double marks = 0;
     double building = 0;
     double pageCells = 0;
+    double givenCells = 0;
     for (const ArraySpec& a : r->arrays) {
+      const double givenHere = !given ? -1 : a.source.empty() ? 0 : given(*r, a);
+      givenCells += std::max(0.0, givenHere);
       const double bytes = 8 * cellCountReal(a, d);
       switch (copyOf(a)) {
         case Copy::None:
@@ -221,8 +238,8 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
       }
       // Two bits a cell: the cells its tables show, the pairs found in conflict.
       marks += bytes / 32;
-      const Tables t = tablesOf(a, d);
-      need.report += t.cells * kCellBytes + t.changeable * kChangedCellBytes +
+      const Tables t = tablesOf(a, d, givenHere);
+      need.report += t.cells * kMarkBytes + t.after + t.changeable * kChangedCellBytes +
                      t.rows * kRowBytes + t.columns * kColumnBytes;
       // A table is made whole, its lists of values before grown to up to twice what they hold.
       building = std::max(building, t.largestChangeable * kChangedCellBytes);
@@ -234,11 +251,14 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
         // where each of its pairs or components was given (4 bytes); and whether it is given.
         if (!a.source.list.empty()) {
           need.givenValues += bytes + 4 * cellCountReal(a, d) / a.width;
+          need.largestGiven = std::max(need.largestGiven, bytes);
           need.givenMarks += bytes / 64;
         }
       }
     }
-    const double warned = (r->warningsPerPair * pairs + r->warningsPerDataSet) * sets;
+    double perPair = r->warningsPerPair * pairs * sets;
+    if (given) perPair = std::min(perPair, r->warningsPerGivenValue * givenCells);
+    const double warned = perPair + r->warningsPerDataSet * sets;
     warnings += warned;
     if (traced) traceLines += r->traceLinesPerPair * pairs;
     need.working = std::max(need.working, copy + marks + building + warned * kPairWarningBytes);
@@ -298,11 +318,14 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
   if (d.groups > 0) s << " and " << d.groups << " groups";
   s << " need about " << shown(total) << " for this run (" << shown(need.hostArrays)
     << " of host arrays";
-  if (need.givenValues > need.report + std::max(need.working, need.outputs)) {
-    s << ", " << shown(need.givenValues) << " of given values until the host holds them";
+  const double run = need.report + std::max(need.working, need.outputs);
+  if (need.givenValues > need.hostArrays + std::max(need.largestGiven, run)) {
+    s << ", " << shown(need.givenValues) << " of given values while the file is read";
+  } else if (need.largestGiven > run) {
+    s << ", " << shown(need.largestGiven) << " of given values until the host holds them";
   } else {
-    s << ", " << shown(need.report) << " for the report, " << shown(need.working)
-      << " while a routine runs";
+    if (need.report > 0) s << ", " << shown(need.report) << " for the report";
+    if (need.working > 0) s << ", " << shown(need.working) << " while a routine runs";
     if (need.outputs > 0) s << ", " << shown(need.outputs) << " for the outputs";
   }
   s << "); " << limit.before << " " << shown(limit.bytes) << limit.after;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,32 @@ struct RunOutputs {
 
 // Bytes, as reals: a problem may describe more than any machine has.
 struct MemoryNeed {
-  double program = 0;      // what the program itself takes beyond what it has already
-  double hostArrays = 0;   // every array of the routines that run, for every data set
-  double givenValues = 0;  // the values the file gives, held until the host takes them,
-                           // and the reader's record of where each was given
-  double givenMarks = 0;   // which cells the file gives, kept for the report
-  double report = 0;       // what the report keeps of every routine: its tables, the warnings
-                           // and trace lines of the run
-  double working = 0;      // the most one routine needs besides, while it runs and its report
-                           // is made: the copy of its arrays, its marks, the table being made
-  double outputs = 0;      // what the outputs hold while they are written (each once the
-                           // routines are done; the rest is written as it is produced)
-  // The peak: the given values go once the host holds them, before any routine runs.
+  double program = 0;       // what the program itself takes beyond what it has already
+  double hostArrays = 0;    // every array of the routines that run, for every data set
+  double givenValues = 0;   // the values the file gives, and the reader's record of where each
+                            // was given, while the file is read
+  double largestGiven = 0;  // the values of one source: the host holds the others' values in
+                            // their arrays, or has not placed the arrays that take them yet
+  double givenMarks = 0;    // which cells the file gives, kept for the report
+  double report = 0;        // what the report keeps of every routine: its tables, the warnings
+                            // and trace lines of the run
+  double working = 0;       // the most one routine needs besides, while it runs and its report
+                            // is made: the copy of its arrays, its marks, the table being made
+  double outputs = 0;       // what the outputs hold while they are written (each once the
+                            // routines are done; the rest is written as it is produced)
+  // The peak: while the file is read, while the host copies a source's values into its array
+  // (each source's values go once its last array holds them), or while the routines run.
   double total() const {
     const double run = report + (working > outputs ? working : outputs);
-    return program + hostArrays + givenMarks + (givenValues > run ? givenValues : run);
+    const double placed = hostArrays + (largestGiven > run ? largestGiven : run);
+    return program + givenMarks + (givenValues > placed ? givenValues : placed);
+  }
+  // What is known before the values are read: what reading them and the host arrays they fill
+  // take. The rest depends on how many the file gives.
+  MemoryNeed toFill() const {
+    MemoryNeed need = *this;
+    need.report = need.working = need.outputs = 0;
+    return need;
   }
 };
 
@@ -44,10 +56,16 @@ struct MemoryNeed {
 enum class Copy { None, Values, All };
 Copy copyOf(const ArraySpec& a);
 
+// How many cells of a routine's array the problem file gives, once its values are read.
+using GivenCount = std::function<double(const RoutineSpec&, const ArraySpec&)>;
+
 // What a run of `routines` (each array once, also when two routines share it) needs for a
-// problem of `dims`; `traced`: the host's diagnostic level asks for trace lines.
+// problem of `dims`; `traced`: the host's diagnostic level asks for trace lines. Without
+// `given`, for any values the file may give; with it, for the values it gives: a routine
+// changes a side of a pair it reconciles, and warns about a pair, only where values were given.
 MemoryNeed estimateMemory(const Dims& dims, const std::vector<const RoutineSpec*>& routines,
-                          const RunOutputs& outputs, bool traced = false);
+                          const RunOutputs& outputs, bool traced = false,
+                          const GivenCount& given = {});
 
 // What this process may use, and what sets it.
 struct MemoryLimit {

@@ -107,6 +107,8 @@ void ProblemReader::finishSections() {
     Notes notes(*this, r);
     r.rules->notes(notes, r);
   }
+  // The values are read: what the run needs for them.
+  checkMemory(true);
 }
 
 }  // namespace vorax::cli

@@ -473,11 +473,12 @@ void ProblemReader::defaults() {
   }
 }
 
-bool ProblemReader::checkMemory() {
+bool ProblemReader::checkMemory(bool valuesRead) {
   // The run must fit what this process may have: said here, in the problem's terms, before the
-  // given values or the host's arrays take any memory, rather than when the memory runs out.
-  // Every routine that runs, and the arrays of every section given (whose values are kept
-  // until the host takes them).
+  // given values or the host's arrays take any memory, and again once the values are read and
+  // before the host's arrays take any, rather than when the memory runs out. Every routine that
+  // runs, and the arrays of every section given (whose values are kept until the host takes
+  // them).
   std::vector<const RoutineSpec*> used;
   for (const RoutineSpec& r : routineTable()) {
     if (std::find(p_.routines.begin(), p_.routines.end(), &r) != p_.routines.end() ||
@@ -486,9 +487,17 @@ bool ProblemReader::checkMemory() {
     }
   }
   const Dims d = p_.dims();
+  GivenCount given;
+  if (valuesRead) {
+    given = [this](const RoutineSpec& r, const ArraySpec& a) {
+      const auto found = p_.values.find(sourceKey(r, a));
+      return found == p_.values.end() ? 0.0 : static_cast<double>(found->second.count);
+    };
+  }
   const MemoryNeed need =
-      estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel);
-  const std::string refusal = memoryRefusal(d, need, memoryLimit(options_.maxMemory));
+      estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel, given);
+  const std::string refusal =
+      memoryRefusal(d, valuesRead ? need : need.toFill(), memoryLimit(options_.maxMemory));
   if (!refusal.empty()) {
     c_.error(Place() / (d.nset > 1 ? "datasets" : "components"), refusal);
     return false;

@@ -131,7 +131,9 @@ class ProblemReader : public Consumer {
                        const SectionSchema* s);
   Take takeSection(const Place& at, ValueKind kind, const SectionSchema& s);
   void defaults();
-  bool checkMemory();
+  // Before the values are read (`valuesRead` false): what reading them and the host arrays take;
+  // once they are: the whole run, for the values given.
+  bool checkMemory(bool valuesRead = false);
   // Whether this pass reports the faults of the place being read.
   bool reportsHere() const;
   void readComponent(const Json& e, const Place& ep);

@@ -110,10 +110,12 @@ struct RoutineSpec {
   bool warnsPairByPair = false;
   const ModelRules* rules = nullptr;  // none: nothing to note or explain
   // The most the routine says in a run, for the memory the run keeps of it: warnings per pair of
-  // components (i < j) and data set, and per data set; trace lines per pair (i < j), which it
-  // writes only when the host's diagnostic level is above kTraceLevel.
+  // components (i < j) and data set, and per data set; and, since a warning about a pair needs
+  // values given for it, per value the file gives its arrays; trace lines per pair (i < j), which
+  // it writes only when the host's diagnostic level is above kTraceLevel.
   int warningsPerPair = 0;
   int warningsPerDataSet = 0;
+  double warningsPerGivenValue = 0;
   int traceLinesPerPair = 0;
 };
 

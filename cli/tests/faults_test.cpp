@@ -223,18 +223,28 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
            {}, {"--json"}, {"--html", scratch.path("p.html")}, {"--csv", scratch.path("tables")}}) {
     std::vector<std::string> args = {"run", problem.path};
     args.insert(args.end(), output.begin(), output.end());
-    std::vector<std::string> asked = args;
-    asked.insert(asked.end(), {"--max-memory", "1K"});
-    const std::string refusal = run(asked).err;
-    const auto at = refusal.find(" need about ");
-    ASSERT_NE(at, std::string::npos) << refusal;
-    std::size_t used = 0;
-    const double figure = std::stod(refusal.substr(at + 12), &used);
-    const std::string unit = refusal.substr(at + 12 + used, 4);
-    ASSERT_TRUE(unit == " MiB" || unit == " GiB") << refusal;
+    // The figure of a refusal under --max-memory `allowed`, in bytes (0: not refused).
+    const auto figureUnder = [&args](const std::string& allowed) {
+      std::vector<std::string> asked = args;
+      asked.insert(asked.end(), {"--max-memory", allowed});
+      const std::string refusal = run(asked).err;
+      const auto at = refusal.find(" need about ");
+      if (at == std::string::npos) return 0.0;
+      std::size_t used = 0;
+      const double figure = std::stod(refusal.substr(at + 12), &used);
+      const std::string unit = refusal.substr(at + 12 + used, 4);
+      EXPECT_TRUE(unit == " MiB" || unit == " GiB") << refusal;
+      return figure * (unit == " MiB" ? 1 << 20 : 1 << 30);
+    };
+    // Before the values are read the figure is what reading them and the host arrays take;
+    // allowed that, the run is refused (or not) for what it needs with the values given.
+    const double toFill = figureUnder("1K");
+    ASSERT_GT(toFill, 0);
+    double figure = figureUnder(std::to_string(static_cast<std::uint64_t>(1.05 * toFill)));
+    if (figure == 0) figure = toFill;
+    const std::string unit = " bytes";
     // The limits are told as what they leave above the program as it starts (some MiB).
-    const auto estimate =
-        static_cast<rlim_t>(1.05 * figure * (unit == " MiB" ? 1 << 20 : 1 << 30) + (16 << 20));
+    const auto estimate = static_cast<rlim_t>(1.05 * figure + (16 << 20));
     const Result r = run(args, [estimate] { setLimit(RLIMIT_AS, estimate); });
     EXPECT_EQ(r.status, 0) << (output.empty() ? "text" : output[0]) << " in " << figure << unit
                            << ": " << r.err;

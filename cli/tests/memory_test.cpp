@@ -1,16 +1,18 @@
 // The memory a run is estimated to need: each term against figures worked out by hand from what
 // the run keeps, and the estimate held against the peak a real run reaches.
+#include "reading/memory.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "reading/memory.hpp"
 #include "reading/problem.hpp"
 
 namespace vorax::cli {
@@ -34,6 +36,7 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
     std::vector<const RoutineSpec*> routines;
     Dims dims;
     RunOutputs outputs;
+    double given;  // the cells the file gives of each array it may fill; < 0: not read yet
     MemoryNeed need;
   };
   const std::vector<Case> cases = {
@@ -45,21 +48,41 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
        routines({"GM15"}),
        {.n = 10},
        {},
+       -1,
        {.program = kProgram,
         .hostArrays = 6400,
         .givenValues = 6800,
+        .largestGiven = 6400,
         .givenMarks = 100,
         .report = 11840 + 90 * 4096.0,
         .working = 1600 + 200 + 540 + 2880}},
+      // The same once the file is read, two pair vectors given (16 cells): at most 16 cells
+      // change, the values after are held in 16 bytes a given or changed cell, and a warning
+      // needs two given values: 200 + 512 + 192 + 7680 + 1280 and 8 warnings; one grid's 16
+      // values before.
+      {"nrtl, two pair vectors given",
+       routines({"GM15"}),
+       {.n = 10},
+       {},
+       16,
+       {.program = kProgram,
+        .hostArrays = 6400,
+        .givenValues = 6800,
+        .largestGiven = 6400,
+        .givenMarks = 100,
+        .report = 9864 + 8 * 4096.0,
+        .working = 1600 + 200 + 192 + 8 * 32}},
       // 40 components: 780 pairs, 1560 warnings, the last 560 of them at 64 bytes. Grids: 3200
       // cells, 1560 may change, 80 rows and columns.
       {"nrtl, warnings beyond the first thousand",
        routines({"GM15"}),
        {.n = 40},
        {},
+       -1,
        {.program = kProgram,
         .hostArrays = 102400,
         .givenValues = 102400 + 6400,
+        .largestGiven = 102400,
         .givenMarks = 1600,
         .report = 28800 + 18720 + 30720 + 5120 + 1000 * 4096.0 + 560 * 64.0,
         .working = 25600 + 3200 + 780 * 12 + 1560 * 32}},
@@ -72,19 +95,24 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
        routines({"GM03I"}),
        {.n = 10, .nset = 2},
        {.html = true},
+       -1,
        {.program = kProgram,
         .hostArrays = 12960,
         .givenValues = 12000,
+        .largestGiven = 11200,
         .givenMarks = 175,
         .report = (1800 + 2160 + 7680 + 1280) + (180 + 240 + 7680 + 128) + 362 * 4096.0,
         .working = 1760 + 405 + 1080 + 362 * 32,
         .outputs = 20 * 256 + 362 * 4096.0}},
   };
   for (const Case& c : cases) {
-    const MemoryNeed got = estimateMemory(c.dims, c.routines, c.outputs);
+    GivenCount given;
+    if (c.given >= 0) given = [&c](const RoutineSpec&, const ArraySpec&) { return c.given; };
+    const MemoryNeed got = estimateMemory(c.dims, c.routines, c.outputs, false, given);
     EXPECT_DOUBLE_EQ(got.program, c.need.program) << c.what;
     EXPECT_DOUBLE_EQ(got.hostArrays, c.need.hostArrays) << c.what;
     EXPECT_DOUBLE_EQ(got.givenValues, c.need.givenValues) << c.what;
+    EXPECT_DOUBLE_EQ(got.largestGiven, c.need.largestGiven) << c.what;
     EXPECT_DOUBLE_EQ(got.givenMarks, c.need.givenMarks) << c.what;
     EXPECT_DOUBLE_EQ(got.report, c.need.report) << c.what;
     EXPECT_DOUBLE_EQ(got.working, c.need.working) << c.what;
@@ -92,16 +120,33 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
   }
 }
 
-TEST(MemoryEstimate, ThePeakIsTheLargerOfReadingAndRunning) {
-  MemoryNeed need{.program = 10, .hostArrays = 100, .givenValues = 50, .givenMarks = 1};
-  need.report = 20;
-  need.working = 5;
-  need.outputs = 8;
-  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 50);  // the given values, before any routine
-  need.report = 45;
-  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 45 + 8);  // the outputs, once routines are done
-  need.working = 30;
-  EXPECT_DOUBLE_EQ(need.total(), 10 + 100 + 1 + 45 + 30);  // a routine as it runs
+TEST(MemoryEstimate, ThePeakIsTheLargestOfReadingFillingTheHostAndRunning) {
+  // Program 10, marks 1 throughout; host arrays 100 once placed.
+  struct Case {
+    const char* when;
+    double givenValues, largestGiven, report, working, outputs;
+    double total;
+  };
+  const std::vector<Case> cases = {
+      {"reading the file", 300, 40, 20, 5, 8, 10 + 1 + 300},
+      {"a source's values copied into its array", 50, 40, 20, 5, 8, 10 + 1 + 100 + 40},
+      {"a routine running", 50, 40, 20, 30, 8, 10 + 1 + 100 + 20 + 30},
+      {"the outputs written", 50, 40, 20, 30, 60, 10 + 1 + 100 + 20 + 60},
+  };
+  for (const Case& c : cases) {
+    const MemoryNeed need{.program = 10,
+                          .hostArrays = 100,
+                          .givenValues = c.givenValues,
+                          .largestGiven = c.largestGiven,
+                          .givenMarks = 1,
+                          .report = c.report,
+                          .working = c.working,
+                          .outputs = c.outputs};
+    EXPECT_DOUBLE_EQ(need.total(), c.total) << c.when;
+    // Before the values are read, what the run needs beyond filling the host is not counted.
+    EXPECT_DOUBLE_EQ(need.toFill().total(), 10 + 1 + std::max(c.givenValues, 100 + c.largestGiven))
+        << c.when;
+  }
 }
 
 TEST(MemoryEstimate, TraceLinesCountOnlyWhenTheHostAsksForThem) {
@@ -122,8 +167,8 @@ struct Generated {
     const int fd = mkstemp(name);
     close(fd);
     path = name;
-    const std::string command = "python3 " + std::string(VORAX_SOURCE_DIR) +
-                                "/bench/problems/" + script + " " + args + " > " + path;
+    const std::string command = "python3 " + std::string(VORAX_SOURCE_DIR) + "/bench/problems/" +
+                                script + " " + args + " > " + path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   ~Generated() { std::remove(path.c_str()); }
@@ -161,8 +206,14 @@ TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
     const LoadResult loaded = loadProblemFile(problem.path);
     ASSERT_TRUE(loaded.ok) << script;
     const Problem& p = loaded.problem;
-    const double estimate =
-        estimateMemory(p.dims(), p.routines, {.json = true, .html = true, .csv = true}).total();
+    // As the reader makes it once the values are read: for the cells the file gives.
+    const GivenCount given = [&p](const RoutineSpec& r, const ArraySpec& a) {
+      const auto found = p.values.find(sourceKey(r, a));
+      return found == p.values.end() ? 0.0 : static_cast<double>(found->second.count);
+    };
+    const double estimate = estimateMemory(p.dims(), p.routines,
+                                           {.json = true, .html = true, .csv = true}, false, given)
+                                .total();
     char dir[] = "/tmp/vorax_memory_test_out_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string out = dir;
