@@ -29,9 +29,10 @@ constexpr double kAfterBytes = 8;
 constexpr double kAfterPerGivenBytes = 16;
 // And of a cell whose bits changed: its column and its value before.
 constexpr double kChangedCellBytes = 4 + 8;
-// A table row: its label and the six lists that hold its cells (about 190 bytes), with the
-// allocator's header and rounding on each list.
-constexpr double kRowBytes = 192 + 6 * 32;
+// A table row: its label and the six lists that hold its cells (about 190 bytes), in a list of
+// rows that grows by doubling (three times that while it moves), and the allocator's header and
+// rounding on each of the six.
+constexpr double kRowBytes = 3 * 192 + 6 * 32;
 // A table column: its name.
 constexpr double kColumnBytes = 64;
 // A warning the run keeps: its gate call, its place among the host services, its records and
@@ -42,9 +43,10 @@ constexpr double kWarningInFullBytes = 4096;
 constexpr double kWarningBytes = 64;
 // A warning's pair, while the routine's cells are classified.
 constexpr double kPairWarningBytes = 32;
-// A trace line the run keeps until it is written: its unit and text (about 90 characters), in
-// a list that grows to twice what it holds.
-constexpr double kTraceLineBytes = 2 * 40 + 112;
+// A trace line the run keeps until it is written: its text (about 90 characters: 112 bytes
+// with the allocator's header), and its unit and the text's handle (40 bytes) in a list that
+// grows by doubling: while it moves into a block twice as large, three times what it holds.
+constexpr double kTraceLineBytes = 3 * 40 + 112;
 // The page holds the tables that are not pair grids, and the warnings it lists, as JSON values
 // before it writes them: a cell is an array of two or three numbers (its slot in the row, the
 // array, the numbers' storage: about 150 bytes) and its text twice (about 40 characters each).
@@ -324,9 +326,13 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
   } else if (need.largestGiven > run) {
     s << ", " << shown(need.largestGiven) << " of given values until the host holds them";
   } else {
+    // The outputs are written once the routines are done: the larger of the two counts.
     if (need.report > 0) s << ", " << shown(need.report) << " for the report";
-    if (need.working > 0) s << ", " << shown(need.working) << " while a routine runs";
-    if (need.outputs > 0) s << ", " << shown(need.outputs) << " for the outputs";
+    if (need.outputs > need.working) {
+      s << ", " << shown(need.outputs) << " for the outputs";
+    } else if (need.working > 0) {
+      s << ", " << shown(need.working) << " while a routine runs";
+    }
   }
   s << "); " << limit.before << " " << shown(limit.bytes) << limit.after;
   if (!limit.given) s << " (--max-memory changes the limit)";

@@ -28,7 +28,7 @@ std::vector<const RoutineSpec*> routines(std::initializer_list<const char*> name
 
 TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
   // Per table cell 9 bytes (category byte, value after) and 12 more (column, value before) for
-  // a cell the routine may change; 384 a row, 64 a column; 4 KiB a warning up to a thousand,
+  // a cell the routine may change; 768 a row, 64 a column; 4 KiB a warning up to a thousand,
   // 64 bytes each after; while a routine runs, its copy, two bits a cell of its arrays, the
   // largest table's values before once more, 32 bytes a warning.
   struct Case {
@@ -42,7 +42,7 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
   const std::vector<Case> cases = {
       // NRTL, 10 components: 8 values a pair, 100 pairs: 6400 bytes. Given: those, 4 bytes a
       // pair, one bit a cell. Two grids of alpha and value 4: 200 cells, one side of 45 pairs
-      // each may change, 20 rows, 20 columns: 1800 + 1080 + 7680 + 1280; 90 warnings. Copy of
+      // each may change, 20 rows, 20 columns: 1800 + 1080 + 15360 + 1280; 90 warnings. Copy of
       // values 3 and 4: 1600; marks 200; one grid's 45 values before 540; 90 pairs 2880.
       {"nrtl",
        routines({"GM15"}),
@@ -54,11 +54,11 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
         .givenValues = 6800,
         .largestGiven = 6400,
         .givenMarks = 100,
-        .report = 11840 + 90 * 4096.0,
+        .report = 19520 + 90 * 4096.0,
         .working = 1600 + 200 + 540 + 2880}},
       // The same once the file is read, two pair vectors given (16 cells): at most 16 cells
       // change, the values after are held in 16 bytes a given or changed cell, and a warning
-      // needs two given values: 200 + 512 + 192 + 7680 + 1280 and 8 warnings; one grid's 16
+      // needs two given values: 200 + 512 + 192 + 15360 + 1280 and 8 warnings; one grid's 16
       // values before.
       {"nrtl, two pair vectors given",
        routines({"GM15"}),
@@ -70,7 +70,7 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
         .givenValues = 6800,
         .largestGiven = 6400,
         .givenMarks = 100,
-        .report = 9864 + 8 * 4096.0,
+        .report = 17544 + 8 * 4096.0,
         .working = 1600 + 200 + 192 + 8 * 32}},
       // 40 components: 780 pairs, 1560 warnings, the last 560 of them at 64 bytes. Grids: 3200
       // cells, 1560 may change, 80 rows and columns.
@@ -84,7 +84,7 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
         .givenValues = 102400 + 6400,
         .largestGiven = 102400,
         .givenMarks = 1600,
-        .report = 28800 + 18720 + 30720 + 5120 + 1000 * 4096.0 + 560 * 64.0,
+        .report = 28800 + 18720 + 61440 + 5120 + 1000 * 4096.0 + 560 * 64.0,
         .working = 25600 + 3200 + 780 * 12 + 1560 * 32}},
       // Wilson, 10 components, 2 data sets, with the page. Parameters (7 a pair, read, not
       // shown): 11200 bytes, given with 4 bytes a pair; coefficient orders 1600 (every cell off
@@ -101,7 +101,7 @@ TEST(MemoryEstimate, EachTermFollowsWhatTheRunKeeps) {
         .givenValues = 12000,
         .largestGiven = 11200,
         .givenMarks = 175,
-        .report = (1800 + 2160 + 7680 + 1280) + (180 + 240 + 7680 + 128) + 362 * 4096.0,
+        .report = (1800 + 2160 + 15360 + 1280) + (180 + 240 + 15360 + 128) + 362 * 4096.0,
         .working = 1760 + 405 + 1080 + 362 * 32,
         .outputs = 20 * 256 + 362 * 4096.0}},
   };
@@ -150,11 +150,11 @@ TEST(MemoryEstimate, ThePeakIsTheLargestOfReadingFillingTheHostAndRunning) {
 }
 
 TEST(MemoryEstimate, TraceLinesCountOnlyWhenTheHostAsksForThem) {
-  // The tau routine writes two lines a pair: 45 pairs of 10 components, 192 bytes a line.
+  // The tau routine writes two lines a pair: 45 pairs of 10 components, 232 bytes a line.
   const auto tau = routines({"AGTAUIJ"});
   const MemoryNeed quiet = estimateMemory({.n = 10}, tau, {});
   const MemoryNeed traced = estimateMemory({.n = 10}, tau, {}, true);
-  EXPECT_DOUBLE_EQ(traced.report - quiet.report, 90 * 192.0);
+  EXPECT_DOUBLE_EQ(traced.report - quiet.report, 90 * 232.0);
 }
 
 // ---- Real runs under the estimate ---------------------------------------------------------
