@@ -196,6 +196,9 @@ std::pair<double, int> peakOf(const std::vector<std::string>& args) {
 }
 
 TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of what the run keeps";
+#endif
   // Problems where the host arrays and the report, not the program, make up most of the figure:
   // seven pair routines with a few pairs given, and NRTL with every pair given and half of them
   // in conflict; each with every output.
