@@ -22,13 +22,13 @@ namespace {
 // and value) of each other cell, only where that is smaller: 8 bytes a cell at most.
 constexpr double kMarkBytes = 1;
 constexpr double kAfterBytes = 8;
+// And of a cell whose bits changed: its column and its value before.
+constexpr double kChangedCellBytes = 4 + 8;
 // In an array a routine reconciles, the cells neither given nor changed hold the host's fill,
 // one value a table: a row in which they are most keeps 12 bytes of each other cell; a row in
 // which they are not has as many given or changed cells as half its cells, at 8 bytes each:
 // 16 bytes a given or changed cell at most.
 constexpr double kAfterPerGivenBytes = 16;
-// And of a cell whose bits changed: its column and its value before.
-constexpr double kChangedCellBytes = 4 + 8;
 // A table row: its label and the six lists that hold its cells (about 190 bytes), in a list of
 // rows that grows by doubling (three times that while it moves), and the allocator's header and
 // rounding on each of the six.
