@@ -252,6 +252,40 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
 #endif
 }
 
+TEST(Faults, ARunIsRefusedOnceItsValuesAreReadForWhatTheyNeed) {
+  // Wilson, 300 components, every ordered pair given a = 20: ln A is 20 at both temperatures,
+  // two warnings a pair. Before the values are read the need is the host arrays' (about 5 MiB)
+  // and the program's; once they are, the warnings the report keeps (179,400 possible, about
+  // 15 MiB) are counted too: allowed a tenth more than the first figure, the run is refused
+  // for the second, in one line, before the host arrays take any memory.
+  std::string pairs;
+  for (int i = 1; i <= 300; ++i) {
+    for (int j = 1; j <= 300; ++j) {
+      if (i == j) continue;
+      pairs += std::string(pairs.empty() ? "" : ", ") + "{\"pair\": [\"C" + std::to_string(i) +
+               "\", \"C" + std::to_string(j) + "\"], \"a\": 20}";
+    }
+  }
+  TempProblem problem(problemText(300, "\"wilson\": {\"pairs\": [" + pairs + "]}"));
+  const auto refusal = [&](const std::string& allowed) {
+    return run({"run", problem.path, "--max-memory", allowed}).err;
+  };
+  const std::string first = refusal("1K");
+  const auto at = first.find(" need about ");
+  ASSERT_NE(at, std::string::npos) << first;
+  ASSERT_EQ(first.substr(at + 12 + first.substr(at + 12).find(' '), 5), " MiB ") << first;
+  EXPECT_NE(first.find("of given values"), std::string::npos) << first;
+  const double figure = std::stod(first.substr(at + 12));
+  const std::string allowed = std::to_string(static_cast<int>(figure * 1.1)) + "M";
+  const Result second = run({"run", problem.path, "--max-memory", allowed});
+  EXPECT_EQ(second.status, 2) << second.err;
+  ASSERT_EQ(lines(second.err).size(), 1u) << second.err;
+  EXPECT_NE(second.err.find(" for the report"), std::string::npos) << second.err;
+  const auto again = second.err.find(" need about ");
+  ASSERT_NE(again, std::string::npos) << second.err;
+  EXPECT_GT(std::stod(second.err.substr(again + 12)), figure * 1.1) << second.err;
+}
+
 TEST(Faults, TheMemoryLimitIsTheTightestOfWhatTheProcessMayHave) {
   // 200 components, 10 data sets: 25.6 MB of host arrays.
   TempProblem problem(emptyNrtl(200, 10));
