@@ -36,6 +36,14 @@ double Cells::listed(const std::vector<std::uint32_t>& at, const std::vector<dou
 // The value before of a cell that changed (else it has the bits of the value after).
 void Cells::keepBefore(std::size_t k, const Cell& c) {
   const auto column = static_cast<std::uint32_t>(k);
+  // Cells set in column order: past every cell listed so far.
+  if (changedAt_.empty() || changedAt_.back() < column) {
+    if (c.changed) {
+      changedAt_.push_back(column);
+      before_.push_back(c.before);
+    }
+    return;
+  }
   const auto at = std::lower_bound(changedAt_.begin(), changedAt_.end(), column);
   const auto place = at - changedAt_.begin();
   const bool listed = at != changedAt_.end() && *at == column;
@@ -185,15 +193,20 @@ class Builder {
     return lastIndex_;
   }
 
-  void markShown(const ArraySpec& a, Index e) {
+  // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
+  // arrays the routine writes can change, the others are not marked.
+  std::vector<bool>* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(h_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
         shown_[k].resize(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
     }
-    // Only the arrays the routine writes can change; the others are not marked.
     auto& marks = shown_[indexOf(a)];
-    if (!marks.empty()) marks[static_cast<std::size_t>(e - 1)] = true;
+    return marks.empty() ? nullptr : &marks;
+  }
+
+  void markShown(const ArraySpec& a, Index e) {
+    if (std::vector<bool>* marks = shownMarks(a)) (*marks)[static_cast<std::size_t>(e - 1)] = true;
   }
 
   bool wasShown(std::size_t k, Index e) const {
@@ -289,16 +302,8 @@ class Builder {
   void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
     if (d_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
-    auto at = [&](Index i, Index j) { return CellAddress{.s = s, .i = i, .j = j, .v = v}; };
-    if (unchanged(a, [&](std::vector<Index>& elements) {
-          for (Index j = 1; j <= d_.n; ++j) {
-            for (Index i = 1; i <= d_.n; ++i) {
-              if (i != j || a.diagonal) elements.push_back(element(a, at(i, j)));
-            }
-          }
-        })) {
-      return;
-    }
+    const Classifier::PairValue pv = c_.pairValue(a, s, v);
+    if (a.show == Show::WhenChanged && !anyChange(pv)) return;
     std::string title(a.title);
     const std::string value = shownValue(a, v);
     if (a.width > 1) {
@@ -312,20 +317,53 @@ class Builder {
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
     for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
-    // The cells in the array's own order (the first component running fastest), so that the
-    // host's cells and their copies are read one after another rather than a row apart.
-    for (Index j = 1; j <= d_.n; ++j) {
-      for (Index i = 1; i <= d_.n; ++i) {
-        Cells& cells = t.rows[static_cast<std::size_t>(i - 1)].cells;
-        const auto k = static_cast<std::size_t>(j - 1);
-        if (i == j && !a.diagonal) {
-          cells.set(k, Cell{.used = false, .category = Category::NotPart});
-        } else {
-          cells.set(k, cell(a, at(i, j)));
+    std::vector<bool>* shown = shownMarks(a);
+    // The cells in square tiles, each column of a tile in the array's own order (the first
+    // component running fastest): a pair's cells and those of its other side, a row apart in
+    // the array, are then both read from a tile at hand. Each row's cells are still set in
+    // column order.
+    constexpr Index kTile = 64;
+    for (Index jb = 1; jb <= d_.n; jb += kTile) {
+      const Index jEnd = std::min(d_.n, jb + kTile - 1);
+      for (Index ib = 1; ib <= d_.n; ib += kTile) {
+        const Index iEnd = std::min(d_.n, ib + kTile - 1);
+        for (Index j = jb; j <= jEnd; ++j) {
+          const auto k = static_cast<std::size_t>(j - 1);
+          for (Index i = ib; i <= iEnd; ++i) {
+            Cells& cells = t.rows[static_cast<std::size_t>(i - 1)].cells;
+            if (i == j && !a.diagonal) {
+              cells.set(k, Cell{.used = false, .category = Category::NotPart});
+              continue;
+            }
+            const std::size_t p = pv.pair(i, j);
+            const std::int64_t was = pv.beforeBits(p);
+            const std::int64_t now = pv.afterBits(p);
+            Cell c;
+            c.before = realOf(was);
+            c.after = realOf(now);
+            c.changed = was != now;
+            c.category = c_.pairCategory(pv, i, j);
+            c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
+                           pv.givenInFile(p) && c.before != 0;
+            if (shown != nullptr) (*shown)[pv.element(p)] = true;
+            cells.set(k, c);
+          }
         }
       }
     }
     add(report, std::move(t));
+  }
+
+  // Whether the routine changed any cell of a pair table.
+  bool anyChange(const Classifier::PairValue& pv) const {
+    for (Index j = 1; j <= d_.n; ++j) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        if (i == j && !pv.array->diagonal) continue;
+        const std::size_t p = pv.pair(i, j);
+        if (pv.beforeBits(p) != pv.afterBits(p)) return true;
+      }
+    }
+    return false;
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {

@@ -98,6 +98,26 @@ std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
   }
 }
 
+RoutineRun::ValueCells RoutineRun::valueCells(std::size_t k, int v, int width) const {
+  const auto w = static_cast<std::size_t>(width);
+  const auto at = static_cast<std::size_t>(v - 1);
+  ValueCells c{
+      .before = nullptr, .beforeStride = w, .after = arraysAfter[k] + at, .afterStride = w};
+  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const std::vector<int>& values = copiedValues[k];
+  if (copy.empty()) {
+    c.before = c.after;
+  } else if (values.empty()) {
+    c.before = copy.data() + at;
+  } else if (const int slot = valueSlots[k][at]; slot < 0) {
+    c.before = c.after;  // a value the routine does not write: as it is
+  } else {
+    c.before = copy.data() + slot;
+    c.beforeStride = values.size();
+  }
+  return c;
+}
+
 void RoutineRun::forEachChange(
     std::size_t k, const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& f) const {
   const std::vector<std::int64_t>& copy = before.arrays[k];

@@ -49,6 +49,16 @@ struct RoutineRun {
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
   // else the cell as it is (unchanged, as its checksum tells).
   std::int64_t beforeCell(std::size_t k, std::int64_t element) const;
+  // One value of the pair vectors of array k (`width` values each), before and after the
+  // routine: that value of pair vector p (counted from 0) is before[p * beforeStride] and
+  // after[p * afterStride]. For reading a whole table without a lookup per cell.
+  struct ValueCells {
+    const std::int64_t* before = nullptr;
+    std::size_t beforeStride = 1;
+    const std::int64_t* after = nullptr;
+    std::size_t afterStride = 1;
+  };
+  ValueCells valueCells(std::size_t k, int v, int width) const;
   // Every cell of array k whose bits the routine changed, in element order: f(element, before,
   // after).
   void forEachChange(std::size_t k,
