@@ -30,8 +30,13 @@ std::string text(const std::string& s) {
 }
 
 void line(std::ostream& out, const std::vector<std::string>& fields) {
-  for (std::size_t k = 0; k < fields.size(); ++k) out << (k > 0 ? "," : "") << field(fields[k]);
-  out << "\r\n";
+  std::string text;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k > 0) text += ',';
+    text += field(fields[k]);
+  }
+  text += "\r\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string fileName(const std::string& routine, const std::string& array) {
@@ -54,8 +59,7 @@ bool written(const Cell& c) { return c.used && (c.changed || c.category != Categ
 
 bool anyChange(const Table& t, std::size_t column) {
   for (const Table::Row& row : t.rows) {
-    const Cell& c = row.cells[column];
-    if (c.changed || c.category == Category::Kept) return true;
+    if (row.cells.changed(column) || row.cells.category(column) == Category::Kept) return true;
   }
   return false;
 }
@@ -146,28 +150,36 @@ class Writer {
     header.push_back("notes");
     line(out, header);
     std::vector<std::string> fields;
+    std::vector<Cells::Iterator> row;
+    std::vector<Cell> cell(keys.size());
+    std::vector<bool> shown(keys.size());
     for (const auto& [s, slots] : bySet) {
       const Table& t =
           **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
       for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        // The row's cells of each value, walked along together.
+        row.clear();
+        for (const Table* x : slots) {
+          row.push_back(x == nullptr ? Cells::Iterator() : x->rows[i].cells.begin());
+        }
         for (std::size_t j = 0; j < t.columns.size(); ++j) {
+          bool any = false;
+          for (std::size_t k = 0; k < slots.size(); ++k) {
+            if (slots[k] == nullptr) continue;
+            cell[k] = *row[k]++;
+            shown[k] = cell[k].used && (options_.everyPair || written(cell[k]));
+            any = any || shown[k];
+          }
+          if (!any) continue;
           fields.assign(
               {s > 0 ? std::to_string(s) : "", text(t.rows[i].label), text(t.columns[j])});
           std::string notes;
-          bool any = false;
           for (std::size_t k = 0; k < slots.size(); ++k) {
-            if (slots[k] == nullptr) {
-              fields.emplace_back();
-              continue;
-            }
-            const Cell c = slots[k]->rows[i].cells[j];
-            const bool shown = c.used && (options_.everyPair || written(c));
-            fields.push_back(shown ? formatReal(c.after) : "");
-            if (!shown) continue;
-            any = true;
-            notes += (notes.empty() ? "" : "; ") + note(names[k], c);
+            const bool value = slots[k] != nullptr && shown[k];
+            fields.push_back(value ? formatReal(cell[k].after) : "");
+            if (!value) continue;
+            notes += (notes.empty() ? "" : "; ") + note(names[k], cell[k]);
           }
-          if (!any) continue;
           fields.push_back(notes);
           line(out, fields);
         }

@@ -96,11 +96,11 @@ std::size_t rowCount(const Table& t) { return t.rows.size(); }
 std::size_t columnCount(const Table& t, std::size_t i) { return t.rows[i].cells.size(); }
 const std::string& rowLabel(const Table& t, std::size_t i) { return t.rows[i].label; }
 Category categoryAt(const Table& t, std::size_t i, std::size_t j) {
-  return t.rows[i].cells[j].category;
+  return t.rows[i].cells.category(j);
 }
 // Whether the routine works on the cell at all ("-" in the text report).
-bool isUsed(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].used; }
-bool isChanged(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].changed; }
+bool isUsed(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells.used(j); }
+bool isChanged(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells.changed(j); }
 double afterAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].after; }
 // The value before the routine; only asked of a changed cell or one in conflict.
 double beforeAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].before; }

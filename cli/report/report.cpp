@@ -821,9 +821,10 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
     if (!t.sameAs.empty()) continue;
     bool tableHeading = false;
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
-      for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
-        const Cell& cell = t.rows[r].cells[c];
-        if (!cell.changed && cell.category != Category::Kept) continue;
+      const Cells& cells = t.rows[r].cells;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (!cells.changed(c) && cells.category(c) != Category::Kept) continue;
+        const Cell cell = cells[c];
         if (!options.full && lines >= kListLines) {
           ++hidden;
           continue;
@@ -959,10 +960,11 @@ std::string summaryLine(const RoutineReport& report) {
   std::size_t defaults = 0;
   for (const Table& t : report.tables) {
     for (const Table::Row& row : t.rows) {
-      for (const Cell& c : row.cells) {
-        filled += c.category == Category::Filled;
-        conflicts += c.category == Category::Overwritten;
-        defaults += c.category == Category::Default;
+      for (std::size_t k = 0; k < row.cells.size(); ++k) {
+        const Category c = row.cells.category(k);
+        filled += c == Category::Filled;
+        conflicts += c == Category::Overwritten;
+        defaults += c == Category::Default;
       }
     }
   }
@@ -978,33 +980,42 @@ std::string summaryLine(const RoutineReport& report) {
     std::size_t ones = 0;
   };
   std::vector<Result> results;
-  auto add = [&](const std::string& name, const std::string& unit, const Cell& c) {
-    if (c.category != Category::Set) return;
+  // Adds `count` results, `ones` of them 1.
+  auto add = [&](const std::string& name, const std::string& unit, std::size_t count,
+                 std::size_t ones) {
+    if (count == 0) return;
     auto it = std::find_if(results.begin(), results.end(),
                            [&](const Result& e) { return e.name == name; });
     if (it == results.end()) it = results.insert(results.end(), Result{name, unit});
-    ++it->count;
-    it->ones += c.after == 1;
+    it->count += count;
+    it->ones += ones;
   };
   for (const Table& t : report.tables) {
+    const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
+    const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
-      for (std::size_t k = 0; k < row.cells.size(); ++k) {
-        if (t.pairs) {
-          add(t.array, "pair", row.cells[k]);
-        } else if (t.corner == "component" && !t.array.empty()) {
-          // A record is told by its name, per component, not cell by cell.
-          if (k == 0) {
-            const auto set = std::find_if(row.cells.begin(), row.cells.end(), [](const Cell& c) {
-              return c.category == Category::Set;
-            });
-            if (set != row.cells.end()) add(t.array, "component", *set);
-          }
-        } else if (t.corner == "component") {
-          add(t.columns[k], "component", row.cells[k]);
-        } else {
-          add(t.array, "cell", row.cells[k]);
-        }
+      // A record is told by its name, per component, not cell by cell: its first cell set.
+      if (record) {
+        const auto set = std::find_if(row.cells.begin(), row.cells.end(),
+                                      [](const Cell& c) { return c.category == Category::Set; });
+        if (set != row.cells.end()) add(t.array, "component", 1, (*set).after == 1);
+        continue;
       }
+      std::size_t count = 0;
+      std::size_t ones = 0;
+      std::size_t k = 0;
+      for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
+        if (row.cells.category(k) != Category::Set) continue;
+        const bool one = (*c).after == 1;
+        // A component table's columns are quantities of their own.
+        if (components) {
+          add(t.columns[k], "component", 1, one);
+          continue;
+        }
+        ++count;
+        ones += one;
+      }
+      add(t.array, t.pairs ? "pair" : "cell", count, ones);
     }
   }
   std::vector<std::string> sets;
@@ -1350,16 +1361,16 @@ void jsonTable(JsonOut& j, const Table& t) {
   std::size_t left = 0;
   j.key("cells").open('[');
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const auto& cells = t.rows[r].cells;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const Cell& cell = cells[c];
+    std::size_t c = 0;
+    for (const Cell& cell : t.rows[r].cells) {
+      const std::size_t column = c++;
       if (!listed(cell)) {
         ++left;
         continue;
       }
       j.open('{');
       j.key("row").value(r);
-      j.key("column").value(c);
+      j.key("column").value(column);
       if (cell.used) j.key("value").real(cell.after);  // else a cell the routine leaves alone
       if (cell.changed) j.key("before").real(cell.before);
       j.key("category").value(categoryKey(cell.category));
