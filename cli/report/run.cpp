@@ -140,7 +140,8 @@ void RoutineRun::forEachChange(
   }
 }
 
-RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
+RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry,
+                      ArraySums* sums) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
@@ -163,6 +164,11 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   run.routineWidth.assign(arrays.size(), 1);
   run.valueSlots.resize(arrays.size());
   run.checksums.assign(arrays.size(), 0);
+  if (sums != nullptr) sums->whole.resize(arrays.size());
+  const auto wholeSum = [&](std::size_t k) {
+    if (sums != nullptr && sums->whole[k]) return *sums->whole[k];
+    return checksum(arrays[k].block);
+  };
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const ArraySpec* own = nullptr;
     for (const ArraySpec& a : r.arrays) {
@@ -171,7 +177,7 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const refhost::Block& block = arrays[k].block;
     const Copy copy = own == nullptr ? Copy::None : copyOf(*own);
     if (copy == Copy::None) {
-      run.checksums[k] = checksum(block);
+      run.checksums[k] = wholeSum(k);
       continue;
     }
     if (copy == Copy::All) {
@@ -207,9 +213,12 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const refhost::Block& block = arrays[k].block;
     run.arraysAfter.push_back(block.data());
+    if (sums != nullptr) sums->whole[k].reset();
     if (block.size() == 0) continue;
     if (!run.copied(k)) {
-      run.foreignChanged[k] = checksum(block) != run.checksums[k];
+      const std::uint64_t after = checksum(block);
+      run.foreignChanged[k] = after != run.checksums[k];
+      if (sums != nullptr) sums->whole[k] = after;
     } else if (!run.copiedValues[k].empty()) {
       run.uncopiedChanged[k] = checksum(block, static_cast<std::size_t>(run.routineWidth[k]),
                                         run.copiedValues[k]) != run.checksums[k];

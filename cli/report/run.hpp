@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,17 @@ struct RoutineRun {
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
                      std::string& error);
 
-// Runs one routine of the problem (entered at `entry`) on the host.
+// The checksums of the host's whole arrays as the last routine left them, for routines run one
+// after another on one host with nothing in between: a routine's checksum after is the next
+// one's before, and an array is then summed once per routine rather than twice.
+struct ArraySums {
+  std::vector<std::optional<std::uint64_t>> whole;  // per array; none where not known
+};
+
+// Runs one routine of the problem (entered at `entry`) on the host; `sums`, if given, is what
+// the routine run before this one left.
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& routine,
-                      void* entry);
+                      void* entry, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli
 
