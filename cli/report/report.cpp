@@ -1209,24 +1209,27 @@ namespace {
 
 class JsonOut {
  public:
-  explicit JsonOut(std::ostream& out) : out_(out) {}
+  explicit JsonOut(std::ostream& out) : out_(out) { buffer_.reserve(kBuffer + 64); }
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+  ~JsonOut() { flush(); }
 
   // A name and a value inside an object; the first of an object has no comma before it.
   JsonOut& key(std::string_view k) {
     comma();
     string(k);
-    out_ << ':';
+    put(':');
     fresh_ = true;
     return *this;
   }
   JsonOut& open(char c) {
     comma();
-    out_ << c;
+    put(c);
     fresh_ = true;
     return *this;
   }
   JsonOut& close(char c) {
-    out_ << c;
+    put(c);
     fresh_ = false;
     return *this;
   }
@@ -1239,23 +1242,23 @@ class JsonOut {
   JsonOut& value(const std::string& s) { return value(std::string_view(s)); }
   JsonOut& value(std::int64_t x) {
     comma();
-    out_ << x;
+    number(x);
     return *this;
   }
   JsonOut& value(std::size_t x) {
     comma();
-    out_ << x;
+    number(x);
     return *this;
   }
   JsonOut& value(int x) { return value(static_cast<std::int64_t>(x)); }
   JsonOut& value(bool b) {
     comma();
-    out_ << (b ? "true" : "false");
+    put(b ? "true" : "false");
     return *this;
   }
   JsonOut& null() {
     comma();
-    out_ << "null";
+    put("null");
     return *this;
   }
   // A real: the shortest form that reads back to the same 64-bit value; a value JSON has no
@@ -1264,12 +1267,10 @@ class JsonOut {
     if (!std::isfinite(x)) return value(formatReal(x));
     comma();
     if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
-      out_ << "-0.0";
+      put("-0.0");
       return *this;
     }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    out_.write(buf, r.ptr - buf);
+    number(x);
     return *this;
   }
   JsonOut& strings(const std::vector<std::string>& list) {
@@ -1277,29 +1278,60 @@ class JsonOut {
     for (const std::string& s : list) value(s);
     return close(']');
   }
+  // What is written so far handed to the stream.
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
 
  private:
+  // The document is gathered in a buffer and handed to the stream a block at a time, not a
+  // character at a time.
+  static constexpr std::size_t kBuffer = 1 << 16;
+
+  void put(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kBuffer) flush();
+  }
+  void put(std::string_view s) {
+    buffer_.append(s);
+    if (buffer_.size() >= kBuffer) flush();
+  }
+  template <typename Number>
+  void number(Number x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
   void comma() {
-    if (!fresh_) out_ << ',';
+    if (!fresh_) put(',');
     fresh_ = false;
   }
   void string(std::string_view s) {
-    out_ << '"';
-    for (const char c : s) {
+    put('"');
+    std::size_t from = 0;  // the characters from here on need no escape, up to k
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      const char c = s[k];
       const auto u = static_cast<unsigned char>(c);
+      if (c != '"' && c != '\\' && u >= 0x20) continue;
+      put(s.substr(from, k - from));
+      from = k + 1;
       if (c == '"' || c == '\\') {
-        out_ << '\\' << c;
-      } else if (u < 0x20) {
-        static const char kHex[] = "0123456789abcdef";
-        out_ << "\\u00" << kHex[u >> 4] << kHex[u & 15];
+        put('\\');
+        put(c);
       } else {
-        out_ << c;
+        static const char kHex[] = "0123456789abcdef";
+        put("\\u00");
+        put(kHex[u >> 4]);
+        put(kHex[u & 15]);
       }
     }
-    out_ << '"';
+    put(s.substr(from));
+    put('"');
   }
 
   std::ostream& out_;
+  std::string buffer_;
   bool fresh_ = true;
 };
 
@@ -1506,6 +1538,7 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("warnings_printed").value(printed);
   j.key("unexpected_changes").value(unexpected);
   j.close('}');
+  j.flush();
   out << '\n';
 }
 
