@@ -13,12 +13,18 @@
 namespace vorax::cli {
 namespace {
 
-// A field, quoted when it holds a comma, a quote or a line break.
-std::string field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
+// A field, quoted when it holds a comma, a quote or a line break, added to a line.
+void addField(std::string& line, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += s;
+    return;
+  }
+  line += '"';
+  for (char c : s) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
 }
 
 // A name from the problem file (a component, group or column) as a text field: one that a
@@ -33,7 +39,7 @@ void line(std::ostream& out, const std::vector<std::string>& fields) {
   std::string text;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) text += ',';
-    text += field(fields[k]);
+    addField(text, fields[k]);
   }
   text += "\r\n";
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -149,14 +155,24 @@ class Writer {
     header.insert(header.end(), names.begin(), names.end());
     header.push_back("notes");
     line(out, header);
-    std::vector<std::string> fields;
+    std::string csvLine;
+    std::string notes;
     std::vector<Cells::Iterator> row;
     std::vector<Cell> cell(keys.size());
     std::vector<bool> shown(keys.size());
     for (const auto& [s, slots] : bySet) {
       const Table& t =
           **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
+      // The fields of a line that every line of a row or a column repeats, made once.
+      const std::string set = s > 0 ? std::to_string(s) + "," : ",";
+      std::vector<std::string> columns;
+      for (const std::string& c : t.columns) {
+        columns.emplace_back();
+        addField(columns.back(), text(c));
+      }
       for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        std::string label;
+        addField(label, text(t.rows[i].label));
         // The row's cells of each value, walked along together.
         row.clear();
         for (const Table* x : slots) {
@@ -171,17 +187,22 @@ class Writer {
             any = any || shown[k];
           }
           if (!any) continue;
-          fields.assign(
-              {s > 0 ? std::to_string(s) : "", text(t.rows[i].label), text(t.columns[j])});
-          std::string notes;
+          csvLine.assign(set);
+          csvLine += label;
+          csvLine += ',';
+          csvLine += columns[j];
+          notes.clear();
           for (std::size_t k = 0; k < slots.size(); ++k) {
-            const bool value = slots[k] != nullptr && shown[k];
-            fields.push_back(value ? formatReal(cell[k].after) : "");
-            if (!value) continue;
-            notes += (notes.empty() ? "" : "; ") + note(names[k], cell[k]);
+            csvLine += ',';
+            if (slots[k] == nullptr || !shown[k]) continue;
+            csvLine += formatReal(cell[k].after);  // digits, a sign, a point, "e": no quotes needed
+            if (!notes.empty()) notes += "; ";
+            notes += note(names[k], cell[k]);
           }
-          fields.push_back(notes);
-          line(out, fields);
+          csvLine += ',';
+          addField(csvLine, notes);
+          csvLine += "\r\n";
+          out.write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
         }
       }
     }
