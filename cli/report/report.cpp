@@ -1307,10 +1307,26 @@ class JsonOut {
     if (!fresh_) put(',');
     fresh_ = false;
   }
+  // Whether any of the 8 bytes of w is a control character, a quote or a backslash (each byte
+  // tested at once, without a borrow from one byte into the next).
+  static bool needsEscape(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;  // a byte below 0x20
+    return (control | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\'))) != 0;
+  }
+
   void string(std::string_view s) {
     put('"');
     std::size_t from = 0;  // the characters from here on need no escape, up to k
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    std::size_t k = 0;
+    // Eight characters at a time where none needs an escape.
+    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
+      std::memcpy(&w, s.data() + k, sizeof w);
+      if (needsEscape(w)) break;
+    }
+    for (; k < s.size(); ++k) {
       const char c = s[k];
       const auto u = static_cast<unsigned char>(c);
       if (c != '"' && c != '\\' && u >= 0x20) continue;
