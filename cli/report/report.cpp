@@ -958,19 +958,6 @@ std::string summaryLine(const RoutineReport& report) {
   std::size_t filled = 0;
   std::size_t conflicts = 0;
   std::size_t defaults = 0;
-  for (const Table& t : report.tables) {
-    for (const Table::Row& row : t.rows) {
-      for (std::size_t k = 0; k < row.cells.size(); ++k) {
-        const Category c = row.cells.category(k);
-        filled += c == Category::Filled;
-        conflicts += c == Category::Overwritten;
-        defaults += c == Category::Default;
-      }
-    }
-  }
-  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
-  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
-  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
   // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
   // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
   struct Result {
@@ -990,34 +977,40 @@ std::string summaryLine(const RoutineReport& report) {
     it->count += count;
     it->ones += ones;
   };
+  // Every cell looked at once.
   for (const Table& t : report.tables) {
     const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
     const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
-      // A record is told by its name, per component, not cell by cell: its first cell set.
-      if (record) {
-        const auto set = std::find_if(row.cells.begin(), row.cells.end(),
-                                      [](const Cell& c) { return c.category == Category::Set; });
-        if (set != row.cells.end()) add(t.array, "component", 1, (*set).after == 1);
-        continue;
-      }
       std::size_t count = 0;
       std::size_t ones = 0;
+      bool recordSet = false;
       std::size_t k = 0;
       for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
-        if (row.cells.category(k) != Category::Set) continue;
+        const Category category = row.cells.category(k);
+        filled += category == Category::Filled;
+        conflicts += category == Category::Overwritten;
+        defaults += category == Category::Default;
+        if (category != Category::Set) continue;
         const bool one = (*c).after == 1;
-        // A component table's columns are quantities of their own.
-        if (components) {
+        if (record) {
+          // A record is told by its name, per component, not cell by cell: its first cell set.
+          if (!recordSet) add(t.array, "component", 1, one);
+          recordSet = true;
+        } else if (components) {
+          // A component table's columns are quantities of their own.
           add(t.columns[k], "component", 1, one);
-          continue;
+        } else {
+          ++count;
+          ones += one;
         }
-        ++count;
-        ones += one;
       }
       add(t.array, t.pairs ? "pair" : "cell", count, ones);
     }
   }
+  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
+  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
+  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
   std::vector<std::string> sets;
   std::vector<std::string> flags;
   for (std::size_t k = 0; k < results.size(); ++k) {
