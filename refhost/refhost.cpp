@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,28 @@ std::int64_t* guardedArray(State& s, std::size_t cells) {
   return reinterpret_cast<std::int64_t*>(first);
 }
 
+// Arrays of this size and more are mapped on their own: their pages read as zeros until first
+// written, so that a large problem's arrays are not all zeroed (and held) before they are filled,
+// and the cells nobody writes never take memory. Huge pages (madvise MADV_HUGEPAGE) were
+// measured and left out: on a 2000-component problem of 1.4 GB of arrays they made the whole
+// run 3 s slower, the kernel compacting memory to find them. (Under AddressSanitizer the arrays
+// stay on the heap, where it sees a write past their end.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMappedArrayBytes = SIZE_MAX;
+#else
+constexpr std::size_t kMappedArrayBytes = std::size_t{2} << 20;
+#endif
+
+std::int64_t* mappedArray(State& s, std::size_t cells) {
+  const std::size_t bytes = cells * sizeof(std::int64_t);
+  s.mappings.reserve(s.mappings.size() + 1);
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED && errno == ENOMEM) throw std::bad_alloc();
+  if (base == MAP_FAILED) fail("cannot map an array");
+  s.mappings.push_back({base, bytes});
+  return static_cast<std::int64_t*>(base);
+}
+
 std::int64_t* newArray(std::size_t cells) {
   State& s = state();
   if (s.mode == Mode::Guarded) return guardedArray(s, cells);
@@ -124,6 +147,7 @@ std::int64_t* newArray(std::size_t cells) {
     std::fill(first, first + cells, 0);
     return first;
   }
+  if (cells >= kMappedArrayBytes / sizeof(std::int64_t)) return mappedArray(s, cells);
   s.heapArrays.push_back(std::make_unique<std::int64_t[]>(cells));  // zeroed
   return s.heapArrays.back().get();
 }

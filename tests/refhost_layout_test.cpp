@@ -1,6 +1,8 @@
 // The reference host's layout helpers: text cells, pair and record positions, and arrays placed
 // from the library's table. Expected values are worked out by hand from the layout rules.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "support/host.hpp"
@@ -52,6 +54,24 @@ TEST_F(PlaceFromTable, SizeFollowsTheShapeAndTheSlotPointsAtTheArray) {
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_GROUP_VOLUME), e), 4u * 2);
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_COUNTS), e), 4u * 3 * 2);
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM11PS_ATOM_COUNTS), e), 10u * 3 * 2);
+}
+
+// An array reads as zeros when placed, wherever the host puts it (in HOST_WORK, on the heap, in a
+// mapping of its own for a large one), also where an earlier problem's arrays were written.
+TEST_F(PlaceFromTable, EveryArrayStartsAtZeroWhereverItIsPlaced) {
+  const std::size_t sizes[] = {100, std::size_t{1} << 17, std::size_t{1} << 19};
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < std::size(sizes); ++k) {
+      const auto slot = static_cast<vorax::refhost::Index>(k + 1);
+      const vorax::refhost::Block b = vorax::refhost::place(slot, sizes[k]);
+      ASSERT_EQ(b.size(), sizes[k]);
+      const std::int64_t* cells = b.data();
+      EXPECT_TRUE(std::all_of(cells, cells + b.size(), [](std::int64_t c) { return c == 0; }))
+          << sizes[k] << " cells, round " << round;
+      b.fillInteger(-1);
+    }
+    vorax::refhost::reset();
+  }
 }
 
 // Counted trace lines (the benchmarks' mode): nothing is kept, every line is counted and its

@@ -97,14 +97,18 @@ const ArraySpec* Classifier::sourceOf(const ArraySpec& a) const {
   return nullptr;
 }
 
-bool Classifier::givenInFile(const ArraySpec& a, Index element) const {
-  if (a.source.empty()) return false;
+const GivenValues* Classifier::givenOf(const ArraySpec& a) const {
+  if (a.source.empty()) return nullptr;
   auto cached = given_.find(&a);
   if (cached == given_.end()) {
     const auto values = p_.values.find(sourceKey(*run_.routine, a));
     cached = given_.emplace(&a, values == p_.values.end() ? nullptr : &values->second).first;
   }
-  const GivenValues* given = cached->second;
+  return cached->second;
+}
+
+bool Classifier::givenInFile(const ArraySpec& a, Index element) const {
+  const GivenValues* given = givenOf(a);
   return given != nullptr && element >= 1 &&
          static_cast<std::size_t>(element) <= given->given.size() && given->has(element);
 }
@@ -237,20 +241,46 @@ bool Classifier::conflict(const ArraySpec& a, const CellAddress& at) const {
 
 // ---- the categories ------------------------------------------------------------------------
 
-Category Classifier::workingCopy(const ArraySpec& a, const CellAddress& at) const {
-  const ArraySpec* src = sourceOf(a);
-  if (src == nullptr) return Category::Untouched;
-  const Index x = excluded(at.s);
-  if (x != 0 && (at.i == x || at.j == x)) return Category::NotPart;
-  const Index e = elementOf(a, d_, at);
-  const std::int64_t mine = beforeBits(*src, elementOf(*src, d_, at));
-  const std::int64_t theirs =
-      beforeBits(*src, elementOf(*src, d_, {.s = at.s, .i = at.j, .j = at.i, .v = at.v}));
+Classifier::PairValue Classifier::pairValue(const ArraySpec& a, Index s, int v) const {
+  PairValue value;
+  value.array = &a;
+  value.v = v;
+  value.n = static_cast<std::size_t>(d_.n);
+  value.width = static_cast<std::size_t>(a.width);
+  const auto firstOf = [&](const ArraySpec& b) {
+    return static_cast<std::size_t>(elementOf(b, d_, {.s = s, .i = 1, .j = 1, .v = v}) - v) /
+           static_cast<std::size_t>(b.width);
+  };
+  value.first = firstOf(a);
+  value.cells = run_.valueCells(indexOf(a), v, a.width);
+  value.given = givenOf(a);
+  if (&a == reconciled_) value.conflicts = &conflicts_;
+  if (a.rule == Rule::WorkingCopy) {
+    if (const ArraySpec* src = sourceOf(a); src != nullptr) {
+      value.hasSource = true;
+      value.source = run_.valueCells(indexOf(*src), v, src->width);
+      value.sourceFirst = firstOf(*src);
+      value.excluded = excluded(s);
+    }
+  }
+  return value;
+}
+
+Category Classifier::workingCopy(const PairValue& c, Index i, Index j) const {
+  if (!c.hasSource) return Category::Untouched;
+  const Index x = c.excluded;
+  if (x != 0 && (i == x || j == x)) return Category::NotPart;
+  const auto sourceBits = [&](Index a, Index b) {
+    const std::size_t p = c.pair(a, b) - c.first + c.sourceFirst;
+    return c.source.before[p * c.source.beforeStride];
+  };
+  const std::int64_t mine = sourceBits(i, j);
+  const std::int64_t theirs = sourceBits(j, i);
   const double y = std::bit_cast<double>(mine);
   const double z = std::bit_cast<double>(theirs);
-  if (at.i == at.j) return y == 0 ? Category::Absent : Category::Untouched;
-  if (conflict(a, at)) return at.i < at.j ? Category::Kept : Category::Overwritten;
-  const std::int64_t now = afterBits(a, e);
+  if (i == j) return y == 0 ? Category::Absent : Category::Untouched;
+  if (c.conflict(i, j)) return i < j ? Category::Kept : Category::Overwritten;
+  const std::int64_t now = c.afterBits(c.pair(i, j));
   if (now == mine) {
     if (y == 0 && z == 0) return Category::Absent;
     return y == z ? Category::Equal : Category::Untouched;
@@ -262,50 +292,55 @@ Category Classifier::workingCopy(const ArraySpec& a, const CellAddress& at) cons
 // A cell of a pair whose two sides the routine may make agree, from what was observed: a
 // conflict where the library warned, a fill where it changed the cell without a warning, else
 // equal (the library's comparison), left as given, or not given on either side.
-Category Classifier::pair(const ArraySpec& a, const CellAddress& at) const {
-  if (at.i == at.j && !a.diagonal) return Category::NotPart;
-  const Index e = elementOf(a, d_, at);
-  const CellAddress m{.s = at.s, .i = at.j, .j = at.i, .v = at.v};
-  const Index me = elementOf(a, d_, m);
-  const bool ch = changed(a, e);
-  const double x = before(a, e);
-  const double y = before(a, me);
+Category Classifier::pairCategory(const PairValue& c, Index i, Index j) const {
+  const ArraySpec& a = *c.array;
+  if (i == j && !a.diagonal) return Category::NotPart;
+  const std::size_t p = c.pair(i, j);
+  const std::size_t mp = c.pair(j, i);
+  const std::int64_t was = c.beforeBits(p);
+  const std::int64_t now = c.afterBits(p);
+  const bool ch = was != now;
   // Unchanged and no conflict: equal as the library compares, else left as given (the other
   // side may have taken this one's value); not given at all where the file gives neither side.
   auto unchanged = [&] {
-    if (!givenInFile(a, e) && !givenInFile(a, me)) return Category::Absent;
-    return x == y ? Category::Equal : Category::Untouched;
+    if (!c.givenInFile(p) && !c.givenInFile(mp)) return Category::Absent;
+    return std::bit_cast<double>(was) == std::bit_cast<double>(c.beforeBits(mp))
+               ? Category::Equal
+               : Category::Untouched;
   };
   switch (a.rule) {
     case Rule::Symmetric:
-      if (at.i == at.j) break;
-      if (conflict(a, at)) return at.i < at.j ? Category::Kept : Category::Overwritten;
+      if (i == j) break;
+      if (c.conflict(i, j)) return i < j ? Category::Kept : Category::Overwritten;
       if (ch) return Category::Filled;
       return unchanged();
     case Rule::SignedFill:
-      if (at.i == at.j) break;
+      if (i == j) break;
       if (ch) return Category::Filled;
       return unchanged();
     case Rule::Defaults:
       if (ch) return Category::Default;
       break;
     case Rule::WorkingCopy:
-      return workingCopy(a, at);
+      return workingCopy(c, i, j);
     case Rule::Plain:
     case Rule::Fill:
       if (a.role == Role::Result) {
         if (ch) return Category::Set;
-        if (after(a, e) == 0) return Category::Absent;
+        if (std::bit_cast<double>(now) == 0) return Category::Absent;
         return a.everyCell ? Category::Set : Category::Untouched;
       }
       if (ch) return Category::Set;
       break;
   }
-  return after(a, e) == 0 && !givenInFile(a, e) ? Category::Absent : Category::Untouched;
+  return std::bit_cast<double>(now) == 0 && !c.givenInFile(p) ? Category::Absent
+                                                              : Category::Untouched;
 }
 
 Category Classifier::classify(const ArraySpec& a, const CellAddress& at) const {
-  if (a.layout == Layout::Pair || a.layout == Layout::TauPair) return pair(a, at);
+  if (a.layout == Layout::Pair || a.layout == Layout::TauPair) {
+    return pairCategory(pairValue(a, at.s, static_cast<int>(at.v)), at.i, at.j);
+  }
   const Index e = elementOf(a, d_, at);
   if (changed(a, e)) return a.rule == Rule::Fill ? Category::Default : Category::Set;
   if (a.role == Role::Result && a.everyCell) return Category::Set;

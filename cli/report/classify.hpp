@@ -5,6 +5,7 @@
 // from here, so they never disagree.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,6 +56,42 @@ class Classifier {
   Classifier(const Problem& problem, const Host& host, const RoutineRun& run);
 
   Category classify(const ArraySpec& a, const CellAddress& at) const;
+
+  // One value of a pair array in one data set, looked up once for a whole table: pair (i, j)
+  // is pair vector `pair(i, j)` of the array, its value cell `element(p)` (from 0).
+  struct PairValue {
+    const ArraySpec* array = nullptr;
+    int v = 1;
+    std::size_t n = 0;
+    std::size_t width = 1;
+    std::size_t first = 0;  // the pair vector of (1, 1)
+    RoutineRun::ValueCells cells;
+    const GivenValues* given = nullptr;            // what the file gave, if anything
+    const std::vector<bool>* conflicts = nullptr;  // of the reconciled array only
+    // A working copy: the same value of the source array, and the component left out.
+    bool hasSource = false;
+    RoutineRun::ValueCells source;
+    std::size_t sourceFirst = 0;
+    Index excluded = 0;
+
+    std::size_t pair(Index i, Index j) const {
+      return first + static_cast<std::size_t>(i - 1) + n * static_cast<std::size_t>(j - 1);
+    }
+    std::size_t element(std::size_t p) const { return p * width + static_cast<std::size_t>(v - 1); }
+    std::int64_t beforeBits(std::size_t p) const { return cells.before[p * cells.beforeStride]; }
+    std::int64_t afterBits(std::size_t p) const { return cells.after[p * cells.afterStride]; }
+    bool givenInFile(std::size_t p) const {
+      return given != nullptr && element(p) < given->given.size() && given->given[element(p)];
+    }
+    bool conflict(Index i, Index j) const {
+      return conflicts != nullptr && i != j &&
+             (*conflicts)[element(pair(std::min(i, j), std::max(i, j)))];
+    }
+  };
+  // Value v of pair array `a` in data set s.
+  PairValue pairValue(const ArraySpec& a, Index s, int v) const;
+  // The category of pair (i, j) of a pair array's value.
+  Category pairCategory(const PairValue& value, Index i, Index j) const;
   // Whether the library found the two sides of this cell's pair in conflict.
   bool conflict(const ArraySpec& a, const CellAddress& at) const;
   // The pair warnings of the run, in the order the library asked the gate (or, with the
@@ -81,8 +118,8 @@ class Classifier {
 
  private:
   std::size_t indexOf(const ArraySpec& a) const;
-  Category pair(const ArraySpec& a, const CellAddress& at) const;
-  Category workingCopy(const ArraySpec& a, const CellAddress& at) const;
+  const GivenValues* givenOf(const ArraySpec& a) const;
+  Category workingCopy(const PairValue& value, Index i, Index j) const;
   // The array whose pairs the routine reconciles (in place or into a working copy), if any.
   const ArraySpec* reconciled() const;
   // The component a working copy leaves out in data set s (0: none).

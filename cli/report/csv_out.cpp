@@ -13,12 +13,18 @@
 namespace vorax::cli {
 namespace {
 
-// A field, quoted when it holds a comma, a quote or a line break.
-std::string field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
+// A field, quoted when it holds a comma, a quote or a line break, added to a line.
+void addField(std::string& line, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += s;
+    return;
+  }
+  line += '"';
+  for (char c : s) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
 }
 
 // A name from the problem file (a component, group or column) as a text field: one that a
@@ -30,8 +36,13 @@ std::string text(const std::string& s) {
 }
 
 void line(std::ostream& out, const std::vector<std::string>& fields) {
-  for (std::size_t k = 0; k < fields.size(); ++k) out << (k > 0 ? "," : "") << field(fields[k]);
-  out << "\r\n";
+  std::string text;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k > 0) text += ',';
+    addField(text, fields[k]);
+  }
+  text += "\r\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string fileName(const std::string& routine, const std::string& array) {
@@ -54,8 +65,7 @@ bool written(const Cell& c) { return c.used && (c.changed || c.category != Categ
 
 bool anyChange(const Table& t, std::size_t column) {
   for (const Table::Row& row : t.rows) {
-    const Cell& c = row.cells[column];
-    if (c.changed || c.category == Category::Kept) return true;
+    if (row.cells.changed(column) || row.cells.category(column) == Category::Kept) return true;
   }
   return false;
 }
@@ -145,31 +155,54 @@ class Writer {
     header.insert(header.end(), names.begin(), names.end());
     header.push_back("notes");
     line(out, header);
-    std::vector<std::string> fields;
+    std::string csvLine;
+    std::string notes;
+    std::vector<Cells::Iterator> row;
+    std::vector<Cell> cell(keys.size());
+    std::vector<bool> shown(keys.size());
     for (const auto& [s, slots] : bySet) {
       const Table& t =
           **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
+      // The fields of a line that every line of a row or a column repeats, made once.
+      const std::string set = s > 0 ? std::to_string(s) + "," : ",";
+      std::vector<std::string> columns;
+      for (const std::string& c : t.columns) {
+        columns.emplace_back();
+        addField(columns.back(), text(c));
+      }
       for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        std::string label;
+        addField(label, text(t.rows[i].label));
+        // The row's cells of each value, walked along together.
+        row.clear();
+        for (const Table* x : slots) {
+          row.push_back(x == nullptr ? Cells::Iterator() : x->rows[i].cells.begin());
+        }
         for (std::size_t j = 0; j < t.columns.size(); ++j) {
-          fields.assign(
-              {s > 0 ? std::to_string(s) : "", text(t.rows[i].label), text(t.columns[j])});
-          std::string notes;
           bool any = false;
           for (std::size_t k = 0; k < slots.size(); ++k) {
-            if (slots[k] == nullptr) {
-              fields.emplace_back();
-              continue;
-            }
-            const Cell c = slots[k]->rows[i].cells[j];
-            const bool shown = c.used && (options_.everyPair || written(c));
-            fields.push_back(shown ? formatReal(c.after) : "");
-            if (!shown) continue;
-            any = true;
-            notes += (notes.empty() ? "" : "; ") + note(names[k], c);
+            if (slots[k] == nullptr) continue;
+            cell[k] = *row[k]++;
+            shown[k] = cell[k].used && (options_.everyPair || written(cell[k]));
+            any = any || shown[k];
           }
           if (!any) continue;
-          fields.push_back(notes);
-          line(out, fields);
+          csvLine.assign(set);
+          csvLine += label;
+          csvLine += ',';
+          csvLine += columns[j];
+          notes.clear();
+          for (std::size_t k = 0; k < slots.size(); ++k) {
+            csvLine += ',';
+            if (slots[k] == nullptr || !shown[k]) continue;
+            csvLine += formatReal(cell[k].after);  // digits, a sign, a point, "e": no quotes needed
+            if (!notes.empty()) notes += "; ";
+            notes += note(names[k], cell[k]);
+          }
+          csvLine += ',';
+          addField(csvLine, notes);
+          csvLine += "\r\n";
+          out.write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
         }
       }
     }

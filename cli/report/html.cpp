@@ -96,11 +96,11 @@ std::size_t rowCount(const Table& t) { return t.rows.size(); }
 std::size_t columnCount(const Table& t, std::size_t i) { return t.rows[i].cells.size(); }
 const std::string& rowLabel(const Table& t, std::size_t i) { return t.rows[i].label; }
 Category categoryAt(const Table& t, std::size_t i, std::size_t j) {
-  return t.rows[i].cells[j].category;
+  return t.rows[i].cells.category(j);
 }
 // Whether the routine works on the cell at all ("-" in the text report).
-bool isUsed(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].used; }
-bool isChanged(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].changed; }
+bool isUsed(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells.used(j); }
+bool isChanged(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells.changed(j); }
 double afterAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].after; }
 // The value before the routine; only asked of a changed cell or one in conflict.
 double beforeAt(const Table& t, std::size_t i, std::size_t j) { return t.rows[i].cells[j].before; }
@@ -181,27 +181,34 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
   const std::size_t n = rowCount(t);
   const std::size_t cells = n * n;
   const bool full = static_cast<Index>(n) <= kHtmlValueComponents;
-  const auto category = [&](std::size_t k) {
-    return static_cast<std::uint8_t>(categoryAt(t, k / n, k % n));
+  // Calls f(k, i, j) for each cell k, row i by row (k = i n + j).
+  const auto eachCell = [&](auto&& f) {
+    for (std::size_t i = 0, k = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j, ++k) f(k, i, j);
+    }
   };
   // Calls `run(category, length)` for each run of equal categories.
   const auto eachRun = [&](auto&& run) {
-    for (std::size_t k = 0; k < cells;) {
-      const std::uint8_t c = category(k);
-      std::size_t length = 1;
-      while (k + length < cells && category(k + length) == c) ++length;
-      run(c, length);
-      k += length;
-    }
+    std::uint8_t current = 0;
+    std::size_t length = 0;
+    eachCell([&](std::size_t, std::size_t i, std::size_t j) {
+      const auto c = static_cast<std::uint8_t>(categoryAt(t, i, j));
+      if (length > 0 && c == current) {
+        ++length;
+        return;
+      }
+      if (length > 0) run(current, length);
+      current = c;
+      length = 1;
+    });
+    if (length > 0) run(current, length);
   };
   std::size_t runBytes = 0;
   eachRun([&](std::uint8_t, std::size_t length) {
     for (++runBytes; length > 0; length >>= 7) ++runBytes;
   });
   const bool runs = runBytes <= (cells + 1) / 2;
-  const auto stored = [&](std::size_t k) {
-    const std::size_t i = k / n;
-    const std::size_t j = k % n;
+  const auto stored = [&](std::size_t i, std::size_t j) {
     return full ? isChanged(t, i, j) : keptInLargePages(categoryAt(t, i, j));
   };
 
@@ -232,9 +239,16 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
         }
       });
     } else {
-      for (std::size_t k = 0; k < cells; k += 2) {
-        b.byte(static_cast<std::uint8_t>(category(k) | (k + 1 < cells ? category(k + 1) << 4 : 0)));
-      }
+      // Two cells to a byte, the first in the low half.
+      std::uint8_t low = 0;
+      bool half = false;
+      eachCell([&](std::size_t, std::size_t i, std::size_t j) {
+        const auto c = static_cast<std::uint8_t>(categoryAt(t, i, j));
+        if (half) b.byte(static_cast<std::uint8_t>(low | c << 4));
+        low = c;
+        half = !half;
+      });
+      if (half) b.byte(low);
     }
   }
   out << "\",\"after\":";
@@ -242,7 +256,7 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
     out << '"';
     {
       Base64Out b(out);
-      for (std::size_t k = 0; k < cells; ++k) b.real(afterAt(t, k / n, k % n));
+      eachCell([&](std::size_t, std::size_t i, std::size_t j) { b.real(afterAt(t, i, j)); });
     }
     out << '"';
   } else {
@@ -251,23 +265,23 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
   out << ",\"changed\":{\"at\":\"";
   {
     Base64Out b(out);
-    for (std::size_t k = 0; k < cells; ++k) {
-      if (stored(k)) b.index(static_cast<std::uint32_t>(k));
-    }
+    eachCell([&](std::size_t k, std::size_t i, std::size_t j) {
+      if (stored(i, j)) b.index(static_cast<std::uint32_t>(k));
+    });
   }
   out << "\",\"before\":\"";
   {
     Base64Out b(out);
-    for (std::size_t k = 0; k < cells; ++k) {
-      if (stored(k)) b.real(beforeAt(t, k / n, k % n));
-    }
+    eachCell([&](std::size_t, std::size_t i, std::size_t j) {
+      if (stored(i, j)) b.real(beforeAt(t, i, j));
+    });
   }
   out << "\",\"after\":\"";
   {
     Base64Out b(out);
-    for (std::size_t k = 0; k < cells; ++k) {
-      if (stored(k)) b.real(afterAt(t, k / n, k % n));
-    }
+    eachCell([&](std::size_t, std::size_t i, std::size_t j) {
+      if (stored(i, j)) b.real(afterAt(t, i, j));
+    });
   }
   out << "\"}}";
 }

@@ -36,6 +36,14 @@ double Cells::listed(const std::vector<std::uint32_t>& at, const std::vector<dou
 // The value before of a cell that changed (else it has the bits of the value after).
 void Cells::keepBefore(std::size_t k, const Cell& c) {
   const auto column = static_cast<std::uint32_t>(k);
+  // Cells set in column order: past every cell listed so far.
+  if (changedAt_.empty() || changedAt_.back() < column) {
+    if (c.changed) {
+      changedAt_.push_back(column);
+      before_.push_back(c.before);
+    }
+    return;
+  }
   const auto at = std::lower_bound(changedAt_.begin(), changedAt_.end(), column);
   const auto place = at - changedAt_.begin();
   const bool listed = at != changedAt_.end() && *at == column;
@@ -185,15 +193,20 @@ class Builder {
     return lastIndex_;
   }
 
-  void markShown(const ArraySpec& a, Index e) {
+  // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
+  // arrays the routine writes can change, the others are not marked.
+  std::vector<bool>* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(h_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
         shown_[k].resize(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
     }
-    // Only the arrays the routine writes can change; the others are not marked.
     auto& marks = shown_[indexOf(a)];
-    if (!marks.empty()) marks[static_cast<std::size_t>(e - 1)] = true;
+    return marks.empty() ? nullptr : &marks;
+  }
+
+  void markShown(const ArraySpec& a, Index e) {
+    if (std::vector<bool>* marks = shownMarks(a)) (*marks)[static_cast<std::size_t>(e - 1)] = true;
   }
 
   bool wasShown(std::size_t k, Index e) const {
@@ -289,16 +302,8 @@ class Builder {
   void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
     if (d_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
-    auto at = [&](Index i, Index j) { return CellAddress{.s = s, .i = i, .j = j, .v = v}; };
-    if (unchanged(a, [&](std::vector<Index>& elements) {
-          for (Index j = 1; j <= d_.n; ++j) {
-            for (Index i = 1; i <= d_.n; ++i) {
-              if (i != j || a.diagonal) elements.push_back(element(a, at(i, j)));
-            }
-          }
-        })) {
-      return;
-    }
+    const Classifier::PairValue pv = c_.pairValue(a, s, v);
+    if (a.show == Show::WhenChanged && !anyChange(pv)) return;
     std::string title(a.title);
     const std::string value = shownValue(a, v);
     if (a.width > 1) {
@@ -312,20 +317,53 @@ class Builder {
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
     for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
-    // The cells in the array's own order (the first component running fastest), so that the
-    // host's cells and their copies are read one after another rather than a row apart.
-    for (Index j = 1; j <= d_.n; ++j) {
-      for (Index i = 1; i <= d_.n; ++i) {
-        Cells& cells = t.rows[static_cast<std::size_t>(i - 1)].cells;
-        const auto k = static_cast<std::size_t>(j - 1);
-        if (i == j && !a.diagonal) {
-          cells.set(k, Cell{.used = false, .category = Category::NotPart});
-        } else {
-          cells.set(k, cell(a, at(i, j)));
+    std::vector<bool>* shown = shownMarks(a);
+    // The cells in square tiles, each column of a tile in the array's own order (the first
+    // component running fastest): a pair's cells and those of its other side, a row apart in
+    // the array, are then both read from a tile at hand. Each row's cells are still set in
+    // column order.
+    constexpr Index kTile = 64;
+    for (Index jb = 1; jb <= d_.n; jb += kTile) {
+      const Index jEnd = std::min(d_.n, jb + kTile - 1);
+      for (Index ib = 1; ib <= d_.n; ib += kTile) {
+        const Index iEnd = std::min(d_.n, ib + kTile - 1);
+        for (Index j = jb; j <= jEnd; ++j) {
+          const auto k = static_cast<std::size_t>(j - 1);
+          for (Index i = ib; i <= iEnd; ++i) {
+            Cells& cells = t.rows[static_cast<std::size_t>(i - 1)].cells;
+            if (i == j && !a.diagonal) {
+              cells.set(k, Cell{.used = false, .category = Category::NotPart});
+              continue;
+            }
+            const std::size_t p = pv.pair(i, j);
+            const std::int64_t was = pv.beforeBits(p);
+            const std::int64_t now = pv.afterBits(p);
+            Cell c;
+            c.before = realOf(was);
+            c.after = realOf(now);
+            c.changed = was != now;
+            c.category = c_.pairCategory(pv, i, j);
+            c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
+                           pv.givenInFile(p) && c.before != 0;
+            if (shown != nullptr) (*shown)[pv.element(p)] = true;
+            cells.set(k, c);
+          }
         }
       }
     }
     add(report, std::move(t));
+  }
+
+  // Whether the routine changed any cell of a pair table.
+  bool anyChange(const Classifier::PairValue& pv) const {
+    for (Index j = 1; j <= d_.n; ++j) {
+      for (Index i = 1; i <= d_.n; ++i) {
+        if (i == j && !pv.array->diagonal) continue;
+        const std::size_t p = pv.pair(i, j);
+        if (pv.beforeBits(p) != pv.afterBits(p)) return true;
+      }
+    }
+    return false;
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
@@ -783,9 +821,10 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
     if (!t.sameAs.empty()) continue;
     bool tableHeading = false;
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
-      for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
-        const Cell& cell = t.rows[r].cells[c];
-        if (!cell.changed && cell.category != Category::Kept) continue;
+      const Cells& cells = t.rows[r].cells;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (!cells.changed(c) && cells.category(c) != Category::Kept) continue;
+        const Cell cell = cells[c];
         if (!options.full && lines >= kListLines) {
           ++hidden;
           continue;
@@ -919,18 +958,6 @@ std::string summaryLine(const RoutineReport& report) {
   std::size_t filled = 0;
   std::size_t conflicts = 0;
   std::size_t defaults = 0;
-  for (const Table& t : report.tables) {
-    for (const Table::Row& row : t.rows) {
-      for (const Cell& c : row.cells) {
-        filled += c.category == Category::Filled;
-        conflicts += c.category == Category::Overwritten;
-        defaults += c.category == Category::Default;
-      }
-    }
-  }
-  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
-  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
-  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
   // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
   // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
   struct Result {
@@ -940,35 +967,50 @@ std::string summaryLine(const RoutineReport& report) {
     std::size_t ones = 0;
   };
   std::vector<Result> results;
-  auto add = [&](const std::string& name, const std::string& unit, const Cell& c) {
-    if (c.category != Category::Set) return;
+  // Adds `count` results, `ones` of them 1.
+  auto add = [&](const std::string& name, const std::string& unit, std::size_t count,
+                 std::size_t ones) {
+    if (count == 0) return;
     auto it = std::find_if(results.begin(), results.end(),
                            [&](const Result& e) { return e.name == name; });
     if (it == results.end()) it = results.insert(results.end(), Result{name, unit});
-    ++it->count;
-    it->ones += c.after == 1;
+    it->count += count;
+    it->ones += ones;
   };
+  // Every cell looked at once.
   for (const Table& t : report.tables) {
+    const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
+    const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
-      for (std::size_t k = 0; k < row.cells.size(); ++k) {
-        if (t.pairs) {
-          add(t.array, "pair", row.cells[k]);
-        } else if (t.corner == "component" && !t.array.empty()) {
-          // A record is told by its name, per component, not cell by cell.
-          if (k == 0) {
-            const auto set = std::find_if(row.cells.begin(), row.cells.end(), [](const Cell& c) {
-              return c.category == Category::Set;
-            });
-            if (set != row.cells.end()) add(t.array, "component", *set);
-          }
-        } else if (t.corner == "component") {
-          add(t.columns[k], "component", row.cells[k]);
+      std::size_t count = 0;
+      std::size_t ones = 0;
+      bool recordSet = false;
+      std::size_t k = 0;
+      for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
+        const Category category = row.cells.category(k);
+        filled += category == Category::Filled;
+        conflicts += category == Category::Overwritten;
+        defaults += category == Category::Default;
+        if (category != Category::Set) continue;
+        const bool one = (*c).after == 1;
+        if (record) {
+          // A record is told by its name, per component, not cell by cell: its first cell set.
+          if (!recordSet) add(t.array, "component", 1, one);
+          recordSet = true;
+        } else if (components) {
+          // A component table's columns are quantities of their own.
+          add(t.columns[k], "component", 1, one);
         } else {
-          add(t.array, "cell", row.cells[k]);
+          ++count;
+          ones += one;
         }
       }
+      add(t.array, t.pairs ? "pair" : "cell", count, ones);
     }
   }
+  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
+  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
+  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
   std::vector<std::string> sets;
   std::vector<std::string> flags;
   for (std::size_t k = 0; k < results.size(); ++k) {
@@ -1160,24 +1202,27 @@ namespace {
 
 class JsonOut {
  public:
-  explicit JsonOut(std::ostream& out) : out_(out) {}
+  explicit JsonOut(std::ostream& out) : out_(out) { buffer_.reserve(kBuffer + 64); }
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+  ~JsonOut() { flush(); }
 
   // A name and a value inside an object; the first of an object has no comma before it.
   JsonOut& key(std::string_view k) {
     comma();
     string(k);
-    out_ << ':';
+    put(':');
     fresh_ = true;
     return *this;
   }
   JsonOut& open(char c) {
     comma();
-    out_ << c;
+    put(c);
     fresh_ = true;
     return *this;
   }
   JsonOut& close(char c) {
-    out_ << c;
+    put(c);
     fresh_ = false;
     return *this;
   }
@@ -1190,23 +1235,23 @@ class JsonOut {
   JsonOut& value(const std::string& s) { return value(std::string_view(s)); }
   JsonOut& value(std::int64_t x) {
     comma();
-    out_ << x;
+    number(x);
     return *this;
   }
   JsonOut& value(std::size_t x) {
     comma();
-    out_ << x;
+    number(x);
     return *this;
   }
   JsonOut& value(int x) { return value(static_cast<std::int64_t>(x)); }
   JsonOut& value(bool b) {
     comma();
-    out_ << (b ? "true" : "false");
+    put(b ? "true" : "false");
     return *this;
   }
   JsonOut& null() {
     comma();
-    out_ << "null";
+    put("null");
     return *this;
   }
   // A real: the shortest form that reads back to the same 64-bit value; a value JSON has no
@@ -1215,12 +1260,10 @@ class JsonOut {
     if (!std::isfinite(x)) return value(formatReal(x));
     comma();
     if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
-      out_ << "-0.0";
+      put("-0.0");
       return *this;
     }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    out_.write(buf, r.ptr - buf);
+    number(x);
     return *this;
   }
   JsonOut& strings(const std::vector<std::string>& list) {
@@ -1228,29 +1271,76 @@ class JsonOut {
     for (const std::string& s : list) value(s);
     return close(']');
   }
+  // What is written so far handed to the stream.
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
 
  private:
+  // The document is gathered in a buffer and handed to the stream a block at a time, not a
+  // character at a time.
+  static constexpr std::size_t kBuffer = 1 << 16;
+
+  void put(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kBuffer) flush();
+  }
+  void put(std::string_view s) {
+    buffer_.append(s);
+    if (buffer_.size() >= kBuffer) flush();
+  }
+  template <typename Number>
+  void number(Number x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
   void comma() {
-    if (!fresh_) out_ << ',';
+    if (!fresh_) put(',');
     fresh_ = false;
   }
+  // Whether any of the 8 bytes of w is a control character, a quote or a backslash (each byte
+  // tested at once, without a borrow from one byte into the next).
+  static bool needsEscape(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;  // a byte below 0x20
+    return (control | zeroByte(w ^ (kOnes * '"')) | zeroByte(w ^ (kOnes * '\\'))) != 0;
+  }
+
   void string(std::string_view s) {
-    out_ << '"';
-    for (const char c : s) {
+    put('"');
+    std::size_t from = 0;  // the characters from here on need no escape, up to k
+    std::size_t k = 0;
+    // Eight characters at a time where none needs an escape.
+    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
+      std::memcpy(&w, s.data() + k, sizeof w);
+      if (needsEscape(w)) break;
+    }
+    for (; k < s.size(); ++k) {
+      const char c = s[k];
       const auto u = static_cast<unsigned char>(c);
+      if (c != '"' && c != '\\' && u >= 0x20) continue;
+      put(s.substr(from, k - from));
+      from = k + 1;
       if (c == '"' || c == '\\') {
-        out_ << '\\' << c;
-      } else if (u < 0x20) {
-        static const char kHex[] = "0123456789abcdef";
-        out_ << "\\u00" << kHex[u >> 4] << kHex[u & 15];
+        put('\\');
+        put(c);
       } else {
-        out_ << c;
+        static const char kHex[] = "0123456789abcdef";
+        put("\\u00");
+        put(kHex[u >> 4]);
+        put(kHex[u & 15]);
       }
     }
-    out_ << '"';
+    put(s.substr(from));
+    put('"');
   }
 
   std::ostream& out_;
+  std::string buffer_;
   bool fresh_ = true;
 };
 
@@ -1312,16 +1402,16 @@ void jsonTable(JsonOut& j, const Table& t) {
   std::size_t left = 0;
   j.key("cells").open('[');
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const auto& cells = t.rows[r].cells;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const Cell& cell = cells[c];
+    std::size_t c = 0;
+    for (const Cell& cell : t.rows[r].cells) {
+      const std::size_t column = c++;
       if (!listed(cell)) {
         ++left;
         continue;
       }
       j.open('{');
       j.key("row").value(r);
-      j.key("column").value(c);
+      j.key("column").value(column);
       if (cell.used) j.key("value").real(cell.after);  // else a cell the routine leaves alone
       if (cell.changed) j.key("before").real(cell.before);
       j.key("category").value(categoryKey(cell.category));
@@ -1457,6 +1547,7 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("warnings_printed").value(printed);
   j.key("unexpected_changes").value(unexpected);
   j.close('}');
+  j.flush();
   out << '\n';
 }
 

@@ -53,12 +53,17 @@ class Cells {
     if (c.changed) c.before = listed(changedAt_, before_, k, now);
     return c;
   }
+  // Parts of cell k that need no value looked up.
+  Category category(std::size_t k) const { return static_cast<Category>(marks_[k] & 0x0f); }
+  bool used(std::size_t k) const { return (marks_[k] & kUsed) != 0; }
+  bool changed(std::size_t k) const { return (marks_[k] & kChanged) != 0; }
   void push_back(const Cell& c);
   // Cell k in place; cells that changed are set in column order.
   void set(std::size_t k, const Cell& c);
   // Once the row is complete: the compact form, and what growing left over given back.
   void finish();
 
+  // The cells in column order; the values listed apart are walked along, not searched for.
   class Iterator {
    public:
     using value_type = Cell;
@@ -68,14 +73,32 @@ class Cells {
     using pointer = void;
     Iterator() = default;
     Iterator(const Cells* cells, std::size_t k) : cells_(cells), k_(k) {}
-    Cell operator*() const { return (*cells_)[k_]; }
+    Cell operator*() const {
+      const Cells& c = *cells_;
+      const std::uint8_t m = c.marks_[k_];
+      double now = c.common_;
+      if (c.after_.size() == c.marks_.size()) {
+        now = c.after_[k_];
+      } else if ((m & kOther) != 0) {
+        now = c.otherAfter_[other_];
+      }
+      return Cell{.used = (m & kUsed) != 0,
+                  .changed = (m & kChanged) != 0,
+                  .givenBlank = (m & kGivenBlank) != 0,
+                  .category = static_cast<Category>(m & 0x0f),
+                  .after = now,
+                  .before = (m & kChanged) != 0 ? c.before_[changed_] : now};
+    }
     Iterator& operator++() {
+      const std::uint8_t m = cells_->marks_[k_];
+      other_ += (m & kOther) != 0;
+      changed_ += (m & kChanged) != 0;
       ++k_;
       return *this;
     }
     Iterator operator++(int) {
       Iterator was = *this;
-      ++k_;
+      ++*this;
       return was;
     }
     bool operator==(const Iterator& o) const { return k_ == o.k_; }
@@ -83,6 +106,8 @@ class Cells {
    private:
     const Cells* cells_ = nullptr;
     std::size_t k_ = 0;
+    std::size_t other_ = 0;    // cells before k_ whose value after is listed apart
+    std::size_t changed_ = 0;  // cells before k_ that changed
   };
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 
 #include "reading/memory.hpp"
 
@@ -21,35 +23,31 @@ bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*
   return true;
 }
 
-// A hash of the array's cells, or of those of each pair vector of `width` values but the values
-// in `skip`: FNV-1a in four interleaved lanes, so that the lanes' multiplications overlap. Any
-// change of a cell changes it (but for a vanishing chance).
-std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
-                       const std::vector<int>& skip = {}) {
-  constexpr std::uint64_t kPrime = 1099511628211ULL;
-  std::uint64_t h[4] = {14695981039346656037ULL, 1, 2, 3};
-  const std::int64_t* cells = block.data();
-  const std::size_t n = block.size();
-  if (skip.empty()) {
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+namespace {
+
+constexpr std::uint64_t kPrime = 1099511628211ULL;
+constexpr std::uint64_t kBasis = 14695981039346656037ULL;
+
+// FNV-1a in four interleaved lanes, so that the lanes' multiplications overlap: of cells
+// [from, to), or where `kept` lists values, of those values of pair vectors [from, to) of
+// `width` values each.
+std::uint64_t sumOf(const std::int64_t* cells, std::size_t from, std::size_t to, std::size_t width,
+                    const std::vector<std::size_t>& kept) {
+  std::uint64_t h[4] = {kBasis, 1, 2, 3};
+  if (kept.empty()) {
+    std::size_t k = from;
+    for (; k + 4 <= to; k += 4) {
       for (std::size_t l = 0; l < 4; ++l) {
         h[l] ^= static_cast<std::uint64_t>(cells[k + l]);
         h[l] *= kPrime;
       }
     }
-    for (; k < n; ++k) {
+    for (; k < to; ++k) {
       h[0] ^= static_cast<std::uint64_t>(cells[k]);
       h[0] *= kPrime;
     }
   } else {
-    std::vector<std::size_t> kept;
-    for (std::size_t v = 1; v <= width; ++v) {
-      if (std::find(skip.begin(), skip.end(), static_cast<int>(v)) == skip.end()) {
-        kept.push_back(v - 1);
-      }
-    }
-    for (std::size_t p = 0; p + width <= n; p += width) {
+    for (std::size_t p = from * width; p < to * width; p += width) {
       for (std::size_t l = 0; l < kept.size(); ++l) {
         h[l % 4] ^= static_cast<std::uint64_t>(cells[p + kept[l]]);
         h[l % 4] *= kPrime;
@@ -57,6 +55,47 @@ std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
     }
   }
   return ((h[0] * kPrime ^ h[1]) * kPrime ^ h[2]) * kPrime ^ h[3];
+}
+
+}  // namespace
+
+// A hash of the array's cells, or of those of each pair vector of `width` values but the values
+// in `skip`. Any change of a cell changes it (but for a vanishing chance). A large array is
+// summed in parts at once, each on a thread of its own: summing the host's arrays before and
+// after each routine is bound by how fast memory is read, and one core reads a fraction of what
+// several do.
+std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
+                       const std::vector<int>& skip = {}) {
+  std::vector<std::size_t> kept;
+  if (!skip.empty()) {
+    for (std::size_t v = 1; v <= width; ++v) {
+      if (std::find(skip.begin(), skip.end(), static_cast<int>(v)) == skip.end()) {
+        kept.push_back(v - 1);
+      }
+    }
+  }
+  // Cells, or whole pair vectors.
+  const std::size_t units = kept.empty() ? block.size() : block.size() / width;
+  const std::size_t unitCells = kept.empty() ? 1 : width;
+  constexpr std::size_t kPartCells = std::size_t{1} << 22;  // 32 MB
+  constexpr std::size_t kMaxParts = 4;
+  const std::size_t parts = std::clamp<std::size_t>(units * unitCells / kPartCells, 1, kMaxParts);
+  std::vector<std::uint64_t> sums(parts);
+  const auto sumPart = [&](std::size_t t) {
+    sums[t] = sumOf(block.data(), units * t / parts, units * (t + 1) / parts, width, kept);
+  };
+  std::vector<std::thread> helpers;
+  std::size_t t = 1;
+  try {
+    for (; t < parts; ++t) helpers.emplace_back(sumPart, t);
+  } catch (const std::system_error&) {
+    for (; t < parts; ++t) sumPart(t);  // no thread to be had: here, one after another
+  }
+  sumPart(0);
+  for (std::thread& helper : helpers) helper.join();
+  std::uint64_t h = kBasis;
+  for (const std::uint64_t part : sums) h = (h ^ part) * kPrime;
+  return h;
 }
 
 namespace {
@@ -98,6 +137,26 @@ std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
   }
 }
 
+RoutineRun::ValueCells RoutineRun::valueCells(std::size_t k, int v, int width) const {
+  const auto w = static_cast<std::size_t>(width);
+  const auto at = static_cast<std::size_t>(v - 1);
+  ValueCells c{
+      .before = nullptr, .beforeStride = w, .after = arraysAfter[k] + at, .afterStride = w};
+  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const std::vector<int>& values = copiedValues[k];
+  if (copy.empty()) {
+    c.before = c.after;
+  } else if (values.empty()) {
+    c.before = copy.data() + at;
+  } else if (const int slot = valueSlots[k][at]; slot < 0) {
+    c.before = c.after;  // a value the routine does not write: as it is
+  } else {
+    c.before = copy.data() + slot;
+    c.beforeStride = values.size();
+  }
+  return c;
+}
+
 void RoutineRun::forEachChange(
     std::size_t k, const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& f) const {
   const std::vector<std::int64_t>& copy = before.arrays[k];
@@ -120,7 +179,8 @@ void RoutineRun::forEachChange(
   }
 }
 
-RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry) {
+RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry,
+                      ArraySums* sums) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
@@ -143,6 +203,11 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   run.routineWidth.assign(arrays.size(), 1);
   run.valueSlots.resize(arrays.size());
   run.checksums.assign(arrays.size(), 0);
+  if (sums != nullptr) sums->whole.resize(arrays.size());
+  const auto wholeSum = [&](std::size_t k) {
+    if (sums != nullptr && sums->whole[k]) return *sums->whole[k];
+    return checksum(arrays[k].block);
+  };
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const ArraySpec* own = nullptr;
     for (const ArraySpec& a : r.arrays) {
@@ -151,7 +216,7 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const refhost::Block& block = arrays[k].block;
     const Copy copy = own == nullptr ? Copy::None : copyOf(*own);
     if (copy == Copy::None) {
-      run.checksums[k] = checksum(block);
+      run.checksums[k] = wholeSum(k);
       continue;
     }
     if (copy == Copy::All) {
@@ -187,9 +252,12 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const refhost::Block& block = arrays[k].block;
     run.arraysAfter.push_back(block.data());
+    if (sums != nullptr) sums->whole[k].reset();
     if (block.size() == 0) continue;
     if (!run.copied(k)) {
-      run.foreignChanged[k] = checksum(block) != run.checksums[k];
+      const std::uint64_t after = checksum(block);
+      run.foreignChanged[k] = after != run.checksums[k];
+      if (sums != nullptr) sums->whole[k] = after;
     } else if (!run.copiedValues[k].empty()) {
       run.uncopiedChanged[k] = checksum(block, static_cast<std::size_t>(run.routineWidth[k]),
                                         run.copiedValues[k]) != run.checksums[k];

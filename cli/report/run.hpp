@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ struct RoutineRun {
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
   // else the cell as it is (unchanged, as its checksum tells).
   std::int64_t beforeCell(std::size_t k, std::int64_t element) const;
+  // One value of the pair vectors of array k (`width` values each), before and after the
+  // routine: that value of pair vector p (counted from 0) is before[p * beforeStride] and
+  // after[p * afterStride]. For reading a whole table without a lookup per cell.
+  struct ValueCells {
+    const std::int64_t* before = nullptr;
+    std::size_t beforeStride = 1;
+    const std::int64_t* after = nullptr;
+    std::size_t afterStride = 1;
+  };
+  ValueCells valueCells(std::size_t k, int v, int width) const;
   // Every cell of array k whose bits the routine changed, in element order: f(element, before,
   // after).
   void forEachChange(std::size_t k,
@@ -59,9 +70,17 @@ struct RoutineRun {
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
                      std::string& error);
 
-// Runs one routine of the problem (entered at `entry`) on the host.
+// The checksums of the host's whole arrays as the last routine left them, for routines run one
+// after another on one host with nothing in between: a routine's checksum after is the next
+// one's before, and an array is then summed once per routine rather than twice.
+struct ArraySums {
+  std::vector<std::optional<std::uint64_t>> whole;  // per array; none where not known
+};
+
+// Runs one routine of the problem (entered at `entry`) on the host; `sums`, if given, is what
+// the routine run before this one left.
 RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& routine,
-                      void* entry);
+                      void* entry, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli
 

@@ -8,10 +8,11 @@ void runSession(const Problem& problem, const Host& host, const std::vector<void
                 const Display& display, Session& session,
                 const std::function<void(std::size_t)>& step,
                 const std::function<void(const std::string&)>& traceLine) {
+  ArraySums sums;
   for (std::size_t k = 0; k < problem.routines.size(); ++k) {
     if (step) step(k);
-    RoutineRun& run =
-        session.runs.emplace_back(runRoutine(problem, host, *problem.routines[k], entries[k]));
+    RoutineRun& run = session.runs.emplace_back(
+        runRoutine(problem, host, *problem.routines[k], entries[k], &sums));
     session.reports.push_back(buildReport(problem, host, run, display));
     run.before = {};
     run.after = {};

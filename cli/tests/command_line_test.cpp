@@ -53,6 +53,28 @@ TEST(CommandLine, WritesOutsideWhatARoutineOwnsAreReported) {
   EXPECT_EQ(doc["routines"][0]["changes"][0]["expected"], false);
 }
 
+// The array of a routine run later, changed by a routine that does not use it after one that
+// did not either: each routine's check of it starts from what the one before left.
+TEST(CommandLine, AWriteIntoAnArrayOfALaterRoutineIsReported) {
+  const Result r = vorax({"run", "--library", VORAX_CLI_ROGUE, "--routine", "GM15", "--routine",
+                          "GM03I", "--routine", "GM07", "examples/alcohols_water.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t wilson = r.out.find("\n== VORAX_GM03I");
+  const std::size_t uniquac = r.out.find("\n== VORAX_GM07");
+  ASSERT_NE(uniquac, std::string::npos) << r.out;
+  const std::string told =
+      "\nunexpected changes (cells this routine does not write):\n"
+      "  coefficient order (slot 667): cells of an array this routine does not use (not copied "
+      "before it ran, so which cells and what they held is not known)\n";
+  EXPECT_NE(r.out.substr(wilson, uniquac - wilson).find(told), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(told, uniquac), std::string::npos) << r.out;
+  // The stand-in's NRTL set-up writes only a host control cell, its UNIQUAC set-up nothing.
+  EXPECT_NE(r.out.find("run: 3 routines, 0 warnings printed, 2 cells changed, 2 unexpected "
+                       "changes\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"run", "--help"}, {"check", "--help"}, {"demo", "--help"}}) {

@@ -232,3 +232,25 @@ TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
 }
 
 }  // namespace
+
+// Every character of a name reads back from the JSON document: those that need an escape
+// (a quote, a backslash, control characters) wherever they stand in a long name, and the
+// characters beyond ASCII as they were.
+TEST(Report, JsonReadsBackEveryCharacterOfAName) {
+  const Scratch scratch;
+  for (const std::string& title : std::vector<std::string>{
+           "",
+           "a title of more than eight characters, and none to escape",
+           "\"quoted\" at the start",
+           "12345678\\ a backslash after eight characters",
+           "1234567\x1f a control character at the eighth",
+           "a bell \x07, a tab \t, a line break \n and a delete \x7f",
+           "beyond ASCII: \xc3\xbc, \xe2\x88\x91 and the last character quoted\"",
+       }) {
+    const std::string file =
+        scratch.write("title.json", problemText(1, "\"title\": " + Json(title).dump()));
+    const Result r = vorax({"run", "--json", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["problem"]["title"], title);
+  }
+}
