@@ -316,17 +316,18 @@ class Builder {
     for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
-    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
     std::vector<bool>* shown = shownMarks(a);
     // The cells in square tiles, each column of a tile in the array's own order (the first
     // component running fastest): a pair's cells and those of its other side, a row apart in
     // the array, are then both read from a tile at hand. Each row's cells are still set in
-    // column order.
+    // column order. A band of rows is made compact as soon as its tiles are done, so that only
+    // one band is ever held a full value a cell.
     constexpr Index kTile = 64;
-    for (Index jb = 1; jb <= d_.n; jb += kTile) {
-      const Index jEnd = std::min(d_.n, jb + kTile - 1);
-      for (Index ib = 1; ib <= d_.n; ib += kTile) {
-        const Index iEnd = std::min(d_.n, ib + kTile - 1);
+    for (Index ib = 1; ib <= d_.n; ib += kTile) {
+      const Index iEnd = std::min(d_.n, ib + kTile - 1);
+      for (Index i = ib; i <= iEnd; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
+      for (Index jb = 1; jb <= d_.n; jb += kTile) {
+        const Index jEnd = std::min(d_.n, jb + kTile - 1);
         for (Index j = jb; j <= jEnd; ++j) {
           const auto k = static_cast<std::size_t>(j - 1);
           for (Index i = ib; i <= iEnd; ++i) {
@@ -350,8 +351,9 @@ class Builder {
           }
         }
       }
+      for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
     }
-    add(report, std::move(t));
+    report.tables.push_back(std::move(t));
   }
 
   // Whether the routine changed any cell of a pair table.
