@@ -184,8 +184,14 @@ double Block::real(Index k) const {
 void Block::setReal(Index k, double x) const { std::memcpy(checked(k), &x, sizeof x); }
 std::int64_t Block::integer(Index k) const { return *checked(k); }
 void Block::setInteger(Index k, std::int64_t v) const { *checked(k) = v; }
-void Block::fillReal(double x) const {
-  for (std::size_t k = 1; k <= cells_; ++k) setReal(static_cast<Index>(k), x);
+void Block::fillReal(double x) const { fillReal(x, 1, cells_); }
+void Block::fillReal(double x, Index first, std::size_t count) const {
+  if (count == 0) return;
+  std::int64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  std::int64_t* from = checked(first);
+  checked(first + static_cast<Index>(count) - 1);
+  std::fill(from, from + count, bits);
 }
 void Block::fillInteger(std::int64_t v) const { std::fill(first_, first_ + cells_, v); }
 std::vector<std::int64_t> Block::cells() const { return {first_, first_ + cells_}; }

@@ -19,6 +19,10 @@ constexpr std::size_t kMsgctlCells = VORAX_MSGCTL_GATE_CELL;
 // The trace unit is a 32-bit word at a byte offset: the cells up to the one that holds it.
 constexpr std::size_t kPrivCells = VORAX_PRIV_TRACE_UNIT_BYTE / VORAX_CELL_BYTES + 1;
 
+// Cells filled at a time, and so the most of a source's given values held beside a whole array
+// (512 KiB).
+constexpr std::size_t kFillCells = std::size_t{1} << 16;
+
 std::vector<std::int64_t> copyCells(const void* first, std::size_t cells) {
   std::vector<std::int64_t> out(cells);
   if (cells > 0) std::memcpy(out.data(), first, cells * sizeof(std::int64_t));
@@ -85,12 +89,35 @@ Host::Host(Problem& problem, refhost::Mode mode) {
       const auto cells = static_cast<std::size_t>(cellCount(a, d));
       const refhost::Block b =
           a.layout == Layout::TauPair ? refhost::allocate(cells) : refhost::place(a.slot, cells);
-      // What the host holds where the problem gives nothing: zero, or the marker.
-      if (a.fill == Fill::Marker) {
-        b.fillReal(h.marker);
-      } else {
-        b.fillInteger(0);
+      GivenValues* g = nullptr;
+      bool lastTaker = false;
+      if (!a.source.empty()) {
+        const std::string key = sourceKey(*r, a);
+        auto given = problem.values.find(key);
+        if (given != problem.values.end()) {
+          g = &given->second;
+          lastTaker = --takers[key] == 0;
+        }
       }
+      // The cells a given value is copied to (k below cellsGiven with given[k]).
+      const std::size_t cellsGiven =
+          g != nullptr && g->count > 0 ? std::min(g->x.size(), cells) : 0;
+      const auto copied = [&](std::size_t k) { return k < cellsGiven && g->given[k]; };
+      // A range of cells at a time: what the host holds where the problem gives nothing (the
+      // marker; a placed array is zero already), then the values given there, whose copy the
+      // last array that takes them then gives back, so that the values and the array are never
+      // both whole in memory.
+      for (std::size_t first = 0; first < cells; first += kFillCells) {
+        const std::size_t end = std::min(first + kFillCells, cells);
+        if (a.fill == Fill::Marker)
+          b.fillReal(h.marker, static_cast<Index>(first) + 1, end - first);
+        for (std::size_t k = first; k < std::min(end, cellsGiven); ++k) {
+          if (g->given[k]) b.setReal(static_cast<Index>(k) + 1, g->x[k]);
+        }
+        if (lastTaker) g->x.releaseBelow(end);
+      }
+      if (lastTaker) g->x.clear();
+      // The values every pair vector holds unless the file gives them, on the cells not given.
       if (!a.valueDefaults.empty()) {
         const Index sets = perDataSet(a.layout) ? d.nset : 1;
         for (Index s = 1; s <= sets; ++s) {
@@ -102,22 +129,11 @@ Host::Host(Problem& problem, refhost::Mode mode) {
                 at.i = i;
                 at.j = j;
                 at.v = vd.value;
-                b.setReal(elementOf(a, d, at), vd.x);
+                const Index e = elementOf(a, d, at);
+                if (!copied(static_cast<std::size_t>(e - 1))) b.setReal(e, vd.x);
               }
             }
           }
-        }
-      }
-      if (!a.source.empty()) {
-        const std::string key = sourceKey(*r, a);
-        auto given = problem.values.find(key);
-        if (given != problem.values.end()) {
-          GivenValues& g = given->second;
-          const std::size_t cellsGiven = std::min(g.x.size(), cells);
-          for (std::size_t k = 0; k < cellsGiven && g.count > 0; ++k) {
-            if (g.given[k]) b.setReal(static_cast<Index>(k) + 1, g.x[k]);
-          }
-          if (--takers[key] == 0) std::vector<double>().swap(g.x);
         }
       }
       arrays_.push_back({r, &a, b});

@@ -29,8 +29,9 @@ struct Snapshot {
 class Host {
  public:
   // Fills the host from the problem and releases the given values as it goes
-  // (Problem::releaseGivenValues): each source's values once the last array that takes them
-  // holds them, so that the values and the host arrays are not all held at once.
+  // (Problem::releaseGivenValues): the last array that takes a source's values gives them back a
+  // range of cells at a time as it copies them, so that the values and the host arrays are never
+  // both whole in memory.
   Host(Problem& problem, refhost::Mode mode);
 
   const std::vector<PlacedArray>& arrays() const { return arrays_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/cell_values.hpp"
 #include "reading/input_file.hpp"
 #include "reading/layout.hpp"
 #include "reading/memory.hpp"
@@ -57,7 +58,7 @@ struct Diagnostic {
 
 // The values a problem file gives for one array, by element of the array's own layout.
 struct GivenValues {
-  std::vector<double> x;    // element k at x[k - 1]
+  CellValues x;             // element k at x[k - 1]
   std::vector<bool> given;  // whether the file gives element k
   std::size_t count = 0;    // how many it gives
   bool has(Index element) const { return given[static_cast<std::size_t>(element - 1)]; }
@@ -86,7 +87,7 @@ struct Problem {
   // Once the host holds the given values, only which cells were given is still needed: the
   // values themselves are released (GivenValues::at() is then no longer valid).
   void releaseGivenValues() {
-    for (auto& entry : values) std::vector<double>().swap(entry.second.x);
+    for (auto& entry : values) entry.second.x.clear();
   }
 
   Dims dims() const {

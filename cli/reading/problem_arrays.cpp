@@ -73,7 +73,7 @@ std::vector<std::string> releaseArraySources(Problem& problem,
   for (const auto& [key, count] : fromArrays) {
     auto found = problem.values.find(key);
     if (found == problem.values.end() || found->second.count != count) continue;
-    std::vector<double>().swap(found->second.x);
+    found->second.x.clear();
     released.push_back(key);
   }
   return released;

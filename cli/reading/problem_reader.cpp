@@ -581,7 +581,7 @@ GivenValues& ProblemReader::store(const SectionSchema& s, const Field& f, int pa
   GivenValues& g = p_.values[keyOf(s.name, f.array->source, part)];
   if (g.x.empty()) {
     const auto cells = static_cast<std::size_t>(cellCount(*f.array, p_.dims()));
-    g.x.assign(cells, 0.0);
+    g.x.assign(cells);
     g.given.assign(cells, false);
   }
   return g;
@@ -590,7 +590,7 @@ GivenValues& ProblemReader::store(const SectionSchema& s, const Field& f, int pa
 void giveValue(GivenValues& g, Index element, double x) {
   const auto k = static_cast<std::size_t>(element - 1);
   if (k >= g.x.size()) return;
-  g.x[k] = x;
+  g.x.set(k, x);
   if (!g.given[k]) {
     g.given[k] = true;
     ++g.count;

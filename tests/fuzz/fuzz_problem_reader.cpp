@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!g.given[k]) continue;
       const std::int64_t cell = placed.block.integer(static_cast<vorax::cli::Index>(k) + 1);
       std::int64_t bits;
-      std::memcpy(&bits, &g.x[k], sizeof bits);
+      const double x = g.x[k];
+      std::memcpy(&bits, &x, sizeof bits);
       if (cell != bits) fail("the host holds the values given", std::string(a.title));
     }
   }

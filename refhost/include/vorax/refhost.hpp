@@ -50,6 +50,7 @@ class Block {
   std::int64_t integer(Index k) const;
   void setInteger(Index k, std::int64_t v) const;
   void fillReal(double x) const;
+  void fillReal(double x, Index first, std::size_t count) const;  // cells first to first+count-1
   void fillInteger(std::int64_t v) const;
   std::vector<std::int64_t> cells() const;  // a copy of the whole array
 
