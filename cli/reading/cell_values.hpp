@@ -25,7 +25,6 @@ class CellValues {
   bool empty() const { return size_ == 0; }
   // Cell k, from 0; k below size() and not released.
   double operator[](std::size_t k) const { return cells_[k]; }
-  double at(std::size_t k) const { return cells_[k]; }
   void set(std::size_t k, double x) { cells_[k] = x; }
 
   // `cells` cells, each 0 (std::bad_alloc when there is no room for them).
