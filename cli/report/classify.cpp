@@ -203,8 +203,8 @@ std::vector<PairWarning> Classifier::readWarnings(std::size_t& unplaced) const {
   for (std::size_t k = 0; k < services.size(); ++k) {
     if (services[k].service != "HOST_MSGCHECK") continue;
     std::optional<PairWarning> w;
-    if (k + 1 < services.size() && services[k + 1].service == "HOST_MSGPRINT") {
-      w = models::readPairWarning(names, run_.prints[services[k + 1].index].issued);
+    if (const PrintLog::Print* print = run_.printAfter(k)) {
+      w = models::readPairWarning(names, print->issued);
       if (w && (w->v == 0 || w->s == 0)) w.reset();
     }
     read.push_back(w.value_or(PairWarning{}));

@@ -385,8 +385,8 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                              std::to_string(g.messageNumber)},
                 {"answer", g.answer},
                 {"records", Json::array()}};
-      if (k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT") {
-        for (const std::string& rec : run.prints[run.services[k + 1].index].issued) {
+      if (const PrintLog::Print* print = run.printAfter(k)) {
+        for (const std::string& rec : print->issued) {
           std::string s = rec;
           while (!s.empty() && s.back() == ' ') s.pop_back();
           w["records"].push_back(s);

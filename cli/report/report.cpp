@@ -509,13 +509,12 @@ class Builder {
   class Facts : public RunFacts {
    public:
     Facts(const Builder& b, const RoutineReport& report) : b_(b), report_(report) {
-      // A print answers the gate call just before it.
-      const auto& services = b_.run_.services;
-      printOf_.assign(b_.run_.gateCalls.size(), kNone);
-      for (std::size_t c = 0; c + 1 < services.size(); ++c) {
-        if (services[c].service == "HOST_MSGCHECK" && services[c + 1].service == "HOST_MSGPRINT" &&
-            services[c].index < printOf_.size()) {
-          printOf_[services[c].index] = static_cast<std::uint32_t>(services[c + 1].index);
+      const RoutineRun& run = b_.run_;
+      printOf_.assign(run.gateCalls.size(), kNone);
+      for (std::size_t c = 0; c < run.services.size(); ++c) {
+        if (run.services[c].service == "HOST_MSGCHECK" && run.services[c].index < printOf_.size() &&
+            run.printAfter(c) != nullptr) {
+          printOf_[run.services[c].index] = static_cast<std::uint32_t>(run.services[c + 1].index);
         }
       }
     }
@@ -719,8 +718,7 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
     if (call.service != "HOST_UNITWRITE") endTrace();
     if (call.service == "HOST_MSGCHECK") {
       const refhost::GateCall& g = run.gateCalls[call.index];
-      const bool printed =
-          k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT";
+      const bool printed = run.printAfter(k) != nullptr;
       hiding = !options.full && ++warnings > kWarnings;
       if (hiding) {
         ++hiddenWarnings;
@@ -1362,8 +1360,8 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   j.key("p8").value(g.p8);
   j.key("answer").value(g.answer);
   j.key("records");
-  if (k + 1 < run.services.size() && run.services[k + 1].service == "HOST_MSGPRINT") {
-    j.strings(run.prints[run.services[k + 1].index].issued);
+  if (const PrintLog::Print* print = run.printAfter(k)) {
+    j.strings(print->issued);
   } else {
     j.null();
   }

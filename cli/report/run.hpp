@@ -45,6 +45,13 @@ struct RoutineRun {
   std::vector<bool> foreignChanged;
   std::vector<bool> uncopiedChanged;
 
+  // The records a warning printed: of the gate call at service call k, the print just after it,
+  // made when the gate let the warning through; null when there is none. Holds until the next
+  // read of `prints`.
+  const PrintLog::Print* printAfter(std::size_t k) const {
+    if (k + 1 >= services.size() || services[k + 1].service != "HOST_MSGPRINT") return nullptr;
+    return &prints[services[k + 1].index];
+  }
   // Whether any cell of array k was copied (the routine writes it).
   bool copied(std::size_t k) const { return !before.arrays[k].empty(); }
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,

@@ -107,10 +107,10 @@ struct Ran {
   }
   // The records printed after gate call k, or null.
   const std::vector<std::string>* printed(std::size_t k) const {
-    for (std::size_t c = 0; c + 1 < run.services.size(); ++c) {
-      if (run.services[c].service == "HOST_MSGCHECK" && run.services[c].index == k &&
-          run.services[c + 1].service == "HOST_MSGPRINT") {
-        return &run.prints[run.services[c + 1].index].issued;
+    for (std::size_t c = 0; c < run.services.size(); ++c) {
+      if (run.services[c].service == "HOST_MSGCHECK" && run.services[c].index == k) {
+        const PrintLog::Print* print = run.printAfter(c);
+        return print == nullptr ? nullptr : &print->issued;
       }
     }
     return nullptr;
