@@ -97,10 +97,4 @@ std::string_view PackedTexts::operator[](std::size_t k) const {
   return text.substr(0, n);
 }
 
-std::size_t PackedTexts::bytes() const {
-  std::size_t n = open_.capacity() + openAt_.capacity() * sizeof(std::uint32_t);
-  for (const Block& b : blocks_) n += b.packed.capacity();
-  return n;
-}
-
 }  // namespace vorax::cli

@@ -25,8 +25,6 @@ class PackedTexts {
   // Text k. Reading in increasing order costs one decompression per block; the view holds
   // until the next call.
   std::string_view operator[](std::size_t k) const;
-  // The bytes held, compressed and open.
-  std::size_t bytes() const;
 
  private:
   struct Block {
