@@ -5,6 +5,7 @@
                         [--repetitions 3] [--work build/e2e]
                         [--case nrtl|nrtl-conflicts|sparse] [--outputs]
                         [--before OTHER_VORAX] [--limit SIZE_GB]
+                        [--floor VORAX_FLOOR] [--before-floor OTHER_VORAX_FLOOR]
 
 Cases: `nrtl`, every ordered pair of an NRTL problem given and nothing to reconcile
 (bench/problems/generate.py); `nrtl-conflicts`, the same with half the pairs in conflict (about a
@@ -13,6 +14,9 @@ each (bench/problems/generate_sparse.py). For each size the problem is generated
 --work), then `vorax check` and `vorax run` (report to /dev/null) are each run --repetitions
 times; with --outputs also `vorax run --json --csv DIR --html FILE`, every output at once (the
 JSON document to standard output, which goes to /dev/null like the text report).
+With --floor, also `vorax_floor` (bench/floor.cpp, of the same build as --vorax): what a run
+cannot go below, reading the file, filling the host and calling each routine, with nothing
+observed and no report; --before-floor names the one of the --before build, if it has one.
 With --before, every command is run by that vorax too, alternating with the first, so both are
 measured in the same run on the same machine. --limit caps each run's address space (a run
 that exceeds it fails, as under a memory limit), so that a version that needs too much cannot
@@ -22,7 +26,8 @@ process's maximum resident set size as the kernel counts it (getrusage of the wa
 RUSAGE_CHILDREN, read in a fresh wrapper process per run so that runs do not mix; the largest
 of the repetitions). The baselines, measured in the same run: the time to read the file once
 (as the reader must), and the size of the host arrays the problem needs (NRTL: 8 values per
-ordered pair, 8 bytes each). Prints a Markdown table.
+ordered pair, 8 bytes each), and `vorax check` of the same version in the same run: the
+column "time / check" is each command's time over it. Prints a Markdown table.
 """
 import argparse
 import os
@@ -97,11 +102,14 @@ def main():
     ap.add_argument("--case", choices=["nrtl", "nrtl-conflicts", "sparse"], default="nrtl")
     ap.add_argument("--outputs", action="store_true")
     ap.add_argument("--limit", type=float, default=0, help="address-space cap per run, GB")
+    ap.add_argument("--floor", default="", help="the vorax_floor of the --vorax build")
+    ap.add_argument("--before-floor", default="", help="the vorax_floor of the --before build")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
     limit = int(args.limit * 2**30)
     versions = [("after", args.vorax)] + ([("before", args.before)] if args.before else [])
+    floors = {"after": args.floor, "before": args.before_floor}
     rows = []
     for n in [int(x) for x in args.sizes.split(",")]:
         path = os.path.join(args.work, "%s_%d.json" % (args.case, n))
@@ -111,34 +119,45 @@ def main():
         host = host_bytes(args.case, n)
         read = statistics.median(read_time(path) for _ in range(args.repetitions))
         out = os.path.join(args.work, "out_%s_%d" % (args.case, n))
-        commands = [("check", ["check", path]), ("run", ["run", path])]
+        # Each command as (name, program for a version's label and vorax, arguments); a
+        # version without the program (no vorax_floor) leaves that row out.
+        commands = [("check", lambda label, vorax: vorax, ["check", path]),
+                    ("floor", lambda label, vorax: floors[label], [path]),
+                    ("run", lambda label, vorax: vorax, ["run", path])]
         if args.outputs:
-            commands.append(("run --json --csv --html",
+            commands.append(("run --json --csv --html", lambda label, vorax: vorax,
                              ["run", "--json", "--csv", out + "_csv", "--html", out + ".html",
                               path]))
-        for name, command in commands:
-            runs = {label: [] for label, _ in versions}
+        check = {}
+        for name, program, command in commands:
+            measured = [(label, program(label, vorax)) for label, vorax in versions
+                        if program(label, vorax)]
+            if not measured:
+                continue
+            runs = {label: [] for label, _ in measured}
             for _ in range(args.repetitions):
-                for label, vorax in versions:
+                for label, executable in measured:
                     if os.path.isdir(out + "_csv"):
                         shutil.rmtree(out + "_csv")
-                    runs[label].append(measure([vorax] + command, limit))
-            for label, _ in versions:
+                    runs[label].append(measure([executable] + command, limit))
+            for label, _ in measured:
                 r = runs[label]
                 t = statistics.median(x[0] for x in r)
                 peak = max(x[1] for x in r)
                 failed = [x[2] for x in r if x[2] not in (0, 1)]
-                rows.append((n, label, name, size, t, read, peak, host,
+                if name == "check":
+                    check[label] = t
+                rows.append((n, label, name, size, t, read, check.get(label, 0), peak, host,
                              "exit %d" % failed[0] if failed else "ok"))
                 print("n=%d %s %s: %.2f s, %s MiB%s" % (n, label, name, t, mib(peak),
                       " (exit %d)" % failed[0] if failed else ""), file=sys.stderr)
     print("| n | version | command | file MiB | time s (median) | time / reading the file | "
-          "peak MiB | host arrays MiB | peak / host arrays | status |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    for n, label, command, size, t, read, peak, host, status in rows:
-        print("| %d | %s | %s | %s | %.2f | %.0f | %s | %s | %.2f | %s |"
-              % (n, label, command, mib(size), t, t / read if read > 0 else 0, mib(peak),
-                 mib(host), peak / host, status))
+          "time / check | peak MiB | host arrays MiB | peak / host arrays | status |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for n, label, command, size, t, read, check, peak, host, status in rows:
+        print("| %d | %s | %s | %s | %.2f | %.0f | %.2f | %s | %s | %.2f | %s |"
+              % (n, label, command, mib(size), t, t / read if read > 0 else 0,
+                 t / check if check > 0 else 0, mib(peak), mib(host), peak / host, status))
 
 
 if __name__ == "__main__":

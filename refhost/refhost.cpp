@@ -120,8 +120,12 @@ std::int64_t* guardedArray(State& s, std::size_t cells) {
 // written, so that a large problem's arrays are not all zeroed (and held) before they are filled,
 // and the cells nobody writes never take memory. Huge pages (madvise MADV_HUGEPAGE) were
 // measured and left out: on a 2000-component problem of 1.4 GB of arrays they made the whole
-// run 3 s slower, the kernel compacting memory to find them. (Under AddressSanitizer the arrays
-// stay on the heap, where it sees a write past their end.)
+// run 3 s slower, the kernel compacting memory to find them. Taking a mapping's pages all at
+// once (MAP_POPULATE) was measured as well: 256 MiB in 0.12 s against 0.14 s written page by
+// page, in one thread either way, and it would hold an array whole before its cells are filled;
+// the command line's host instead fills a large array on several threads, whose first writes
+// overlap. (Under AddressSanitizer the arrays stay on the heap, where it sees a write past their
+// end.)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kMappedArrayBytes = SIZE_MAX;
 #else

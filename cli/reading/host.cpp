@@ -1,9 +1,16 @@
 #include "reading/host.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace vorax::cli {
 
@@ -19,9 +26,17 @@ constexpr std::size_t kMsgctlCells = VORAX_MSGCTL_GATE_CELL;
 // The trace unit is a 32-bit word at a byte offset: the cells up to the one that holds it.
 constexpr std::size_t kPrivCells = VORAX_PRIV_TRACE_UNIT_BYTE / VORAX_CELL_BYTES + 1;
 
-// Cells filled at a time, and so the most of a source's given values held beside a whole array
-// (512 KiB).
+// Cells filled at a time (512 KiB). A large array is filled by up to kFillThreads threads, each
+// taking the next range in turn: the first writes of the array's fresh pages, which dominate
+// the fill, then overlap. The given values below the ranges all done are given back every
+// kReleaseCells cells, and no range is begun more than kRangesAhead ranges past the lowest one
+// not yet done, so that the most of a source's values held beside its whole array stays about
+// 16 MiB.
 constexpr std::size_t kFillCells = std::size_t{1} << 16;
+constexpr std::size_t kFillThreads = 4;  // the caller and three more
+constexpr std::size_t kThreadedCells = std::size_t{1} << 20;
+constexpr std::size_t kReleaseCells = std::size_t{1} << 20;
+constexpr std::size_t kRangesAhead = 16;
 
 std::vector<std::int64_t> copyCells(const void* first, std::size_t cells) {
   std::vector<std::int64_t> out(cells);
@@ -34,6 +49,72 @@ std::vector<std::int64_t> copyCells(const void* first, std::size_t cells) {
 bool sameArray(const ArraySpec& a, const ArraySpec& b) {
   return &a == &b ||
          (a.layout != Layout::TauPair && b.layout != Layout::TauPair && a.slot == b.slot);
+}
+
+// Calls fill(first, end) for every range [first, end) of kFillCells cells of [0, cells), each
+// once, and released(end) whenever every range below `end` is done (at least every
+// kReleaseCells cells, and with `end` = cells at the last), from one thread at a time and with
+// `end` increasing. A large array's ranges are shared among up to kFillThreads threads, or done
+// by the caller alone where no thread can be started. What fill or released throws (running
+// out of memory) ends the work and is thrown here.
+template <class FillRange, class Released>
+void fillInRanges(std::size_t cells, const FillRange& fill, const Released& released) {
+  const std::size_t ranges = (cells + kFillCells - 1) / kFillCells;
+  std::atomic<std::size_t> next{0};
+  std::mutex m;
+  std::condition_variable advanced;
+  std::vector<bool> done(ranges, false);
+  std::size_t lowest = 0;  // the lowest range not done
+  std::size_t given = 0;   // released(given) was the last call
+  bool stopped = false;    // something was thrown
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (;;) {
+        const std::size_t r = next.fetch_add(1);
+        if (r >= ranges) return;
+        {
+          std::unique_lock<std::mutex> lock(m);
+          advanced.wait(lock, [&] { return stopped || r < lowest + kRangesAhead; });
+          if (stopped) return;
+        }
+        fill(r * kFillCells, std::min((r + 1) * kFillCells, cells));
+        const std::lock_guard<std::mutex> lock(m);
+        done[r] = true;
+        const std::size_t before = lowest;
+        while (lowest < ranges && done[lowest]) ++lowest;
+        if (lowest == before) continue;
+        const std::size_t end = std::min(lowest * kFillCells, cells);
+        if (end == cells || end - given >= kReleaseCells) {
+          released(end);
+          given = end;
+        }
+        advanced.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m);
+      if (!failure) failure = std::current_exception();
+      stopped = true;
+      advanced.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  if (cells >= kThreadedCells) {
+    helpers.reserve(kFillThreads - 1);
+    for (std::size_t t = 1; t < kFillThreads; ++t) {
+      // Where no more threads can be had, the threads started, or the caller alone, do the rest.
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -99,43 +180,46 @@ Host::Host(Problem& problem, refhost::Mode mode) {
           lastTaker = --takers[key] == 0;
         }
       }
-      // The cells a given value is copied to (k below cellsGiven with given[k]).
+      // Range by range: what the host holds where the problem gives nothing (the marker; a
+      // placed array is zero already), the values every pair vector holds unless the file gives
+      // them, then the values given there, whose copy the last array that takes them gives back
+      // as it goes, so that the values and the array are never both whole in memory. A large
+      // array the routine writes has its pages taken here, range by range, on the fill's
+      // threads, rather than one at a time as the routine first writes each.
       const std::size_t cellsGiven =
           g != nullptr && g->count > 0 ? std::min(g->x.size(), cells) : 0;
-      const auto copied = [&](std::size_t k) { return k < cellsGiven && g->given[k]; };
-      // A range of cells at a time: what the host holds where the problem gives nothing (the
-      // marker; a placed array is zero already), then the values given there, whose copy the
-      // last array that takes them then gives back, so that the values and the array are never
-      // both whole in memory.
-      for (std::size_t first = 0; first < cells; first += kFillCells) {
-        const std::size_t end = std::min(first + kFillCells, cells);
-        if (a.fill == Fill::Marker)
-          b.fillReal(h.marker, static_cast<Index>(first) + 1, end - first);
-        for (std::size_t k = first; k < std::min(end, cellsGiven); ++k) {
-          if (g->given[k]) b.setReal(static_cast<Index>(k) + 1, g->x[k]);
-        }
-        if (lastTaker) g->x.releaseBelow(end);
-      }
-      if (lastTaker) g->x.clear();
-      // The values every pair vector holds unless the file gives them, on the cells not given.
-      if (!a.valueDefaults.empty()) {
-        const Index sets = perDataSet(a.layout) ? d.nset : 1;
-        for (Index s = 1; s <= sets; ++s) {
-          for (Index j = 1; j <= d.n; ++j) {
-            for (Index i = 1; i <= d.n; ++i) {
-              for (const ValueDefault& vd : a.valueDefaults) {
-                CellAddress at;
-                at.s = s;
-                at.i = i;
-                at.j = j;
-                at.v = vd.value;
-                const Index e = elementOf(a, d, at);
-                if (!copied(static_cast<std::size_t>(e - 1))) b.setReal(e, vd.x);
+      const bool marker = a.fill == Fill::Marker;
+      const bool taken =
+          !marker && a.valueDefaults.empty() && a.role != Role::Read && cells >= kThreadedCells;
+      std::int64_t markerBits;
+      std::memcpy(&markerBits, &h.marker, sizeof markerBits);
+      const auto width = static_cast<std::size_t>(a.width);
+      std::int64_t* const cell = b.data();
+      fillInRanges(
+          cells,
+          [&](std::size_t first, std::size_t end) {
+            if (marker) std::fill(cell + first, cell + end, markerBits);
+            if (taken) std::fill(cell + first, cell + end, std::int64_t{0});
+            // Pair vectors lie one after another, `width` cells each: value v of the one that
+            // begins at cell k (counted from 0) is cell k + v - 1.
+            for (const ValueDefault& vd : a.valueDefaults) {
+              std::int64_t bits;
+              std::memcpy(&bits, &vd.x, sizeof bits);
+              const std::size_t v = static_cast<std::size_t>(vd.value) - 1;
+              for (std::size_t k = first - first % width + v; k < end; k += width) {
+                if (k >= first) cell[k] = bits;
               }
             }
-          }
-        }
-      }
+            if (first >= cellsGiven) return;
+            g->given.forEachFlagged(first, std::min(end, cellsGiven), [&](std::size_t k) {
+              const double x = g->x[k];
+              std::memcpy(cell + k, &x, sizeof x);
+            });
+          },
+          [&](std::size_t end) {
+            if (lastTaker) g->x.releaseBelow(end);
+          });
+      if (lastTaker) g->x.clear();
       arrays_.push_back({r, &a, b});
     }
   }

@@ -31,7 +31,7 @@ class Host {
   // Fills the host from the problem and releases the given values as it goes
   // (Problem::releaseGivenValues): the last array that takes a source's values gives them back a
   // range of cells at a time as it copies them, so that the values and the host arrays are never
-  // both whole in memory.
+  // both whole in memory. A large array is filled on up to four threads.
   Host(Problem& problem, refhost::Mode mode);
 
   const std::vector<PlacedArray>& arrays() const { return arrays_; }

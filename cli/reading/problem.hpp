@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/cell_flags.hpp"
 #include "reading/cell_values.hpp"
 #include "reading/input_file.hpp"
 #include "reading/layout.hpp"
@@ -58,9 +59,9 @@ struct Diagnostic {
 
 // The values a problem file gives for one array, by element of the array's own layout.
 struct GivenValues {
-  CellValues x;             // element k at x[k - 1]
-  std::vector<bool> given;  // whether the file gives element k
-  std::size_t count = 0;    // how many it gives
+  CellValues x;           // element k at x[k - 1]
+  CellFlags given;        // whether the file gives element k (at given[k - 1])
+  std::size_t count = 0;  // how many it gives
   bool has(Index element) const { return given[static_cast<std::size_t>(element - 1)]; }
   double at(Index element) const { return x[static_cast<std::size_t>(element - 1)]; }
 };

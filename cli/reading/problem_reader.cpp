@@ -582,7 +582,7 @@ GivenValues& ProblemReader::store(const SectionSchema& s, const Field& f, int pa
   if (g.x.empty()) {
     const auto cells = static_cast<std::size_t>(cellCount(*f.array, p_.dims()));
     g.x.assign(cells);
-    g.given.assign(cells, false);
+    g.given.assign(cells);
   }
   return g;
 }
@@ -592,7 +592,7 @@ void giveValue(GivenValues& g, Index element, double x) {
   if (k >= g.x.size()) return;
   g.x.set(k, x);
   if (!g.given[k]) {
-    g.given[k] = true;
+    g.given.set(k);
     ++g.count;
   }
 }

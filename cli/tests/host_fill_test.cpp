@@ -118,6 +118,52 @@ TEST(HostFill, PairArrayHoldsGivenValuesThenTheDefaultOfAFactorNotGivenThenZero)
   EXPECT_FALSE(given.has(element(2, 1, 2)));
 }
 
+// The same over 400 components: 1,280,000 cells, an array large enough to be filled by several
+// threads, in 20 ranges of 65,536 cells, its values given back each 1,048,576 cells. Pair (i, j)
+// begins at element 8 (i + 400 (j - 1) - 1) + 1: pair 8192 (192, 21) ends the first range, at
+// 65,536; pair 131073 (273, 328) begins at 1,048,577, past the first values given back; pair
+// 160000 (400, 400) is the last.
+TEST(HostFill, LargePairArrayFilledOnSeveralThreadsHoldsTheSameCells) {
+  const Index n = 400;
+  auto element = [&](Index i, Index j, Index v) { return v + 8 * (i + n * (j - 1) - 1); };
+  ASSERT_EQ(element(192, 21, 8), 65536);
+  ASSERT_EQ(element(273, 328, 1), 1048577);
+  ASSERT_EQ(element(400, 400, 8), 1280000);
+  const json doc = {{"components", components(n)},
+                    {"nrtl",
+                     {{"pairs",
+                       {{{"pair", {id(1), id(2)}}, {"v2", 1.5}, {"alpha", 0.2}},
+                        {{"pair", {id(192), id(21)}}, {"v8", 2.5}, {"alpha", -0.0}},
+                        {{"pair", {id(193), id(21)}}, {"v1", -3.0}},
+                        {{"pair", {id(273), id(328)}}, {"v1", 4.0}, {"alpha", 0.47}},
+                        {{"pair", {id(400), id(400)}}, {"v4", 7.0}, {"v8", -8.0}}}}}}};
+  Problem p = read(doc);
+  const Host host(p, refhost::Mode::Plain);
+  const PlacedArray& nrtl = placedAt(host, VORAX_GM15_PARAMETERS_SLOT);
+  ASSERT_EQ(nrtl.block.size(), 1280000u);
+
+  std::vector<double> expected(1280000, 0.0);
+  for (Index j = 1; j <= n; ++j) {
+    for (Index i = 1; i <= n; ++i) expected[element(i, j, 3) - 1] = 0.3;
+  }
+  expected[element(1, 2, 2) - 1] = 1.5;
+  expected[element(1, 2, 3) - 1] = 0.2;
+  expected[element(192, 21, 8) - 1] = 2.5;
+  expected[element(192, 21, 3) - 1] = -0.0;
+  expected[element(193, 21, 1) - 1] = -3.0;
+  expected[element(273, 328, 1) - 1] = 4.0;
+  expected[element(273, 328, 3) - 1] = 0.47;
+  expected[element(400, 400, 4) - 1] = 7.0;
+  expected[element(400, 400, 8) - 1] = -8.0;
+  const auto* cells = reinterpret_cast<const std::int64_t*>(nrtl.block.data());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_EQ(static_cast<std::uint64_t>(cells[k]), bitsOf(expected[k])) << "element " << k + 1;
+  }
+  const GivenValues& given = p.values.at(sourceKey(*nrtl.routine, *nrtl.array));
+  EXPECT_TRUE(given.x.empty());
+  EXPECT_EQ(given.count, 9u);
+}
+
 // Source blocks of the combined record, 12 values per component and data set, over 600
 // components and 10 data sets: 72,000 cells, each the marker unless given. Value c of component
 // i in data set s is element c + 12 ((s - 1) 600 + i - 1).
