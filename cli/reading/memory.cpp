@@ -311,14 +311,15 @@ MemoryLimit memoryLimit(std::uint64_t maxMemory) {
   return limit;
 }
 
-std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLimit& limit) {
+std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLimit& limit,
+                          bool whole) {
   const double total = need.total();
   if (limit.bytes <= 0 || total <= limit.bytes) return "";
   std::ostringstream s;
   s << d.n << " component" << (d.n == 1 ? "" : "s") << ", " << d.nset << " data set"
     << (d.nset == 1 ? "" : "s");
   if (d.groups > 0) s << " and " << d.groups << " groups";
-  s << " need about " << shown(total) << " for this run (" << shown(need.hostArrays)
+  s << (whole ? " need about " : " need at least about ") << shown(total) << " for this run (" << shown(need.hostArrays)
     << " of host arrays";
   const double run = need.report + std::max(need.working, need.outputs);
   if (need.givenValues > need.hostArrays + std::max(need.largestGiven, run)) {

@@ -86,7 +86,10 @@ MemoryLimit memoryLimit(std::uint64_t maxMemory);
 
 // "1000 components, 200 data sets need about 25.0 GiB for this run (12.5 GiB of host arrays,
 // ...); the address-space limit (ulimit -v) leaves 3.8 GiB (--max-memory changes the limit)",
-// or "" when the need fits the limit.
-std::string memoryRefusal(const Dims& dims, const MemoryNeed& need, const MemoryLimit& limit);
+// or "" when the need fits the limit. `whole`: the need of the whole run, once every value is
+// read; before that it is only what the sections read so far need to be read and held by the
+// host, and the run needs "at least" that.
+std::string memoryRefusal(const Dims& dims, const MemoryNeed& need, const MemoryLimit& limit,
+                          bool whole);
 
 }  // namespace vorax::cli

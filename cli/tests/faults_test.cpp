@@ -177,6 +177,15 @@ TEST(Faults, CsvTablePathsStayBeneathTheProblemsDirectory) {
 // ---- A memory estimate that holds -------------------------------------------------------------
 
 // n components, `datasets` data sets and an empty NRTL section: the host arrays alone are
+// Where the figure of a memory refusal begins: "need about 1.2 GiB" once the values are read,
+// "need at least about 300 MiB" before; npos in a text that is none.
+std::size_t needFigure(const std::string& refusal) {
+  for (const std::string form : {" need about ", " need at least about "}) {
+    if (const auto at = refusal.find(form); at != std::string::npos) return at + form.size();
+  }
+  return std::string::npos;
+}
+
 // 8 values x n x n x datasets reals.
 std::string emptyNrtl(int n, int datasets) {
   return problemText(n, "\"datasets\": " + std::to_string(datasets) + ", \"nrtl\": {}");
@@ -199,8 +208,11 @@ TEST(Faults, AProblemThatCannotFitIsRefusedBeforeAnythingLargeIsAllocated) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 2) << command << ": " << r.err;
     ASSERT_EQ(lines(r.err).size(), 1u) << command << ": " << r.err;
-    EXPECT_EQ(r.err.rfind(big.path + ": /datasets: 1000 components, 200 data sets need about ", 0),
-              0u)
+    // Only the sections read so far are counted here: the run needs at least that.
+    EXPECT_EQ(
+        r.err.rfind(big.path + ": /datasets: 1000 components, 200 data sets need at least about ",
+                    0),
+        0u)
         << r.err;
     EXPECT_NE(r.err.find("GiB of host arrays"), std::string::npos) << r.err;
     if (addressSpace > 0) {
@@ -228,11 +240,11 @@ TEST(Faults, ARunFitsInTheMemoryItsEstimateGives) {
       std::vector<std::string> asked = args;
       asked.insert(asked.end(), {"--max-memory", allowed});
       const std::string refusal = run(asked).err;
-      const auto at = refusal.find(" need about ");
+      const auto at = needFigure(refusal);
       if (at == std::string::npos) return 0.0;
       std::size_t used = 0;
-      const double figure = std::stod(refusal.substr(at + 12), &used);
-      const std::string unit = refusal.substr(at + 12 + used, 4);
+      const double figure = std::stod(refusal.substr(at), &used);
+      const std::string unit = refusal.substr(at + used, 4);
       EXPECT_TRUE(unit == " MiB" || unit == " GiB") << refusal;
       return figure * (unit == " MiB" ? 1 << 20 : 1 << 30);
     };
@@ -271,16 +283,19 @@ TEST(Faults, ARunIsRefusedOnceItsValuesAreReadForWhatTheyNeed) {
     return run({"run", problem.path, "--max-memory", allowed}).err;
   };
   const std::string first = refusal("1K");
-  const auto at = first.find(" need about ");
+  // Before the values are read, what they and the host arrays need, which the run needs at least.
+  const auto at = first.find(" need at least about ");
   ASSERT_NE(at, std::string::npos) << first;
-  ASSERT_EQ(first.substr(at + 12 + first.substr(at + 12).find(' '), 5), " MiB ") << first;
+  const auto from = at + 21;
+  ASSERT_EQ(first.substr(from + first.substr(from).find(' '), 5), " MiB ") << first;
   EXPECT_NE(first.find("of given values"), std::string::npos) << first;
-  const double figure = std::stod(first.substr(at + 12));
+  const double figure = std::stod(first.substr(from));
   const std::string allowed = std::to_string(static_cast<int>(figure * 1.1)) + "M";
   const Result second = run({"run", problem.path, "--max-memory", allowed});
   EXPECT_EQ(second.status, 2) << second.err;
   ASSERT_EQ(lines(second.err).size(), 1u) << second.err;
   EXPECT_NE(second.err.find(" for the report"), std::string::npos) << second.err;
+  // The whole run's need, now that it is known.
   const auto again = second.err.find(" need about ");
   ASSERT_NE(again, std::string::npos) << second.err;
   EXPECT_GT(std::stod(second.err.substr(again + 12)), figure * 1.1) << second.err;
