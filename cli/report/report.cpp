@@ -1346,7 +1346,15 @@ class JsonOut {
 
 bool listed(const Cell& c) { return c.changed || c.category != Category::Absent; }
 
-void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k) {
+// The document's own readers of the packed logs, so that it is written beside the other outputs
+// while they read the same logs.
+struct LogReaders {
+  PrintLog::Reader prints;
+  WarningNotes::Reader notes;
+};
+
+void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k,
+                 LogReaders& readers) {
   const ServiceLog::Entry call = run.services[k];
   const refhost::GateCall& g = run.gateCalls[call.index];
   j.open('{');
@@ -1360,13 +1368,13 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   j.key("p8").value(g.p8);
   j.key("answer").value(g.answer);
   j.key("records");
-  if (const PrintLog::Print* print = run.printAfter(k)) {
+  if (const PrintLog::Print* print = run.printAfter(k, &readers.prints)) {
     j.strings(print->issued);
   } else {
     j.null();
   }
   if (call.index < r.notes.size()) {
-    const WarningNote& note = r.notes[call.index];
+    const WarningNote& note = r.notes.read(call.index, readers.notes);
     j.key("explanation");
     if (note.explanation.empty()) {
       j.null();
@@ -1423,7 +1431,7 @@ void jsonTable(JsonOut& j, const Table& t) {
   j.close('}');
 }
 
-void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
+void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r, LogReaders& readers) {
   const RoutineRun& run = *r.run;
   j.open('{');
   j.key("routine").value(run.routine->name);
@@ -1441,7 +1449,7 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
     j.open('{');
     j.key("service").value(call.service);
     if (call.service == "HOST_MSGPRINT") {
-      j.key("records").value(run.prints[call.index].records);
+      j.key("records").value(run.prints.records(call.index));
     } else if (call.service == "HOST_PARFETCH") {
       j.key("dataset").value(run.parFetchCalls[call.index].datasetCell);
       j.key("alternative_factor_switch")
@@ -1454,7 +1462,7 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
   j.close(']');
   j.key("warnings").open('[');
   for (std::size_t k = 0; k < run.services.size(); ++k) {
-    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k);
+    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k, readers);
   }
   j.close(']');
   j.key("trace").open('[');
@@ -1537,10 +1545,11 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("routines").open('[');
   std::size_t printed = 0;
   std::size_t unexpected = 0;
+  LogReaders readers;
   for (const RoutineReport& r : reports) {
     printed += r.printed;
     unexpected += r.unexpected;
-    jsonRoutine(j, p, r);
+    jsonRoutine(j, p, r, readers);
   }
   j.close(']');
   j.key("summary").value(closingLine(reports));
