@@ -1254,27 +1254,83 @@ class JsonOut {
     put("null");
     return *this;
   }
-  // A real: the shortest form that reads back to the same 64-bit value; a value JSON has no
-  // number for (NaN, an infinity) as its name in a string.
   JsonOut& real(double x) {
-    if (!std::isfinite(x)) return value(formatReal(x));
     comma();
-    if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
-      put("-0.0");
-      return *this;
-    }
-    number(x);
-    return *this;
+    appendReal(buffer_, x);
+    return spill();
   }
   JsonOut& strings(const std::vector<std::string>& list) {
     open('[');
     for (const std::string& s : list) value(s);
     return close(']');
   }
+  // Values already written as JSON, each after a comma (",{...},{...}"), as the next items of
+  // the open array.
+  JsonOut& items(std::string_view json) {
+    if (json.empty()) return *this;
+    if (fresh_) json.remove_prefix(1);
+    fresh_ = false;
+    if (json.size() < kBuffer) {
+      put(json);
+    } else {
+      flush();
+      out_.write(json.data(), static_cast<std::streamsize>(json.size()));
+    }
+    return *this;
+  }
   // What is written so far handed to the stream.
   void flush() {
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+  }
+
+  // A real added to `out`: the shortest form that reads back to the same 64-bit value; a value
+  // JSON has no number for (NaN, an infinity) as its name in a string.
+  static void appendReal(std::string& out, double x) {
+    if (!std::isfinite(x)) {
+      appendString(out, formatReal(x));
+      return;
+    }
+    if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
+      out += "-0.0";
+      return;
+    }
+    appendNumber(out, x);
+  }
+  template <typename Number>
+  static void appendNumber(std::string& out, Number x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+  }
+  // A string added to `out`, quoted, with what JSON escapes escaped.
+  static void appendString(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t from = 0;  // the characters from here on need no escape, up to k
+    std::size_t k = 0;
+    // Eight characters at a time where none needs an escape.
+    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
+      std::memcpy(&w, s.data() + k, sizeof w);
+      if (needsEscape(w)) break;
+    }
+    for (; k < s.size(); ++k) {
+      const char c = s[k];
+      const auto u = static_cast<unsigned char>(c);
+      if (c != '"' && c != '\\' && u >= 0x20) continue;
+      out.append(s.substr(from, k - from));
+      from = k + 1;
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+      }
+    }
+    out.append(s.substr(from));
+    out += '"';
   }
 
  private:
@@ -1290,11 +1346,14 @@ class JsonOut {
     buffer_.append(s);
     if (buffer_.size() >= kBuffer) flush();
   }
+  JsonOut& spill() {
+    if (buffer_.size() >= kBuffer) flush();
+    return *this;
+  }
   template <typename Number>
   void number(Number x) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    appendNumber(buffer_, x);
+    spill();
   }
   void comma() {
     if (!fresh_) put(',');
@@ -1311,32 +1370,8 @@ class JsonOut {
   }
 
   void string(std::string_view s) {
-    put('"');
-    std::size_t from = 0;  // the characters from here on need no escape, up to k
-    std::size_t k = 0;
-    // Eight characters at a time where none needs an escape.
-    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
-      std::memcpy(&w, s.data() + k, sizeof w);
-      if (needsEscape(w)) break;
-    }
-    for (; k < s.size(); ++k) {
-      const char c = s[k];
-      const auto u = static_cast<unsigned char>(c);
-      if (c != '"' && c != '\\' && u >= 0x20) continue;
-      put(s.substr(from, k - from));
-      from = k + 1;
-      if (c == '"' || c == '\\') {
-        put('\\');
-        put(c);
-      } else {
-        static const char kHex[] = "0123456789abcdef";
-        put("\\u00");
-        put(kHex[u >> 4]);
-        put(kHex[u & 15]);
-      }
-    }
-    put(s.substr(from));
-    put('"');
+    appendString(buffer_, s);
+    spill();
   }
 
   std::ostream& out_;
@@ -1392,6 +1427,52 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   j.close('}');
 }
 
+// A table's cells are written in blocks of about this size.
+constexpr std::size_t kCellBlockBytes = std::size_t{1} << 20;
+
+// The end of a cell's object, by category: `,"category":"filled"}`.
+using CellTails = std::array<std::string, kCategoryCount>;
+CellTails cellTails() {
+  CellTails tails;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    tails[static_cast<std::size_t>(k)] = ",\"category\":";
+    JsonOut::appendString(tails[static_cast<std::size_t>(k)],
+                          categoryKey(static_cast<Category>(k)));
+    tails[static_cast<std::size_t>(k)] += '}';
+  }
+  return tails;
+}
+
+// The listed cells of row r, each as an object after a comma, added to `out`: what
+// JsonOut::items takes. Returns how many cells the row leaves out.
+std::size_t appendCells(std::string& out, const Cells& cells, std::size_t r,
+                        const CellTails& tails) {
+  std::string head = ",{\"row\":";
+  JsonOut::appendNumber(head, r);
+  head += ",\"column\":";
+  std::size_t left = 0;
+  std::size_t column = 0;
+  for (auto it = cells.begin(); it != cells.end(); ++it, ++column) {
+    const Cell cell = *it;
+    if (!listed(cell)) {
+      ++left;
+      continue;
+    }
+    out += head;
+    JsonOut::appendNumber(out, column);
+    if (cell.used) {  // else a cell the routine leaves alone
+      out += ",\"value\":";
+      JsonOut::appendReal(out, cell.after);
+    }
+    if (cell.changed) {
+      out += ",\"before\":";
+      JsonOut::appendReal(out, cell.before);
+    }
+    out += tails[static_cast<std::size_t>(cell.category)];
+  }
+  return left;
+}
+
 void jsonTable(JsonOut& j, const Table& t) {
   j.open('{');
   j.key("title").value(t.title);
@@ -1409,23 +1490,17 @@ void jsonTable(JsonOut& j, const Table& t) {
   j.close(']');
   std::size_t left = 0;
   j.key("cells").open('[');
+  // The cells a block of rows at a time, each block made whole before it is written.
+  const CellTails tails = cellTails();
+  std::string block;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    std::size_t c = 0;
-    for (const Cell& cell : t.rows[r].cells) {
-      const std::size_t column = c++;
-      if (!listed(cell)) {
-        ++left;
-        continue;
-      }
-      j.open('{');
-      j.key("row").value(r);
-      j.key("column").value(column);
-      if (cell.used) j.key("value").real(cell.after);  // else a cell the routine leaves alone
-      if (cell.changed) j.key("before").real(cell.before);
-      j.key("category").value(categoryKey(cell.category));
-      j.close('}');
+    left += appendCells(block, t.rows[r].cells, r, tails);
+    if (block.size() >= kCellBlockBytes) {
+      j.items(block);
+      block.clear();
     }
   }
+  j.items(block);
   j.close(']');
   j.key("cells_left_out").value(left);
   j.close('}');
