@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -34,6 +36,7 @@
 #include "report/report.hpp"
 #include "report/run.hpp"
 #include "report/session.hpp"
+#include "report/together.hpp"
 
 namespace {
 
@@ -182,6 +185,83 @@ bool selectRoutines(const RunOptions& options, ReadOptions& read) {
   return true;
 }
 
+// Writes the page, the JSON document and the CSV tables (those the options name) at the same
+// time, each on a thread of its own, and finishes each under its temporary name. Each is opened
+// first, in that order, and none after one that cannot be opened. A failure is told as it would
+// be were they written one after another (of two, the one that comes first): kOk, or kBadInput
+// with its line said; running out of memory in any of them is thrown here.
+int writeFiles(const Problem& problem, const std::vector<RoutineReport>& reports,
+               const ReportOptions& report, const RunOptions& options, Outputs& outputs,
+               Progress& progress, std::vector<std::string>& csvFiles) {
+  struct File {
+    std::string name;  // in the progress line
+    std::function<void(std::string& error)> write;
+    std::string error;
+  };
+  std::vector<File> files;
+  std::string openError;  // of the first that could not be opened: none is written after it
+  const auto add = [&](const std::string& name, auto open,
+                       std::function<void(std::string&)> write) {
+    if (!openError.empty()) return;
+    if (!open()) return;
+    files.push_back({name, std::move(write), {}});
+  };
+  if (!options.htmlFile.empty()) {
+    add(
+        options.htmlFile, [&] { return outputs.html.open(openError); },
+        [&](std::string& error) {
+          writeHtml(outputs.html.stream(), problem, reports, report);
+          outputs.html.finish(error);
+        });
+  }
+  if (!outputs.json.target().empty()) {
+    add(
+        outputs.json.target(), [&] { return outputs.json.open(openError); },
+        [&](std::string& error) {
+          writeJson(outputs.json.stream(), problem, reports, report);
+          outputs.json.finish(error);
+        });
+  }
+  if (!options.csvDir.empty()) {
+    add(
+        "the CSV tables", [&] { return outputs.csv.open(openError); },
+        [&](std::string& error) {
+          std::string csvError;
+          csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError,
+                                    CsvOptions{.everyPair = options.csvEveryPair});
+          if (csvError.empty()) {
+            outputs.csv.finish(csvFiles, error);
+            return;
+          }
+          // Named where the table was to be, not in the folder it was written into first.
+          const std::string& written = outputs.csv.path();
+          for (auto at = csvError.find(written); at != std::string::npos;
+               at = csvError.find(written, at + 1)) {
+            csvError.replace(at, written.size(), options.csvDir);
+          }
+          error = "--csv: " + csvError;
+        });
+  }
+  std::string names;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    names += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + files[k].name;
+  }
+  if (!names.empty()) progress.step("writing " + names);
+  std::vector<std::function<void()>> tasks;
+  for (File& f : files) tasks.emplace_back([&f] { f.write(f.error); });
+  const std::vector<std::exception_ptr> thrown = runTogether(tasks);
+  const auto failed = [&progress](const std::string& error) {
+    progress.done();
+    std::cerr << "vorax: " << error << "\n";
+    return kBadInput;
+  };
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (thrown[k]) std::rethrow_exception(thrown[k]);
+    if (!files[k].error.empty()) return failed(files[k].error);
+  }
+  return openError.empty() ? kOk : failed(openError);
+}
+
 int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   std::string outputError;
   if (!outputs.notInputs(options, outputError)) {
@@ -235,35 +315,10 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
     return kBadInput;
   };
   if (tracing && !outputs.trace.finish(outputError)) return failed(outputError);
-  if (!options.htmlFile.empty()) {
-    progress.step("writing " + options.htmlFile);
-    if (!outputs.html.open(outputError)) return failed(outputError);
-    writeHtml(outputs.html.stream(), problem, reports, report);
-    if (!outputs.html.finish(outputError)) return failed(outputError);
-  }
-  if (!outputs.json.target().empty()) {
-    progress.step("writing " + outputs.json.target());
-    if (!outputs.json.open(outputError)) return failed(outputError);
-    writeJson(outputs.json.stream(), problem, reports, report);
-    if (!outputs.json.finish(outputError)) return failed(outputError);
-  }
   std::vector<std::string> csvFiles;
-  if (!options.csvDir.empty()) {
-    progress.step("writing the CSV tables");
-    if (!outputs.csv.open(outputError)) return failed(outputError);
-    std::string csvError;
-    csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError,
-                              CsvOptions{.everyPair = options.csvEveryPair});
-    if (!csvError.empty()) {
-      // Named where the table was to be, not in the folder it was written into first.
-      const std::string& written = outputs.csv.path();
-      for (auto at = csvError.find(written); at != std::string::npos;
-           at = csvError.find(written, at + 1)) {
-        csvError.replace(at, written.size(), options.csvDir);
-      }
-      return failed("--csv: " + csvError);
-    }
-    if (!outputs.csv.finish(csvFiles, outputError)) return failed(outputError);
+  if (const int status = writeFiles(problem, reports, report, options, outputs, progress, csvFiles);
+      status != kOk) {
+    return status;
   }
   progress.step("writing the report");
   if (options.json) {

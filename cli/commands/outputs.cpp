@@ -216,10 +216,15 @@ std::string folderProblem(const std::string& folder) {
   return "";
 }
 
-// `mode` as the user's file-creation mask leaves it, for a file or folder vorax makes.
+// `mode` as the user's file-creation mask leaves it, for a file or folder vorax makes. The mask
+// is read once (first from prepareProcess): reading it means setting it, and a file another
+// thread made meanwhile would be made with none.
 mode_t newMode(mode_t mode) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
   return static_cast<mode_t>(mode & ~mask);
 }
 
@@ -289,6 +294,7 @@ void prepareProcess() {
   ::sigaction(SIGTERM, &stop, nullptr);
   std::set_terminate(onTerminate);
   std::cout.rdbuf(&standardOutput());
+  newMode(0);  // the file-creation mask read while there is one thread
 }
 
 int standardOutputError() {

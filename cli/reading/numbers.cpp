@@ -7,12 +7,24 @@
 namespace vorax::cli {
 
 std::string formatReal(double x) {
-  if (std::isnan(x)) return std::signbit(x) ? "-NaN" : "NaN";
-  if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+  std::string s;
+  appendReal(s, x);
+  return s;
+}
+
+void appendReal(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += std::signbit(x) ? "-NaN" : "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
   char buf[64];
   // With no format given, to_chars writes the shortest representation that round-trips.
   const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
+  out.append(buf, r.ptr);
 }
 
 namespace {

@@ -11,6 +11,8 @@ namespace vorax::cli {
 
 // "0.2937", "1e+35", "-0", "NaN", "-NaN", "Infinity", "-Infinity".
 std::string formatReal(double x);
+// The same added to the end of `out`, for writers of many numbers.
+void appendReal(std::string& out, double x);
 
 // The same, for text a person reads: the missing-value marker written as "missing" and its
 // negation, which some routines count as missing too, as "missing (negated)". A marker of 0 or

@@ -26,11 +26,14 @@ void PrintLog::push_back(std::int64_t records, const std::vector<std::string>& i
   for (const std::string& r : issued) texts_.push_back(r);
 }
 
-const PrintLog::Print& PrintLog::operator[](std::size_t k) const {
-  read_.records = records_[k];
-  read_.issued.resize(issued_[k]);
-  for (std::size_t r = 0; r < issued_[k]; ++r) read_.issued[r] = texts_[first_[k] + r];
-  return read_;
+const PrintLog::Print& PrintLog::read(std::size_t k, Reader& reader) const {
+  Print& print = reader.print_;
+  print.records = records_[k];
+  print.issued.resize(issued_[k]);
+  for (std::size_t r = 0; r < issued_[k]; ++r) {
+    print.issued[r] = texts_.read(first_[k] + r, reader.texts_);
+  }
+  return print;
 }
 
 // A note packed: table + 1, row + 1 and column + 1 as numbers, then the explanation; a blank
@@ -56,16 +59,20 @@ void WarningNotes::blank(std::size_t n) {
   texts_ = PackedTexts();
 }
 
-const WarningNote& WarningNotes::operator[](std::size_t k) const {
-  read_ = WarningNote{};
-  if (k >= texts_.size()) return read_;
-  std::string_view in = texts_[k];
-  if (in.empty()) return read_;
-  read_.table = static_cast<int>(takeNumber(in)) - 1;
-  read_.row = static_cast<std::int64_t>(takeNumber(in)) - 1;
-  read_.column = static_cast<std::int64_t>(takeNumber(in)) - 1;
-  read_.explanation = std::string(in);
-  return read_;
+const WarningNote& WarningNotes::read(std::size_t k, Reader& reader) const {
+  WarningNote& note = reader.note_;
+  note.table = -1;
+  note.row = 0;
+  note.column = 0;
+  note.explanation.clear();  // its room kept for the next
+  if (k >= texts_.size()) return note;
+  std::string_view in = texts_.read(k, reader.texts_);
+  if (in.empty()) return note;
+  note.table = static_cast<int>(takeNumber(in)) - 1;
+  note.row = static_cast<std::int64_t>(takeNumber(in)) - 1;
+  note.column = static_cast<std::int64_t>(takeNumber(in)) - 1;
+  note.explanation.assign(in);
+  return note;
 }
 
 }  // namespace vorax::cli

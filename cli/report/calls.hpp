@@ -69,25 +69,35 @@ class GateLog {
   std::vector<std::uint32_t> at_;
 };
 
-// Every print: m, and the records issued (packed). operator[] unpacks one print into a copy of
-// its own, which holds until the next call: read prints one at a time.
+// Every print: m, and the records issued (packed). A read unpacks one print into its reader's
+// copy, which holds until that reader's next read: read prints one at a time. Threads that read
+// the same log at the same time each read through a Reader of their own.
 class PrintLog {
  public:
   struct Print {
     std::int64_t records = 0;
     std::vector<std::string> issued;
   };
+  class Reader {
+    friend class PrintLog;
+    PackedTexts::Reader texts_;
+    Print print_;
+  };
   void push_back(std::int64_t records, const std::vector<std::string>& issued);
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
-  const Print& operator[](std::size_t k) const;
+  const Print& read(std::size_t k, Reader& reader) const;
+  // The same through the log's own reader, for one thread.
+  const Print& operator[](std::size_t k) const { return read(k, reader_); }
+  // m of print k, with nothing unpacked.
+  std::int64_t records(std::size_t k) const { return records_[k]; }
 
  private:
   std::vector<std::int64_t> records_;
   std::vector<std::uint8_t> issued_;  // per print: how many records it issued (the buffer has ten)
   std::vector<std::uint32_t> first_;  // per print: its first record in texts_
   PackedTexts texts_;
-  mutable Print read_;
+  mutable Reader reader_;
 };
 
 // vorax's own words on one gate call, and the table cell it concerns.
@@ -98,21 +108,29 @@ struct WarningNote {
   std::int64_t column = 0;
 };
 
-// One note per gate call, packed; operator[] unpacks one into a copy that holds until the next
-// call.
+// One note per gate call, packed; a read unpacks one into its reader's copy, which holds until
+// that reader's next read. Threads that read the same notes at the same time each read through
+// a Reader of their own.
 class WarningNotes {
  public:
+  class Reader {
+    friend class WarningNotes;
+    PackedTexts::Reader texts_;
+    WarningNote note_;
+  };
   void push_back(const WarningNote& note);
   // n notes, each with nothing to add.
   void blank(std::size_t n);
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const WarningNote& operator[](std::size_t k) const;
+  const WarningNote& read(std::size_t k, Reader& reader) const;
+  // The same through the notes' own reader, for one thread.
+  const WarningNote& operator[](std::size_t k) const { return read(k, reader_); }
 
  private:
   std::size_t size_ = 0;
   PackedTexts texts_;  // empty when every note is blank
-  mutable WarningNote read_;
+  mutable Reader reader_;
 };
 
 }  // namespace vorax::cli

@@ -77,12 +77,27 @@ bool anyChange(const Table& t) {
   return false;
 }
 
-// What a cell's category and earlier value say, for the notes column: "alpha filled, before 0.3".
+// What a cell's category and earlier value say, for the notes column: "alpha filled, before 0.3",
+// added to `out`.
+void addNote(std::string& out, const std::string& key, const Cell& c) {
+  out += key;
+  out += ' ';
+  out += categoryKey(c.category);
+  if (c.changed) {
+    out += ", before ";
+    appendReal(out, c.before);
+  }
+}
+
 std::string note(const std::string& key, const Cell& c) {
-  std::string s = key + " " + std::string(categoryKey(c.category));
-  if (c.changed) s += ", before " + formatReal(c.before);
+  std::string s;
+  addNote(s, key, c);
   return s;
 }
+
+// The lines of a large table are gathered into blocks of about this size, each handed to the
+// file at once.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // The key a problem file gives an array's values by: the component list's field ("q_prime"),
 // the pair vector's value name ("alpha", "v4"); else the array's own name.
@@ -155,7 +170,8 @@ class Writer {
     header.insert(header.end(), names.begin(), names.end());
     header.push_back("notes");
     line(out, header);
-    std::string csvLine;
+    std::string block;
+    block.reserve(kBlockBytes + 4096);
     std::string notes;
     std::vector<Cells::Iterator> row;
     std::vector<Cell> cell(keys.size());
@@ -187,25 +203,29 @@ class Writer {
             any = any || shown[k];
           }
           if (!any) continue;
-          csvLine.assign(set);
-          csvLine += label;
-          csvLine += ',';
-          csvLine += columns[j];
+          block += set;
+          block += label;
+          block += ',';
+          block += columns[j];
           notes.clear();
           for (std::size_t k = 0; k < slots.size(); ++k) {
-            csvLine += ',';
+            block += ',';
             if (slots[k] == nullptr || !shown[k]) continue;
-            csvLine += formatReal(cell[k].after);  // digits, a sign, a point, "e": no quotes needed
+            appendReal(block, cell[k].after);  // digits, a sign, a point, "e": no quotes needed
             if (!notes.empty()) notes += "; ";
-            notes += note(names[k], cell[k]);
+            addNote(notes, names[k], cell[k]);
           }
-          csvLine += ',';
-          addField(csvLine, notes);
-          csvLine += "\r\n";
-          out.write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
+          block += ',';
+          addField(block, notes);
+          block += "\r\n";
+        }
+        if (block.size() >= kBlockBytes) {
+          out.write(block.data(), static_cast<std::streamsize>(block.size()));
+          block.clear();
         }
       }
     }
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
     return close(name, out);
   }
 

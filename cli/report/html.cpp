@@ -351,6 +351,10 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
   }
   d["summary"] = {{"routines", lines}, {"closing", closingLine(reports)}};
   Json routines = Json::array();
+  // The page's own readers of the packed logs, so that it is written beside the other outputs
+  // while they read the same logs.
+  PrintLog::Reader printReader;
+  WarningNotes::Reader noteReader;
   for (const RoutineReport& r : reports) {
     const RoutineRun& run = *r.run;
     std::map<int, int> gridOf;  // the routine's table index -> the page's grid index
@@ -385,7 +389,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                              std::to_string(g.messageNumber)},
                 {"answer", g.answer},
                 {"records", Json::array()}};
-      if (const PrintLog::Print* print = run.printAfter(k)) {
+      if (const PrintLog::Print* print = run.printAfter(k, &printReader)) {
         for (const std::string& rec : print->issued) {
           std::string s = rec;
           while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -394,7 +398,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
       }
       w["printed"] = !w["records"].empty();
       if (call.index < r.notes.size()) {
-        const WarningNote& note = r.notes[call.index];
+        const WarningNote& note = r.notes.read(call.index, noteReader);
         if (!note.explanation.empty()) w["explanation"] = note.explanation;
         const auto at = gridOf.find(note.table);
         if (at != gridOf.end()) {

@@ -71,7 +71,7 @@ void PackedTexts::index(std::string_view plain, std::size_t count, std::vector<s
   }
 }
 
-std::string_view PackedTexts::operator[](std::size_t k) const {
+std::string_view PackedTexts::read(std::size_t k, Reader& reader) const {
   const std::string* plain = &open_;
   const std::vector<std::uint32_t>* at = &openAt_;
   std::size_t first = count_ - openAt_.size();
@@ -80,16 +80,18 @@ std::string_view PackedTexts::operator[](std::size_t k) const {
                                     [](std::size_t x, const Block& y) { return x < y.first; }) -
                    1;
     const auto which = static_cast<std::size_t>(b - blocks_.begin());
-    if (which != readBlock_) {
-      read_.resize(b->plain);
-      const std::size_t n =
-          ZSTD_decompress(read_.data(), read_.size(), b->packed.data(), b->packed.size());
+    if (which != reader.block_ || reader.texts_ != this) {
+      reader.block_ = static_cast<std::size_t>(-1);  // until the block is read whole
+      reader.texts_ = this;
+      reader.plain_.resize(b->plain);
+      const std::size_t n = ZSTD_decompress(reader.plain_.data(), reader.plain_.size(),
+                                            b->packed.data(), b->packed.size());
       if (ZSTD_isError(n)) throw std::bad_alloc();
-      index(read_, b->count, readAt_);
-      readBlock_ = which;
+      index(reader.plain_, b->count, reader.at_);
+      reader.block_ = which;
     }
-    plain = &read_;
-    at = &readAt_;
+    plain = &reader.plain_;
+    at = &reader.at_;
     first = b->first;
   }
   std::string_view text = std::string_view(*plain).substr((*at)[k - first]);

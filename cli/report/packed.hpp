@@ -19,12 +19,24 @@ std::uint64_t takeNumber(std::string_view& in);
 
 class PackedTexts {
  public:
+  // What one reader keeps from read to read: the block it decompressed last. Readers on
+  // threads of their own each have one, and then read the same texts at the same time.
+  class Reader {
+    friend class PackedTexts;
+    const PackedTexts* texts_ = nullptr;                // whose block plain_ holds
+    std::size_t block_ = static_cast<std::size_t>(-1);  // the block in plain_
+    std::string plain_;
+    std::vector<std::uint32_t> at_;
+  };
+
   void push_back(std::string_view text);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Text k. Reading in increasing order costs one decompression per block; the view holds
-  // until the next call.
-  std::string_view operator[](std::size_t k) const;
+  // until the reader's next read.
+  std::string_view read(std::size_t k, Reader& reader) const;
+  // The same through a reader of the texts' own, for one thread.
+  std::string_view operator[](std::size_t k) const { return read(k, reader_); }
 
  private:
   struct Block {
@@ -40,9 +52,7 @@ class PackedTexts {
   std::string open_;                   // texts not yet compressed, each after its length
   std::vector<std::uint32_t> openAt_;  // where each of them starts in open_
   std::size_t count_ = 0;
-  mutable std::size_t readBlock_ = static_cast<std::size_t>(-1);  // the block in read_
-  mutable std::string read_;
-  mutable std::vector<std::uint32_t> readAt_;
+  mutable Reader reader_;
 };
 
 }  // namespace vorax::cli

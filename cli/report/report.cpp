@@ -1254,27 +1254,83 @@ class JsonOut {
     put("null");
     return *this;
   }
-  // A real: the shortest form that reads back to the same 64-bit value; a value JSON has no
-  // number for (NaN, an infinity) as its name in a string.
   JsonOut& real(double x) {
-    if (!std::isfinite(x)) return value(formatReal(x));
     comma();
-    if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
-      put("-0.0");
-      return *this;
-    }
-    number(x);
-    return *this;
+    appendReal(buffer_, x);
+    return spill();
   }
   JsonOut& strings(const std::vector<std::string>& list) {
     open('[');
     for (const std::string& s : list) value(s);
     return close(']');
   }
+  // Values already written as JSON, each after a comma (",{...},{...}"), as the next items of
+  // the open array.
+  JsonOut& items(std::string_view json) {
+    if (json.empty()) return *this;
+    if (fresh_) json.remove_prefix(1);
+    fresh_ = false;
+    if (json.size() < kBuffer) {
+      put(json);
+    } else {
+      flush();
+      out_.write(json.data(), static_cast<std::streamsize>(json.size()));
+    }
+    return *this;
+  }
   // What is written so far handed to the stream.
   void flush() {
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+  }
+
+  // A real added to `out`: the shortest form that reads back to the same 64-bit value; a value
+  // JSON has no number for (NaN, an infinity) as its name in a string.
+  static void appendReal(std::string& out, double x) {
+    if (!std::isfinite(x)) {
+      appendString(out, formatReal(x));
+      return;
+    }
+    if (x == 0 && std::signbit(x)) {  // "-0" would read back as the integer 0
+      out += "-0.0";
+      return;
+    }
+    appendNumber(out, x);
+  }
+  template <typename Number>
+  static void appendNumber(std::string& out, Number x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+  }
+  // A string added to `out`, quoted, with what JSON escapes escaped.
+  static void appendString(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t from = 0;  // the characters from here on need no escape, up to k
+    std::size_t k = 0;
+    // Eight characters at a time where none needs an escape.
+    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
+      std::memcpy(&w, s.data() + k, sizeof w);
+      if (needsEscape(w)) break;
+    }
+    for (; k < s.size(); ++k) {
+      const char c = s[k];
+      const auto u = static_cast<unsigned char>(c);
+      if (c != '"' && c != '\\' && u >= 0x20) continue;
+      out.append(s.substr(from, k - from));
+      from = k + 1;
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+      }
+    }
+    out.append(s.substr(from));
+    out += '"';
   }
 
  private:
@@ -1290,11 +1346,14 @@ class JsonOut {
     buffer_.append(s);
     if (buffer_.size() >= kBuffer) flush();
   }
+  JsonOut& spill() {
+    if (buffer_.size() >= kBuffer) flush();
+    return *this;
+  }
   template <typename Number>
   void number(Number x) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    appendNumber(buffer_, x);
+    spill();
   }
   void comma() {
     if (!fresh_) put(',');
@@ -1311,32 +1370,8 @@ class JsonOut {
   }
 
   void string(std::string_view s) {
-    put('"');
-    std::size_t from = 0;  // the characters from here on need no escape, up to k
-    std::size_t k = 0;
-    // Eight characters at a time where none needs an escape.
-    for (std::uint64_t w = 0; k + 8 <= s.size(); k += 8) {
-      std::memcpy(&w, s.data() + k, sizeof w);
-      if (needsEscape(w)) break;
-    }
-    for (; k < s.size(); ++k) {
-      const char c = s[k];
-      const auto u = static_cast<unsigned char>(c);
-      if (c != '"' && c != '\\' && u >= 0x20) continue;
-      put(s.substr(from, k - from));
-      from = k + 1;
-      if (c == '"' || c == '\\') {
-        put('\\');
-        put(c);
-      } else {
-        static const char kHex[] = "0123456789abcdef";
-        put("\\u00");
-        put(kHex[u >> 4]);
-        put(kHex[u & 15]);
-      }
-    }
-    put(s.substr(from));
-    put('"');
+    appendString(buffer_, s);
+    spill();
   }
 
   std::ostream& out_;
@@ -1346,7 +1381,15 @@ class JsonOut {
 
 bool listed(const Cell& c) { return c.changed || c.category != Category::Absent; }
 
-void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k) {
+// The document's own readers of the packed logs, so that it is written beside the other outputs
+// while they read the same logs.
+struct LogReaders {
+  PrintLog::Reader prints;
+  WarningNotes::Reader notes;
+};
+
+void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k,
+                 LogReaders& readers) {
   const ServiceLog::Entry call = run.services[k];
   const refhost::GateCall& g = run.gateCalls[call.index];
   j.open('{');
@@ -1360,13 +1403,13 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   j.key("p8").value(g.p8);
   j.key("answer").value(g.answer);
   j.key("records");
-  if (const PrintLog::Print* print = run.printAfter(k)) {
+  if (const PrintLog::Print* print = run.printAfter(k, &readers.prints)) {
     j.strings(print->issued);
   } else {
     j.null();
   }
   if (call.index < r.notes.size()) {
-    const WarningNote& note = r.notes[call.index];
+    const WarningNote& note = r.notes.read(call.index, readers.notes);
     j.key("explanation");
     if (note.explanation.empty()) {
       j.null();
@@ -1382,6 +1425,52 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
     }
   }
   j.close('}');
+}
+
+// A table's cells are written in blocks of about this size.
+constexpr std::size_t kCellBlockBytes = std::size_t{1} << 20;
+
+// The end of a cell's object, by category: `,"category":"filled"}`.
+using CellTails = std::array<std::string, kCategoryCount>;
+CellTails cellTails() {
+  CellTails tails;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    tails[static_cast<std::size_t>(k)] = ",\"category\":";
+    JsonOut::appendString(tails[static_cast<std::size_t>(k)],
+                          categoryKey(static_cast<Category>(k)));
+    tails[static_cast<std::size_t>(k)] += '}';
+  }
+  return tails;
+}
+
+// The listed cells of row r, each as an object after a comma, added to `out`: what
+// JsonOut::items takes. Returns how many cells the row leaves out.
+std::size_t appendCells(std::string& out, const Cells& cells, std::size_t r,
+                        const CellTails& tails) {
+  std::string head = ",{\"row\":";
+  JsonOut::appendNumber(head, r);
+  head += ",\"column\":";
+  std::size_t left = 0;
+  std::size_t column = 0;
+  for (auto it = cells.begin(); it != cells.end(); ++it, ++column) {
+    const Cell cell = *it;
+    if (!listed(cell)) {
+      ++left;
+      continue;
+    }
+    out += head;
+    JsonOut::appendNumber(out, column);
+    if (cell.used) {  // else a cell the routine leaves alone
+      out += ",\"value\":";
+      JsonOut::appendReal(out, cell.after);
+    }
+    if (cell.changed) {
+      out += ",\"before\":";
+      JsonOut::appendReal(out, cell.before);
+    }
+    out += tails[static_cast<std::size_t>(cell.category)];
+  }
+  return left;
 }
 
 void jsonTable(JsonOut& j, const Table& t) {
@@ -1401,29 +1490,23 @@ void jsonTable(JsonOut& j, const Table& t) {
   j.close(']');
   std::size_t left = 0;
   j.key("cells").open('[');
+  // The cells a block of rows at a time, each block made whole before it is written.
+  const CellTails tails = cellTails();
+  std::string block;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    std::size_t c = 0;
-    for (const Cell& cell : t.rows[r].cells) {
-      const std::size_t column = c++;
-      if (!listed(cell)) {
-        ++left;
-        continue;
-      }
-      j.open('{');
-      j.key("row").value(r);
-      j.key("column").value(column);
-      if (cell.used) j.key("value").real(cell.after);  // else a cell the routine leaves alone
-      if (cell.changed) j.key("before").real(cell.before);
-      j.key("category").value(categoryKey(cell.category));
-      j.close('}');
+    left += appendCells(block, t.rows[r].cells, r, tails);
+    if (block.size() >= kCellBlockBytes) {
+      j.items(block);
+      block.clear();
     }
   }
+  j.items(block);
   j.close(']');
   j.key("cells_left_out").value(left);
   j.close('}');
 }
 
-void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
+void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r, LogReaders& readers) {
   const RoutineRun& run = *r.run;
   j.open('{');
   j.key("routine").value(run.routine->name);
@@ -1441,7 +1524,7 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
     j.open('{');
     j.key("service").value(call.service);
     if (call.service == "HOST_MSGPRINT") {
-      j.key("records").value(run.prints[call.index].records);
+      j.key("records").value(run.prints.records(call.index));
     } else if (call.service == "HOST_PARFETCH") {
       j.key("dataset").value(run.parFetchCalls[call.index].datasetCell);
       j.key("alternative_factor_switch")
@@ -1454,7 +1537,7 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
   j.close(']');
   j.key("warnings").open('[');
   for (std::size_t k = 0; k < run.services.size(); ++k) {
-    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k);
+    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k, readers);
   }
   j.close(']');
   j.key("trace").open('[');
@@ -1537,10 +1620,11 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("routines").open('[');
   std::size_t printed = 0;
   std::size_t unexpected = 0;
+  LogReaders readers;
   for (const RoutineReport& r : reports) {
     printed += r.printed;
     unexpected += r.unexpected;
-    jsonRoutine(j, p, r);
+    jsonRoutine(j, p, r, readers);
   }
   j.close(']');
   j.key("summary").value(closingLine(reports));

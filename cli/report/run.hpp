@@ -47,10 +47,11 @@ struct RoutineRun {
 
   // The records a warning printed: of the gate call at service call k, the print just after it,
   // made when the gate let the warning through; null when there is none. Holds until the next
-  // read of `prints`.
-  const PrintLog::Print* printAfter(std::size_t k) const {
+  // read of `prints` (through `reader`, when given: one of the caller's own, for a thread).
+  const PrintLog::Print* printAfter(std::size_t k, PrintLog::Reader* reader = nullptr) const {
     if (k + 1 >= services.size() || services[k + 1].service != "HOST_MSGPRINT") return nullptr;
-    return &prints[services[k + 1].index];
+    const std::size_t print = services[k + 1].index;
+    return reader != nullptr ? &prints.read(print, *reader) : &prints[print];
   }
   // Whether any cell of array k was copied (the routine writes it).
   bool copied(std::size_t k) const { return !before.arrays[k].empty(); }

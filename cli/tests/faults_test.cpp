@@ -588,6 +588,39 @@ TEST(Faults, AFileSizeLimitIsAFailedWriteWithItsReason) {
   EXPECT_FALSE(holdsTemporary(scratch.path("")));
 }
 
+// The page, the JSON document and the tables are written at the same time; when several cannot
+// be, the run says what it says of the first of them, whose earlier outputs all stay.
+TEST(Faults, OutputsWrittenTogetherFailAsTheFirstOfThem) {
+  Scratch scratch;
+  const std::string page = scratch.write("p.html", "earlier page\n");
+  const std::string json = scratch.write("r.json", "earlier document\n");
+  const std::string tables = scratch.path("tables");
+  const std::string tooLarge = ": File too large\n";
+  struct Case {
+    std::vector<std::string> outputs;  // each larger than the limit
+    std::string message;
+  };
+  for (const Case& c :
+       std::vector<Case>{{{"--csv", tables, "--json=" + json, "--html", page},
+                          "vorax: cannot write the HTML page " + page + tooLarge},
+                         {{"--csv", tables, "--json=" + json},
+                          "vorax: cannot write the JSON document " + json + tooLarge},
+                         {{"--csv", tables},
+                          "vorax: --csv: cannot write " + tables +
+                              "/VORAX_GM15_NRTL_parameters.csv" + tooLarge}}) {
+    std::vector<std::string> args = {"run", largeProblem()};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const Result r = run(args, [] { setLimit(RLIMIT_FSIZE, 1 << 20); });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(page), "earlier page\n");
+    EXPECT_EQ(readFile(json), "earlier document\n");
+    EXPECT_FALSE(fs::exists(tables));
+    EXPECT_FALSE(holdsTemporary(scratch.path("")));
+  }
+}
+
 TEST(Faults, AFullDiskLeavesNoPartOfAnOutput) {
   Scratch scratch;
   const std::string disk = scratch.path("disk");
@@ -646,7 +679,8 @@ TEST(Faults, OutOfMemoryWithEveryOutputIsOneLineAndLeavesNone) {
 }
 
 // The JSON document, the CSV tables and the page are written as they are made: under a limit of
-// 120 MiB of address space, where a 400-component run and its text report fit, so do they.
+// 120 MiB of address space, where a 400-component run and its text report fit, so do they, each
+// alone and all at once.
 TEST(Faults, OutputsAreWrittenAsTheyAreMade) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
@@ -656,17 +690,73 @@ TEST(Faults, OutputsAreWrittenAsTheyAreMade) {
   const std::vector<std::string> args = {"run", "--max-memory", "1T", problem.path};
   const auto limited = [] { setLimit(RLIMIT_AS, 120u << 20); };
   ASSERT_EQ(run(args, limited).status, 0);
-  for (const std::vector<std::string>& output :
-       std::vector<std::vector<std::string>>{{"--json"},
-                                             {"--json=" + scratch.path("report.json")},
-                                             {"--csv", scratch.path("tables")},
-                                             {"--html", scratch.path("page.html")}}) {
+  for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+           {"--json"},
+           {"--json=" + scratch.path("report.json")},
+           {"--csv", scratch.path("tables")},
+           {"--html", scratch.path("page.html")},
+           {"--json=" + scratch.path("report.json"), "--csv", scratch.path("tables"), "--html",
+            scratch.path("page.html")}}) {
     std::vector<std::string> withOutput = args;
     withOutput.insert(withOutput.end(), output.begin(), output.end());
     const Result r = run(withOutput, limited);
     EXPECT_EQ(r.status, 0) << output[0] << ": " << r.err;
   }
 #endif
+}
+
+// Written at the same time, the outputs are what each is written alone, though all read the
+// same packed warnings: a conflict in every pair of 300 components, 44,850 warnings whose
+// records and explanations fill many blocks.
+TEST(Faults, OutputsWrittenTogetherAreThoseWrittenAlone) {
+  std::string text = "{\"components\": [";
+  for (int i = 1; i <= 300; ++i) {
+    text += (i > 1 ? ", " : "") + std::string("{\"id\": \"C") + std::to_string(i) + "\"}";
+  }
+  text += "], \"nrtl\": {\"pairs\": [";
+  for (int i = 1; i <= 300; ++i) {
+    for (int j = i + 1; j <= 300; ++j) {
+      const std::string a = "\"C" + std::to_string(i) + "\"";
+      const std::string b = "\"C" + std::to_string(j) + "\"";
+      text += (text.back() == '[' ? "" : ", ") + std::string("{\"pair\": [") + a + ", " + b +
+              "], \"alpha\": 0.25}, {\"pair\": [" + b + ", " + a + "], \"alpha\": 0.35}";
+    }
+  }
+  TempProblem problem(text + "]}}");
+  Scratch scratch;
+  const std::string page = scratch.path("p.html");
+  const std::string json = scratch.path("r.json");
+  const std::string tables = scratch.path("tables");
+  // Every file of an output: its own bytes, or a folder's names and bytes.
+  const auto contents = [](const std::string& path) {
+    if (!fs::is_directory(path)) return readFile(path);
+    std::string all;
+    for (const std::string& name : namesIn(path)) all += name + "\n" + readFile(path + "/" + name);
+    return all;
+  };
+  struct Output {
+    std::vector<std::string> options;
+    std::string path;
+    std::string alone;  // what it holds written alone
+  };
+  std::vector<Output> outputs = {{{"--html", page}, page, ""},
+                                 {{"--json=" + json}, json, ""},
+                                 {{"--csv", tables}, tables, ""}};
+  std::vector<std::string> together = {"run", problem.path};
+  for (Output& o : outputs) {
+    std::vector<std::string> args = {"run", problem.path};
+    args.insert(args.end(), o.options.begin(), o.options.end());
+    ASSERT_EQ(run(args).status, 0) << o.options[0];
+    o.alone = contents(o.path);
+    fs::remove_all(o.path);
+    together.insert(together.end(), o.options.begin(), o.options.end());
+  }
+  const Result r = run(together);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const Output& o : outputs) EXPECT_EQ(contents(o.path), o.alone) << o.options[0];
+  // The same text as with the tables alone, and every warning in the document.
+  EXPECT_EQ(r.out, run({"run", problem.path, "--csv", tables}).out);
+  EXPECT_EQ(Json::parse(outputs[1].alone)["routines"][0]["warnings"].size(), 44850u);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The compact logs of a run read back exactly what went in: across the packed blocks (a megabyte
-// of text each), in order and out of it, with empty texts and texts larger than a block; notes
-// that are blank before and after one that is not; gate calls kept once per distinct call.
+// of text each), in order and out of it, with empty texts and texts larger than a block, by
+// several readers at once; notes that are blank before and after one that is not; gate calls
+// kept once per distinct call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/calls.hpp"
@@ -36,6 +39,34 @@ TEST(PackedTexts, ReadsBackEveryTextAcrossBlocksInAnyOrder) {
       ASSERT_EQ(texts[k], textOf(k)) << k;
     }
   }
+}
+
+// The outputs of a run are written at the same time, each reading the logs through a reader of
+// its own; one reader goes from one routine's logs to the next and back.
+TEST(PackedTexts, ReadersOfTheirOwnReadTheSameTextsAtOnce) {
+  constexpr std::size_t kTexts = 12000;  // about 8 MiB each: blocks at the same places in both
+  PackedTexts first;
+  PackedTexts second;
+  for (std::size_t k = 0; k < kTexts; ++k) {
+    first.push_back(textOf(k));
+    second.push_back(textOf(k + kTexts));
+  }
+  std::atomic<std::size_t> wrong{0};
+  const auto readBoth = [&](std::size_t step) {
+    PackedTexts::Reader reader;  // the one reader of both
+    for (std::size_t k = 0; k < kTexts; k += step) {
+      wrong += first.read(k, reader) != textOf(k);
+      wrong += second.read(k, reader) != textOf(k + kTexts);
+    }
+    for (std::size_t k = kTexts; k-- > 0;) {
+      if (k % 101 == 0) wrong += second.read(k, reader) != textOf(k + kTexts);
+    }
+  };
+  std::vector<std::thread> readers;
+  for (std::size_t t = 1; t <= 3; ++t) readers.emplace_back(readBoth, t);
+  for (std::size_t k = 0; k < kTexts; ++k) wrong += first[k] != textOf(k);
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0u);
 }
 
 TEST(WarningNotes, BlankNotesAroundOthersReadBackAsBlank) {

@@ -1,0 +1,53 @@
+// Pieces of work done at the same time (report/together.hpp): every one runs once, on no more
+// threads than allowed, and what one throws comes back in its place while the others finish.
+#include "report/together.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace vorax::cli {
+namespace {
+
+TEST(Together, EveryTaskRunsOnceAndWhatOneThrowsComesBackInItsPlace) {
+  for (const std::size_t count : {0u, 1u, 3u, 9u}) {
+    std::vector<std::atomic<int>> runs(count);
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t k = 0; k < count; ++k) {
+      tasks.emplace_back([&, k] {
+        ++runs[k];
+        {
+          const std::lock_guard<std::mutex> lock(m);
+          threads.insert(std::this_thread::get_id());
+        }
+        if (k == 1) throw std::bad_alloc();
+        if (k == 2) throw std::runtime_error("task 2");
+      });
+    }
+    const std::vector<std::exception_ptr> thrown = runTogether(tasks);
+    ASSERT_EQ(thrown.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(runs[k].load(), 1) << count << " tasks: task " << k;
+      EXPECT_EQ(thrown[k] != nullptr, k == 1 || k == 2) << count << " tasks: task " << k;
+    }
+    if (count > 2) {
+      EXPECT_THROW(std::rethrow_exception(thrown[1]), std::bad_alloc);
+      EXPECT_THROW(std::rethrow_exception(thrown[2]), std::runtime_error);
+    }
+    // The calling thread and at most kMaxExtraThreads others.
+    EXPECT_LE(threads.size(), 1 + kMaxExtraThreads) << count << " tasks";
+    if (count > 0) {
+      EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorax::cli
