@@ -319,8 +319,8 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
   s << d.n << " component" << (d.n == 1 ? "" : "s") << ", " << d.nset << " data set"
     << (d.nset == 1 ? "" : "s");
   if (d.groups > 0) s << " and " << d.groups << " groups";
-  s << (whole ? " need about " : " need at least about ") << shown(total) << " for this run (" << shown(need.hostArrays)
-    << " of host arrays";
+  s << (whole ? " need about " : " need at least about ") << shown(total) << " for this run ("
+    << shown(need.hostArrays) << " of host arrays";
   const double run = need.report + std::max(need.working, need.outputs);
   if (need.givenValues > need.hostArrays + std::max(need.largestGiven, run)) {
     s << ", " << shown(need.givenValues) << " of given values while the file is read";

@@ -496,9 +496,8 @@ bool ProblemReader::checkMemory(bool valuesRead) {
   }
   const MemoryNeed need =
       estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel, given);
-  const std::string refusal =
-      memoryRefusal(d, valuesRead ? need : need.toFill(), memoryLimit(options_.maxMemory),
-                    valuesRead);
+  const std::string refusal = memoryRefusal(d, valuesRead ? need : need.toFill(),
+                                            memoryLimit(options_.maxMemory), valuesRead);
   if (!refusal.empty()) {
     c_.error(Place() / (d.nset > 1 ? "datasets" : "components"), refusal);
     return false;

@@ -209,10 +209,9 @@ TEST(Faults, AProblemThatCannotFitIsRefusedBeforeAnythingLargeIsAllocated) {
     EXPECT_EQ(r.status, 2) << command << ": " << r.err;
     ASSERT_EQ(lines(r.err).size(), 1u) << command << ": " << r.err;
     // Only the sections read so far are counted here: the run needs at least that.
-    EXPECT_EQ(
-        r.err.rfind(big.path + ": /datasets: 1000 components, 200 data sets need at least about ",
-                    0),
-        0u)
+    EXPECT_EQ(r.err.rfind(
+                  big.path + ": /datasets: 1000 components, 200 data sets need at least about ", 0),
+              0u)
         << r.err;
     EXPECT_NE(r.err.find("GiB of host arrays"), std::string::npos) << r.err;
     if (addressSpace > 0) {
