@@ -30,13 +30,13 @@
 #include "reading/host.hpp"
 #include "reading/numbers.hpp"
 #include "reading/problem.hpp"
+#include "reading/threads.hpp"
 #include "report/csv_out.hpp"
 #include "report/html.hpp"
 #include "report/loader.hpp"
 #include "report/report.hpp"
 #include "report/run.hpp"
 #include "report/session.hpp"
-#include "report/together.hpp"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
 
@@ -26,14 +25,13 @@ constexpr std::size_t kMsgctlCells = VORAX_MSGCTL_GATE_CELL;
 // The trace unit is a 32-bit word at a byte offset: the cells up to the one that holds it.
 constexpr std::size_t kPrivCells = VORAX_PRIV_TRACE_UNIT_BYTE / VORAX_CELL_BYTES + 1;
 
-// Cells filled at a time (512 KiB). A large array is filled by up to kFillThreads threads, each
-// taking the next range in turn: the first writes of the array's fresh pages, which dominate
-// the fill, then overlap. The given values below the ranges all done are given back every
-// kReleaseCells cells, and no range is begun more than kRangesAhead ranges past the lowest one
-// not yet done, so that the most of a source's values held beside its whole array stays about
-// 16 MiB.
+// Cells filled at a time (512 KiB). A large array is filled on the caller's thread and up to
+// kHelperThreads more, each taking the next range in turn: the first writes of the array's fresh
+// pages, which dominate the fill, then overlap. The given values below the ranges all done are
+// given back every kReleaseCells cells, and no range is begun more than kRangesAhead ranges past
+// the lowest one not yet done, so that the most of a source's values held beside its whole array
+// stays about 16 MiB.
 constexpr std::size_t kFillCells = std::size_t{1} << 16;
-constexpr std::size_t kFillThreads = 4;  // the caller and three more
 constexpr std::size_t kThreadedCells = std::size_t{1} << 20;
 constexpr std::size_t kReleaseCells = std::size_t{1} << 20;
 constexpr std::size_t kRangesAhead = 16;
@@ -54,7 +52,7 @@ bool sameArray(const ArraySpec& a, const ArraySpec& b) {
 // Calls fill(first, end) for every range [first, end) of kFillCells cells of [0, cells), each
 // once, and released(end) whenever every range below `end` is done (at least every
 // kReleaseCells cells, and with `end` = cells at the last), from one thread at a time and with
-// `end` increasing. A large array's ranges are shared among up to kFillThreads threads, or done
+// `end` increasing. A large array's ranges are shared among several threads (onThreads), or done
 // by the caller alone where no thread can be started. What fill or released throws (running
 // out of memory) ends the work and is thrown here.
 template <class FillRange, class Released>
@@ -98,22 +96,7 @@ void fillInRanges(std::size_t cells, const FillRange& fill, const Released& rele
       advanced.notify_all();
     }
   };
-  std::vector<std::thread> helpers;
-  if (cells >= kThreadedCells) {
-    helpers.reserve(kFillThreads - 1);
-    for (std::size_t t = 1; t < kFillThreads; ++t) {
-      // Where no more threads can be had, the threads started, or the caller alone, do the rest.
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;
-      } catch (const std::bad_alloc&) {
-        break;
-      }
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  onThreads(cells >= kThreadedCells ? kHelperThreads : 0, work);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -20,6 +20,7 @@ if(NOT TARGET vorax_cli_reader)
     ${vorax_cli_reading_dir}/routines.cpp
     ${vorax_cli_reading_dir}/layout.cpp
     ${vorax_cli_reading_dir}/memory.cpp
+    ${vorax_cli_reading_dir}/threads.cpp
     ${vorax_cli_reading_dir}/host.cpp
     ${vorax_cli_reading_dir}/numbers.cpp
     ${vorax_cli_reading_dir}/../models/arrays.cpp

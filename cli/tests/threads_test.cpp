@@ -1,6 +1,6 @@
-// Pieces of work done at the same time (report/together.hpp): every one runs once, on no more
+// Work shared among threads (reading/threads.hpp): every one runs once, on no more
 // threads than allowed, and what one throws comes back in its place while the others finish.
-#include "report/together.hpp"
+#include "reading/threads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ TEST(Together, EveryTaskRunsOnceAndWhatOneThrowsComesBackInItsPlace) {
       EXPECT_THROW(std::rethrow_exception(thrown[1]), std::bad_alloc);
       EXPECT_THROW(std::rethrow_exception(thrown[2]), std::runtime_error);
     }
-    // The calling thread and at most kMaxExtraThreads others.
-    EXPECT_LE(threads.size(), 1 + kMaxExtraThreads) << count << " tasks";
+    // The calling thread and at most kHelperThreads others.
+    EXPECT_LE(threads.size(), 1 + kHelperThreads) << count << " tasks";
     if (count > 0) {
       EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
     }

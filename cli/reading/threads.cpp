@@ -1,0 +1,77 @@
+#include "reading/threads.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "reading/memory.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+// What a thread of its own may take of the process's address space: its stack (8 MiB as
+// `ulimit -s` usually leaves it), the heap the allocator reserves for it (64 MiB), and room for
+// what it holds.
+constexpr double kThreadRoom = 96.0 * (1 << 20);
+
+}  // namespace
+
+std::size_t helperThreads(std::size_t wanted) {
+  wanted = std::min(wanted, kHelperThreads);
+  if (wanted == 0) return 0;
+  const double room = memoryLimit(0).bytes;  // 0: nothing known to limit it
+  if (room == 0) return wanted;
+  return std::min(wanted, static_cast<std::size_t>(room / kThreadRoom));
+}
+
+void onThreads(std::size_t helpers, const std::function<void()>& work) {
+  std::exception_ptr first;
+  std::mutex m;
+  const auto run = [&]() noexcept {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m);
+      if (!first) first = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  // Joined however this ends: a thread still running when it is destroyed ends the process.
+  struct Join {
+    std::vector<std::thread>& threads;
+    ~Join() {
+      for (std::thread& t : threads) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } join{threads};
+  const std::size_t wanted = helperThreads(helpers);
+  try {
+    threads.reserve(wanted);
+    for (std::size_t t = 0; t < wanted; ++t) threads.emplace_back(run);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and the caller share the work.
+  } catch (const std::bad_alloc&) {
+    // Not even a thread's state: the same.
+  }
+  run();
+  for (std::thread& t : threads) t.join();
+  if (first) std::rethrow_exception(first);
+}
+
+std::vector<std::exception_ptr> runTogether(const std::vector<std::function<void()>>& tasks) {
+  std::vector<std::exception_ptr> thrown(tasks.size());
+  inParts(tasks.size(), [&](std::size_t k) {
+    try {
+      tasks[k]();
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  });
+  return thrown;
+}
+
+}  // namespace vorax::cli

@@ -1,0 +1,52 @@
+// Work shared among a few threads: the caller's and up to kHelperThreads more. Filling a large
+// host array, copying and summing the host's arrays around a routine, making a large table and
+// writing the outputs are each bound by how fast memory is written or read, and one core moves a
+// fraction of what several do.
+//
+// Where no thread can be had (std::thread throws), the threads that were started, or the caller
+// alone, do the work. What the work throws on any thread (running out of memory) is carried to
+// the caller and thrown there once every thread has ended, never left to end the process.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace vorax::cli {
+
+inline constexpr std::size_t kHelperThreads = 3;
+
+// How many of `wanted` helper threads to start: at most kHelperThreads, and no more than the
+// limits on this process's memory leave room for (each thread reserves a stack and a heap area
+// of its own), so that a run that fits when its work is done on one thread still fits.
+std::size_t helperThreads(std::size_t wanted);
+
+// Runs work() on the calling thread and at once on up to `helpers` more (helperThreads), and
+// returns when every one has returned; the first exception any of them threw is then thrown.
+void onThreads(std::size_t helpers, const std::function<void()>& work);
+
+// Calls part(0), ..., part(count - 1), each once, in no fixed order, on the caller's thread and
+// up to count - 1 helpers. Each thread takes the next part not yet taken, so that a slow part
+// does not hold up the others. Once a part has thrown, no further part starts.
+template <typename Part>
+void inParts(std::size_t count, const Part& part) {
+  if (count == 0) return;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  onThreads(count - 1, [&] {
+    try {
+      for (std::size_t k = next++; k < count && !failed; k = next++) part(k);
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+  });
+}
+
+// Runs the tasks at the same time, each once, and returns when all have ended: what each threw
+// (running out of memory, say), in task order, null for a task that returned.
+std::vector<std::exception_ptr> runTogether(const std::vector<std::function<void()>>& tasks);
+
+}  // namespace vorax::cli
