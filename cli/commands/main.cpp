@@ -5,8 +5,8 @@
 // Exit status: 0 success (also with warnings), 1 with --strict when a warning was printed or a
 // routine changed a cell it does not write, 2 a bad problem file, a missing library or routine,
 // a bad command line, a problem that does not fit in memory, or an output that cannot be
-// written; 130 and 143 when SIGINT or SIGTERM ended the run, 141 when the reader of standard
-// output went away (commands/outputs.hpp).
+// written; 130, 143 and 129 when SIGINT, SIGTERM or SIGHUP ended the run, 141 when the reader of
+// standard output went away (commands/outputs.hpp).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>

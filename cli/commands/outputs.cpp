@@ -23,6 +23,7 @@
 #include <streambuf>
 
 #include "reading/input_file.hpp"
+#include "report/run.hpp"
 
 namespace vorax::cli {
 
@@ -112,7 +113,10 @@ void writeAll(int fd, const char* text) {
 
 extern "C" void onSignal(int signal) {
   removePending();
-  ::_exit(signal == SIGINT ? kInterruptedStatus : kTerminatedStatus);
+  clearProgressLine();
+  ::_exit(signal == SIGINT   ? kInterruptedStatus
+          : signal == SIGHUP ? kHangUpStatus
+                             : kTerminatedStatus);
 }
 
 // Where no exception can pass (a destructor, a function that may not throw, another thread),
@@ -288,10 +292,8 @@ void prepareProcess() {
   struct sigaction stop {};
   stop.sa_handler = onSignal;
   sigemptyset(&stop.sa_mask);
-  sigaddset(&stop.sa_mask, SIGINT);
-  sigaddset(&stop.sa_mask, SIGTERM);
-  ::sigaction(SIGINT, &stop, nullptr);
-  ::sigaction(SIGTERM, &stop, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
   std::set_terminate(onTerminate);
   std::cout.rdbuf(&standardOutput());
   newMode(0);  // the file-creation mask read while there is one thread

@@ -5,8 +5,8 @@
 // second run writing the same target, sees the earlier file or the new one whole, never a
 // piece. A CSV folder (--csv) is written as a sibling folder and swapped in whole, so that a
 // reader sees the earlier tables or the new ones, never a mix. A run that fails, runs out of
-// memory, or is interrupted (SIGINT, SIGTERM) removes what it had begun and leaves earlier
-// outputs as they were.
+// memory, or is interrupted (SIGINT, SIGTERM, SIGHUP when its terminal goes away) removes what it
+// had begun and leaves earlier outputs as they were.
 //
 // Standard output goes through a buffer that keeps the system's reason when a write fails, so
 // that a full disk or a closed pipe is told (or, for a pipe the reader closed, ends quietly)
@@ -21,6 +21,7 @@
 namespace vorax::cli {
 
 // Exit statuses of a run that ends by a signal, as a shell reports a process it ends.
+inline constexpr int kHangUpStatus = 129;       // SIGHUP
 inline constexpr int kInterruptedStatus = 130;  // SIGINT
 inline constexpr int kTerminatedStatus = 143;   // SIGTERM
 inline constexpr int kBrokenPipeStatus = 141;   // standard output's reader went away
@@ -31,10 +32,10 @@ inline constexpr const char* kOutOfMemoryLine =
 
 // Done first in main: standard input, output and error open (on /dev/null where one was
 // closed, so that no file vorax opens takes its number), file-size limits reported as EFBIG
-// rather than ending the process, a closed pipe as EPIPE, SIGINT and SIGTERM removing the
-// outputs in progress, and running out of memory where no exception can pass (a destructor, a
-// thread) told in one line. std::cout is put on a buffer of standard output that keeps the
-// reason of a failed write.
+// rather than ending the process, a closed pipe as EPIPE, SIGINT, SIGTERM and SIGHUP removing the
+// outputs in progress (and the progress line), and running out of memory where no exception can
+// pass (a destructor, a thread) told in one line. std::cout is put on a buffer of standard output
+// that keeps the reason of a failed write.
 void prepareProcess();
 
 // Flushes and closes standard output. Returns the exit status to end with: `status` when all

@@ -278,9 +278,25 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace vorax::cli {
+
+namespace {
+
+// Whether a progress line is on the terminal now, for a signal that ends the run to clear it.
+std::atomic<bool> lineShown{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+void clearProgressLine() noexcept {
+  if (lineShown.exchange(false)) {
+    static constexpr char kClear[] = "\r\033[K";
+    [[maybe_unused]] const ssize_t put = ::write(STDERR_FILENO, kClear, sizeof kClear - 1);
+  }
+}
 
 Progress::Progress() : enabled_(isatty(STDERR_FILENO) == 1) {
   start_ = std::chrono::steady_clock::now();
@@ -305,6 +321,7 @@ void Progress::done() {
   if (watcher_.joinable()) watcher_.join();
   if (shown_) std::fputs("\r\033[K", stderr);
   shown_ = false;
+  lineShown = false;
   enabled_ = false;
 }
 
@@ -320,6 +337,7 @@ void Progress::watch() {
                  static_cast<long long>(seconds.count()));
     std::fflush(stderr);
     shown_ = true;
+    lineShown = true;
     cv_.wait_for(lock, 500ms, [this] { return stop_; });
   }
 }

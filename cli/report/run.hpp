@@ -102,6 +102,9 @@ namespace vorax::cli {
 // What vorax is doing, on standard error, for work that takes longer than a second, and only
 // when standard error is a terminal (never in a pipe, a file or a test). A line of its own,
 // rewritten in place and cleared when the work ends.
+// Clears the progress line where one is on the terminal; safe in a signal handler.
+void clearProgressLine() noexcept;
+
 class Progress {
  public:
   Progress();  // shows nothing unless standard error is a terminal

@@ -553,6 +553,7 @@ TEST(Faults, SignalsRemoveTheOutputsInProgress) {
   for (const Case& c : std::vector<Case>{{SIGINT, 130, "--html"},
                                          {SIGTERM, 143, "--html"},
                                          {SIGINT, 130, "--csv"},
+                                         {SIGHUP, 129, "--html"},
                                          {SIGTERM, 143, "--trace"}}) {
     Scratch scratch;
     const std::string target = scratch.path("out");
