@@ -12,6 +12,7 @@
 
 #include "models/model.hpp"
 #include "reading/numbers.hpp"
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
 
@@ -316,16 +317,19 @@ class Builder {
     for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
-    std::vector<bool>* shown = shownMarks(a);
+    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
     // The cells in square tiles, each column of a tile in the array's own order (the first
     // component running fastest): a pair's cells and those of its other side, a row apart in
     // the array, are then both read from a tile at hand. Each row's cells are still set in
     // column order. A band of rows is made compact as soon as its tiles are done, so that only
-    // one band is ever held a full value a cell.
+    // the bands at work are ever held a full value a cell. Bands share nothing they write (the
+    // classifier only reads), so that several are made at once.
     constexpr Index kTile = 64;
-    for (Index ib = 1; ib <= d_.n; ib += kTile) {
+    const auto bands = (n + kTile - 1) / kTile;
+    inParts(bands, [&](std::size_t band) {
+      const Index ib = 1 + static_cast<Index>(band) * kTile;
       const Index iEnd = std::min(d_.n, ib + kTile - 1);
-      for (Index i = ib; i <= iEnd; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
+      for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells = Cells(n);
       for (Index jb = 1; jb <= d_.n; jb += kTile) {
         const Index jEnd = std::min(d_.n, jb + kTile - 1);
         for (Index j = jb; j <= jEnd; ++j) {
@@ -346,12 +350,20 @@ class Builder {
             c.category = c_.pairCategory(pv, i, j);
             c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
                            pv.givenInFile(p) && c.before != 0;
-            if (shown != nullptr) (*shown)[pv.element(p)] = true;
             cells.set(k, c);
           }
         }
       }
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
+    });
+    // The cells the table shows, marked here rather than in the bands: neighbouring marks share
+    // a word, which two threads must not write at once.
+    if (std::vector<bool>* shown = shownMarks(a)) {
+      for (Index j = 1; j <= d_.n; ++j) {
+        for (Index i = 1; i <= d_.n; ++i) {
+          if (i != j || a.diagonal) (*shown)[pv.element(pv.pair(i, j))] = true;
+        }
+      }
     }
     report.tables.push_back(std::move(t));
   }

@@ -217,6 +217,37 @@ TEST(Report, ManyComponentsGiveAListNotMatrices) {
   EXPECT_EQ(full.out.find("more changed cells"), std::string::npos);
 }
 
+TEST(Report, EveryCellOfALargePairTableIsClassified) {
+  // 130 components: rows made in three bands of 64 (the last of 2), at once. Each (j, i) with
+  // j > i is given alpha 0.2, so (i, j) is filled from it; (C1, C2) is also given, 0.47: kept,
+  // and (C2, C1) overwritten with it.
+  constexpr std::size_t n = 130;
+  const TempProblem p(nrtlProblem(n));
+  const Result r = vorax({"run", "--json", "--routine", "GM15", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json doc = Json::parse(r.out);
+  const Json& routine = doc["routines"][0];
+  const Json& alpha = routine["tables"][0];
+  ASSERT_EQ(alpha["value"], "alpha");
+  std::vector<std::string> seen(n * n);
+  for (const Json& c : alpha["cells"]) {
+    seen[c["row"].get<std::size_t>() * n + c["column"].get<std::size_t>()] = c["category"];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::string want = i == j             ? "not-part"
+                               : i == 0 && j == 1 ? "kept"
+                               : i == 1 && j == 0 ? "overwritten"
+                               : i < j            ? "filled"
+                                                  : "untouched";
+      EXPECT_EQ(seen[i * n + j], want) << "(" << i << ", " << j << ")";
+    }
+  }
+  EXPECT_EQ(routine["categories"]["filled"], n * (n - 1) / 2 - 1);
+  // Every changed cell is in the table, so no cell is listed apart.
+  EXPECT_TRUE(routine["changes"].empty()) << routine["changes"].dump().substr(0, 500);
+}
+
 TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
   const Result r = vorax({"run", "cli/tests/problems/group_exponent.json"});
   EXPECT_NE(
