@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,25 @@
 
 namespace vorax::cli {
 
+// Cells copied from the host before a routine runs. Its cells are not set to anything first:
+// the copy is made on several threads at once, each writing its part (and taking the pages it
+// writes), rather than a zeroing pass on one thread before.
+class CellCopy {
+ public:
+  CellCopy() = default;
+  explicit CellCopy(std::size_t cells)
+      : cells_(std::make_unique_for_overwrite<std::int64_t[]>(cells)), size_(cells) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::int64_t* data() { return cells_.get(); }
+  const std::int64_t* data() const { return cells_.get(); }
+  std::int64_t operator[](std::size_t k) const { return cells_[k]; }
+
+ private:
+  std::unique_ptr<std::int64_t[]> cells_;
+  std::size_t size_ = 0;
+};
+
 // The host services one routine called, in call order, with what each received.
 struct RoutineRun {
   const RoutineSpec* routine = nullptr;
@@ -23,12 +43,13 @@ struct RoutineRun {
   PrintLog prints;
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
-  // Before the routine: the fixed areas, and of the arrays (in host.arrays() order) only the
-  // cells the routine may write: every cell of an array it writes, and of a pair array it
-  // updates only the values it writes (`copiedValues`, each pair vector's in turn). What it
-  // only reads, and the arrays of other routines, are not copied: they hold after the routine
-  // what they held before, which a checksum over them checks.
+  // Before the routine: the fixed areas (`before`), and of the arrays (`copies`, in
+  // host.arrays() order) only the cells the routine may write: every cell of an array it
+  // writes, and of a pair array it updates only the values it writes (`copiedValues`, each pair
+  // vector's in turn). What it only reads, and the arrays of other routines, are not copied:
+  // they hold after the routine what they held before, which a checksum over them checks.
   Snapshot before;
+  std::vector<CellCopy> copies;
   std::vector<std::vector<int>> copiedValues;  // per array; empty: every cell (or none)
   std::vector<int> routineWidth;               // per array: values per pair vector
   // Per array: for each value of a pair vector its place in a pair's copy, -1 where not copied.
@@ -54,7 +75,7 @@ struct RoutineRun {
     return reader != nullptr ? &prints.read(print, *reader) : &prints[print];
   }
   // Whether any cell of array k was copied (the routine writes it).
-  bool copied(std::size_t k) const { return !before.arrays[k].empty(); }
+  bool copied(std::size_t k) const { return !copies[k].empty(); }
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
   // else the cell as it is (unchanged, as its checksum tells).
   std::int64_t beforeCell(std::size_t k, std::int64_t element) const;
