@@ -141,13 +141,15 @@ std::string plural(std::size_t k, const std::string& one, const std::string& man
 
 std::string plural(std::size_t k, const std::string& word) { return plural(k, word, word + "s"); }
 
+void summarize(RoutineReport& report);
+
 class Builder {
  public:
   Builder(const Problem& p, const Host& h, const RoutineRun& run, const Display& display)
       : p_(p), h_(h), run_(run), d_(p.dims()), c_(p, h, run), display_(display) {}
 
   RoutineReport build() {
-    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0};
+    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, {}, {}};
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
@@ -181,6 +183,7 @@ class Builder {
     }
     changes(report);
     notes(report);
+    summarize(report);
     return report;
   }
 
@@ -907,6 +910,97 @@ std::string joined(const std::vector<std::string>& names) {
   return s;
 }
 
+// The report's counts by category and its summary line, from one walk over every cell of its
+// tables: a million cells are counted once, not again by each output that shows them.
+void summarize(RoutineReport& report) {
+  std::array<std::size_t, kCategoryCount>& counts = report.categories;
+  counts.fill(0);
+  std::vector<std::string> parts;
+  // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
+  // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
+  struct Result {
+    std::string name;
+    std::string unit;
+    std::size_t count = 0;
+    std::size_t ones = 0;
+  };
+  std::vector<Result> results;
+  // Adds `count` results, `ones` of them 1.
+  auto add = [&](const std::string& name, const std::string& unit, std::size_t count,
+                 std::size_t ones) {
+    if (count == 0) return;
+    auto it = std::find_if(results.begin(), results.end(),
+                           [&](const Result& e) { return e.name == name; });
+    if (it == results.end()) it = results.insert(results.end(), Result{name, unit});
+    it->count += count;
+    it->ones += ones;
+  };
+  // Every cell looked at once.
+  for (const Table& t : report.tables) {
+    const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
+    const bool components = !t.pairs && t.corner == "component" && t.array.empty();
+    for (const Table::Row& row : t.rows) {
+      std::size_t count = 0;
+      std::size_t ones = 0;
+      bool recordSet = false;
+      std::size_t k = 0;
+      for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
+        const Category category = row.cells.category(k);
+        ++counts[static_cast<std::size_t>(category)];
+        if (category != Category::Set) continue;
+        const bool one = (*c).after == 1;
+        if (record) {
+          // A record is told by its name, per component, not cell by cell: its first cell set.
+          if (!recordSet) add(t.array, "component", 1, one);
+          recordSet = true;
+        } else if (components) {
+          // A component table's columns are quantities of their own.
+          add(t.columns[k], "component", 1, one);
+        } else {
+          ++count;
+          ones += one;
+        }
+      }
+      add(t.array, t.pairs ? "pair" : "cell", count, ones);
+    }
+  }
+  const std::size_t filled = counts[static_cast<std::size_t>(Category::Filled)];
+  const std::size_t conflicts = counts[static_cast<std::size_t>(Category::Overwritten)];
+  const std::size_t defaults = counts[static_cast<std::size_t>(Category::Default)];
+  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
+  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
+  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
+  std::vector<std::string> sets;
+  std::vector<std::string> flags;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const Result& r = results[k];
+    if (r.name.find("flag") != std::string::npos) {
+      flags.push_back(r.name + " 1 for " + count(r.ones) + " of " + plural(r.count, r.unit));
+      continue;
+    }
+    std::vector<std::string> names = {r.name};
+    while (k + 1 < results.size() && results[k + 1].count == r.count &&
+           results[k + 1].unit == r.unit && results[k + 1].name.find("flag") == std::string::npos) {
+      names.push_back(results[++k].name);
+    }
+    sets.push_back(joined(names) + (r.unit == "pair" ? " for " : " of ") + plural(r.count, r.unit));
+  }
+  if (!sets.empty()) parts.push_back("set: " + joined(sets));
+  parts.insert(parts.end(), flags.begin(), flags.end());
+  const std::size_t gate = report.run->gateCalls.size();
+  if (report.printed > 0) parts.push_back(plural(report.printed, "warning") + " printed");
+  if (gate > report.printed) {
+    parts.push_back(plural(gate - report.printed, "warning") + " not printed (the gate declined)");
+  }
+  if (gate == 0 && report.printed == 0) parts.push_back("no warnings");
+  if (report.unexpected > 0) {
+    parts.push_back(plural(report.unexpected, "unexpected change"));
+  }
+  std::string& s = report.summary;
+  s.clear();
+  for (std::size_t k = 0; k < parts.size(); ++k) s += (k == 0 ? "" : "; ") + parts[k];
+}
+
 // ---- JSON -----------------------------------------------------------------------------------
 
 }  // namespace
@@ -953,105 +1047,6 @@ void markRepeatedTables(std::vector<RoutineReport>& reports) {
       }
     }
   }
-}
-
-std::array<std::size_t, kCategoryCount> categoryCounts(const RoutineReport& report) {
-  std::array<std::size_t, kCategoryCount> counts{};
-  for (const Table& t : report.tables) {
-    for (const Table::Row& row : t.rows) {
-      for (const Cell& c : row.cells) ++counts[static_cast<std::size_t>(c.category)];
-    }
-  }
-  return counts;
-}
-
-std::string summaryLine(const RoutineReport& report) {
-  std::vector<std::string> parts;
-  std::size_t filled = 0;
-  std::size_t conflicts = 0;
-  std::size_t defaults = 0;
-  // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
-  // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
-  struct Result {
-    std::string name;
-    std::string unit;
-    std::size_t count = 0;
-    std::size_t ones = 0;
-  };
-  std::vector<Result> results;
-  // Adds `count` results, `ones` of them 1.
-  auto add = [&](const std::string& name, const std::string& unit, std::size_t count,
-                 std::size_t ones) {
-    if (count == 0) return;
-    auto it = std::find_if(results.begin(), results.end(),
-                           [&](const Result& e) { return e.name == name; });
-    if (it == results.end()) it = results.insert(results.end(), Result{name, unit});
-    it->count += count;
-    it->ones += ones;
-  };
-  // Every cell looked at once.
-  for (const Table& t : report.tables) {
-    const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
-    const bool components = !t.pairs && t.corner == "component" && t.array.empty();
-    for (const Table::Row& row : t.rows) {
-      std::size_t count = 0;
-      std::size_t ones = 0;
-      bool recordSet = false;
-      std::size_t k = 0;
-      for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
-        const Category category = row.cells.category(k);
-        filled += category == Category::Filled;
-        conflicts += category == Category::Overwritten;
-        defaults += category == Category::Default;
-        if (category != Category::Set) continue;
-        const bool one = (*c).after == 1;
-        if (record) {
-          // A record is told by its name, per component, not cell by cell: its first cell set.
-          if (!recordSet) add(t.array, "component", 1, one);
-          recordSet = true;
-        } else if (components) {
-          // A component table's columns are quantities of their own.
-          add(t.columns[k], "component", 1, one);
-        } else {
-          ++count;
-          ones += one;
-        }
-      }
-      add(t.array, t.pairs ? "pair" : "cell", count, ones);
-    }
-  }
-  if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
-  if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
-  if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
-  std::vector<std::string> sets;
-  std::vector<std::string> flags;
-  for (std::size_t k = 0; k < results.size(); ++k) {
-    const Result& r = results[k];
-    if (r.name.find("flag") != std::string::npos) {
-      flags.push_back(r.name + " 1 for " + count(r.ones) + " of " + plural(r.count, r.unit));
-      continue;
-    }
-    std::vector<std::string> names = {r.name};
-    while (k + 1 < results.size() && results[k + 1].count == r.count &&
-           results[k + 1].unit == r.unit && results[k + 1].name.find("flag") == std::string::npos) {
-      names.push_back(results[++k].name);
-    }
-    sets.push_back(joined(names) + (r.unit == "pair" ? " for " : " of ") + plural(r.count, r.unit));
-  }
-  if (!sets.empty()) parts.push_back("set: " + joined(sets));
-  parts.insert(parts.end(), flags.begin(), flags.end());
-  const std::size_t gate = report.run->gateCalls.size();
-  if (report.printed > 0) parts.push_back(plural(report.printed, "warning") + " printed");
-  if (gate > report.printed) {
-    parts.push_back(plural(gate - report.printed, "warning") + " not printed (the gate declined)");
-  }
-  if (gate == 0 && report.printed == 0) parts.push_back("no warnings");
-  if (report.unexpected > 0) {
-    parts.push_back(plural(report.unexpected, "unexpected change"));
-  }
-  std::string s;
-  for (std::size_t k = 0; k < parts.size(); ++k) s += (k == 0 ? "" : "; ") + parts[k];
-  return s;
 }
 
 std::string closingLine(const std::vector<RoutineReport>& reports) {
