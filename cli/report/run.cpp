@@ -1,12 +1,40 @@
 #include "report/run.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <new>
 
 #include "reading/memory.hpp"
 #include "report/parts.hpp"
 
 namespace vorax::cli {
+
+// A copy this large and more is mapped on its own (as the host maps its large arrays).
+constexpr std::size_t kMappedCopyBytes = std::size_t{2} << 20;
+
+CellCopy::CellCopy(std::size_t cells) : size_(cells) {
+  if (cells == 0) return;
+  const std::size_t bytes = cells * sizeof(std::int64_t);
+  if (bytes < kMappedCopyBytes) {
+    cells_ = new std::int64_t[cells]();
+    return;
+  }
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  cells_ = static_cast<std::int64_t*>(base);
+  mapped_ = true;
+}
+
+CellCopy::~CellCopy() {
+  if (mapped_) {
+    munmap(cells_, size_ * sizeof(std::int64_t));
+  } else {
+    delete[] cells_;
+  }
+}
 
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
                      std::string& error) {
@@ -100,7 +128,9 @@ struct Sum {
 };
 
 // A copy of an array before the routine runs: every cell, or of each pair vector of `width`
-// values the values `values` lists, one after another.
+// values the values `values` lists, one after another. The copy reads as 0 until written, and
+// is written a chunk at a time, only where the chunk holds a cell that is not 0: a chunk of 0
+// is left as it is, and where the copy is mapped takes no memory.
 struct CopyJob {
   const refhost::Block* block = nullptr;
   std::int64_t* to = nullptr;
@@ -109,17 +139,38 @@ struct CopyJob {
   std::size_t units = 0;                     // cells, or pair vectors
   std::size_t parts = 1;
 
+  static constexpr std::size_t kChunk = 512;  // cells: a page of 4 KB
+
+  static bool allZero(const std::int64_t* cells, std::size_t n) {
+    std::int64_t any = 0;
+    for (std::size_t k = 0; k < n; ++k) any |= cells[k];
+    return any == 0;
+  }
+
   void copyPart(std::size_t t) const {
     const std::size_t from = units * t / parts;
     const std::size_t end = units * (t + 1) / parts;
     const std::int64_t* cells = block->data();
     if (values == nullptr) {
-      std::copy(cells + from, cells + end, to + from);
+      for (std::size_t k = from; k < end; k += kChunk) {
+        const std::size_t n = std::min(kChunk, end - k);
+        if (!allZero(cells + k, n)) std::memcpy(to + k, cells + k, n * sizeof(std::int64_t));
+      }
       return;
     }
-    std::int64_t* out = to + from * values->size();
-    for (std::size_t p = from * width; p < end * width; p += width) {
-      for (const int v : *values) *out++ = cells[p + static_cast<std::size_t>(v - 1)];
+    // Whole pair vectors a chunk at a time, gathered first.
+    const std::size_t per = values->size();
+    const std::size_t group = std::max<std::size_t>(1, kChunk / per);
+    std::array<std::int64_t, kChunk> gathered{};
+    for (std::size_t q = from; q < end; q += group) {
+      const std::size_t pairs = std::min(group, end - q);
+      std::size_t n = 0;
+      for (std::size_t p = q * width; p < (q + pairs) * width; p += width) {
+        for (const int v : *values) gathered[n++] = cells[p + static_cast<std::size_t>(v - 1)];
+      }
+      if (!allZero(gathered.data(), n)) {
+        std::memcpy(to + q * per, gathered.data(), n * sizeof(std::int64_t));
+      }
     }
   }
 };

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reading/host.hpp"
@@ -15,23 +15,39 @@
 
 namespace vorax::cli {
 
-// Cells copied from the host before a routine runs. Its cells are not set to anything first:
-// the copy is made on several threads at once, each writing its part (and taking the pages it
-// writes), rather than a zeroing pass on one thread before.
+// Cells copied from the host before a routine runs. Its cells read as 0 until written: a large
+// copy is mapped on its own, so that what the copy leaves at 0 takes no memory (the host's
+// arrays hold mostly cells nobody has written yet, and a routine's copy of them is mostly 0
+// too), and a small one is zeroed. The copy is made on several threads at once.
 class CellCopy {
  public:
   CellCopy() = default;
-  explicit CellCopy(std::size_t cells)
-      : cells_(std::make_unique_for_overwrite<std::int64_t[]>(cells)), size_(cells) {}
+  explicit CellCopy(std::size_t cells);
+  CellCopy(CellCopy&& other) noexcept { swap(other); }
+  CellCopy& operator=(CellCopy&& other) noexcept {
+    CellCopy gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  CellCopy(const CellCopy&) = delete;
+  CellCopy& operator=(const CellCopy&) = delete;
+  ~CellCopy();
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::int64_t* data() { return cells_.get(); }
-  const std::int64_t* data() const { return cells_.get(); }
+  std::int64_t* data() { return cells_; }
+  const std::int64_t* data() const { return cells_; }
   std::int64_t operator[](std::size_t k) const { return cells_[k]; }
 
  private:
-  std::unique_ptr<std::int64_t[]> cells_;
+  void swap(CellCopy& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+  }
+  std::int64_t* cells_ = nullptr;
   std::size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 // The host services one routine called, in call order, with what each received.
