@@ -321,17 +321,19 @@ class Builder {
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
     for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
-    // The cells in square tiles, each column of a tile in the array's own order (the first
-    // component running fastest): a pair's cells and those of its other side, a row apart in
-    // the array, are then both read from a tile at hand. Each row's cells are still set in
-    // column order. A band of rows is made compact as soon as its tiles are done, so that only
-    // the bands at work are ever held a full value a cell. Bands share nothing they write (the
-    // classifier only reads), so that several are made at once.
+    // The cells in tiles of 16 rows by 64 columns, each column of a tile in the array's own
+    // order (the first component running fastest): a pair's cells and those of its other side,
+    // a row apart in the array, are then both read from runs at hand. Each row's cells are
+    // still set in column order. A band of rows is made compact as soon as its tiles are done,
+    // so that only the bands at work (64 rows on four threads) are ever held a full value a
+    // cell. Bands share nothing they write (the classifier only reads), so that several are
+    // made at once.
+    constexpr Index kBand = 16;
     constexpr Index kTile = 64;
-    const auto bands = (n + kTile - 1) / kTile;
+    const auto bands = (n + kBand - 1) / kBand;
     inParts(bands, [&](std::size_t band) {
-      const Index ib = 1 + static_cast<Index>(band) * kTile;
-      const Index iEnd = std::min(d_.n, ib + kTile - 1);
+      const Index ib = 1 + static_cast<Index>(band) * kBand;
+      const Index iEnd = std::min(d_.n, ib + kBand - 1);
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells = Cells(n);
       for (Index jb = 1; jb <= d_.n; jb += kTile) {
         const Index jEnd = std::min(d_.n, jb + kTile - 1);

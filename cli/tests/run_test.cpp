@@ -218,7 +218,7 @@ TEST(Report, ManyComponentsGiveAListNotMatrices) {
 }
 
 TEST(Report, EveryCellOfALargePairTableIsClassified) {
-  // 370 components: rows made in six bands of 64 (the last of 50), at once, from a copy of the
+  // 370 components: rows made in bands of 16 (the last of 2), several at once, from a copy of the
   // values before large enough to be mapped on its own. Each (j, i) with j > i is given alpha
   // 0.2, so (i, j) is filled from it; (C1, C2) is also given, 0.47: kept, and (C2, C1)
   // overwritten with it. Value 4 is given nowhere: 0 in every cell before and after.
