@@ -1,6 +1,7 @@
 #include "report/report.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -143,6 +144,38 @@ std::string plural(std::size_t k, const std::string& word) { return plural(k, wo
 
 void summarize(RoutineReport& report);
 
+// A mark per cell of an array, a bit each. The bands of a table, made at once, mark their cells
+// at once: a run of marks is set a word at a time, each word with an atomic OR, since two bands
+// may share a word.
+class Marks {
+ public:
+  explicit Marks(std::size_t cells = 0) : words_((cells + 63) / 64, 0) {}
+  bool empty() const { return words_.empty(); }
+  bool operator[](std::size_t e) const { return (words_[e / 64] & bit(e)) != 0; }
+  void set(std::size_t e) { words_[e / 64] |= bit(e); }
+  // Cells from, from + step, ... (`count` of them), from any thread.
+  void setRun(std::size_t from, std::size_t count, std::size_t step) {
+    std::size_t word = from / 64;
+    std::uint64_t bits = 0;
+    for (std::size_t c = 0, e = from; c < count; ++c, e += step) {
+      if (e / 64 != word) {
+        orInto(word, bits);
+        word = e / 64;
+        bits = 0;
+      }
+      bits |= bit(e);
+    }
+    if (bits != 0) orInto(word, bits);
+  }
+
+ private:
+  static std::uint64_t bit(std::size_t e) { return std::uint64_t{1} << (e % 64); }
+  void orInto(std::size_t word, std::uint64_t bits) {
+    std::atomic_ref<std::uint64_t>(words_[word]).fetch_or(bits, std::memory_order_relaxed);
+  }
+  std::vector<std::uint64_t> words_;
+};
+
 class Builder {
  public:
   Builder(const Problem& p, const Host& h, const RoutineRun& run, const Display& display)
@@ -199,18 +232,18 @@ class Builder {
 
   // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
   // arrays the routine writes can change, the others are not marked.
-  std::vector<bool>* shownMarks(const ArraySpec& a) {
+  Marks* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(h_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k].resize(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
+        shown_[k] = Marks(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
     }
     auto& marks = shown_[indexOf(a)];
     return marks.empty() ? nullptr : &marks;
   }
 
   void markShown(const ArraySpec& a, Index e) {
-    if (std::vector<bool>* marks = shownMarks(a)) (*marks)[static_cast<std::size_t>(e - 1)] = true;
+    if (Marks* marks = shownMarks(a)) marks->set(static_cast<std::size_t>(e - 1));
   }
 
   bool wasShown(std::size_t k, Index e) const {
@@ -326,11 +359,12 @@ class Builder {
     // a row apart in the array, are then both read from runs at hand. Each row's cells are
     // still set in column order. A band of rows is made compact as soon as its tiles are done,
     // so that only the bands at work (64 rows on four threads) are ever held a full value a
-    // cell. Bands share nothing they write (the classifier only reads), so that several are
-    // made at once.
+    // cell. Bands share nothing they write but words of the marks of the cells shown (the
+    // classifier only reads), so that several are made at once.
     constexpr Index kBand = 16;
     constexpr Index kTile = 64;
     const auto bands = (n + kBand - 1) / kBand;
+    Marks* shown = shownMarks(a);
     inParts(bands, [&](std::size_t band) {
       const Index ib = 1 + static_cast<Index>(band) * kBand;
       const Index iEnd = std::min(d_.n, ib + kBand - 1);
@@ -360,16 +394,23 @@ class Builder {
         }
       }
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
-    });
-    // The cells the table shows, marked here rather than in the bands: neighbouring marks share
-    // a word, which two threads must not write at once.
-    if (std::vector<bool>* shown = shownMarks(a)) {
+      // The band's cells of each column, a run in the array: marked but for the diagonal.
+      if (shown == nullptr) return;
+      const auto run = [&](Index from, Index to, Index j) {
+        if (from <= to) {
+          shown->setRun(pv.element(pv.pair(from, j)), static_cast<std::size_t>(to - from + 1),
+                        pv.width);
+        }
+      };
       for (Index j = 1; j <= d_.n; ++j) {
-        for (Index i = 1; i <= d_.n; ++i) {
-          if (i != j || a.diagonal) (*shown)[pv.element(pv.pair(i, j))] = true;
+        if (a.diagonal || j < ib || j > iEnd) {
+          run(ib, iEnd, j);
+        } else {
+          run(ib, j - 1, j);
+          run(j + 1, iEnd, j);
         }
       }
-    }
+    });
     report.tables.push_back(std::move(t));
   }
 
@@ -596,7 +637,7 @@ class Builder {
   Dims d_;
   Classifier c_;
   Display display_;
-  std::vector<std::vector<bool>> shown_;  // per placed array: cells in a table
+  std::vector<Marks> shown_;  // per placed array: cells in a table
   mutable const ArraySpec* lastArray_ = nullptr;
   mutable std::size_t lastIndex_ = 0;
 };
