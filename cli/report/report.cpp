@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -585,7 +586,21 @@ class Builder {
       return printOf_[k] == kNone ? nullptr : &b_.run_.prints[printOf_[k]].issued;
     }
     double before(const ArraySpec& a, const CellAddress& at) const override {
-      return b_.c_.before(a, b_.element(a, at));
+      if (a.layout != Layout::Pair && a.layout != Layout::TauPair) {
+        return b_.c_.before(a, b_.element(a, at));
+      }
+      // An explanation's rule reads both sides of every pair, value by value: each value of
+      // the array and data set looked up once.
+      if (&a != pairArray_ || at.s != pairSet_) {
+        pairArray_ = &a;
+        pairSet_ = at.s;
+        pairValues_.clear();
+      }
+      const auto v = static_cast<std::size_t>(at.v);
+      if (pairValues_.size() < v) pairValues_.resize(v);
+      std::optional<Classifier::PairValue>& pv = pairValues_[v - 1];
+      if (!pv) pv = b_.c_.pairValue(a, at.s, static_cast<int>(at.v));
+      return std::bit_cast<double>(pv->beforeBits(pv->pair(at.i, at.j)));
     }
     double after(const ArraySpec& a, const CellAddress& at) const override {
       return b_.c_.after(a, b_.element(a, at));
@@ -611,6 +626,10 @@ class Builder {
     const Builder& b_;
     const RoutineReport& report_;
     std::vector<std::uint32_t> printOf_;  // by gate call: its print, or kNone
+    // The values of the pair array and data set last read, by value.
+    mutable const ArraySpec* pairArray_ = nullptr;
+    mutable Index pairSet_ = 0;
+    mutable std::vector<std::optional<Classifier::PairValue>> pairValues_;
   };
 
   void notes(RoutineReport& report) const {
