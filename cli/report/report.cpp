@@ -972,6 +972,56 @@ std::string joined(const std::vector<std::string>& names) {
   return s;
 }
 
+// ---- JSON -----------------------------------------------------------------------------------
+
+}  // namespace
+
+std::string displayNumber(double x, const Display& display) {
+  return displayReal(x, display.digits, display.marker);
+}
+
+RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+                          const Display& display) {
+  return Builder(problem, host, run, display).build();
+}
+
+void markRepeatedTables(std::vector<RoutineReport>& reports) {
+  auto same = [](const Table& a, const Table& b) {
+    if (a.title != b.title || a.columns != b.columns || a.rows.size() != b.rows.size()) {
+      return false;
+    }
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+      const auto& x = a.rows[r].cells;
+      const auto& y = b.rows[r].cells;
+      if (a.rows[r].label != b.rows[r].label || x.size() != y.size()) return false;
+      for (std::size_t c = 0; c < x.size(); ++c) {
+        if (x[c].used != y[c].used || x[c].changed != y[c].changed ||
+            std::bit_cast<std::int64_t>(x[c].after) != std::bit_cast<std::int64_t>(y[c].after) ||
+            std::bit_cast<std::int64_t>(x[c].before) != std::bit_cast<std::int64_t>(y[c].before)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  for (std::size_t k = 0; k < reports.size(); ++k) {
+    for (Table& t : reports[k].tables) {
+      if (t.pairs) continue;  // the pair arrays of different routines never coincide by design
+      for (std::size_t e = 0; e < k && t.sameAs.empty(); ++e) {
+        for (Table& first : reports[e].tables) {
+          if (first.sameAs.empty() && same(first, t)) {
+            t.sameAs = std::string(reports[e].run->routine->name);
+            first.alsoBy.emplace_back(reports[k].run->routine->name);
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
 // The report's counts by category and its summary line, from one walk over every cell of its
 // tables: a million cells are counted once, not again by each output that shows them.
 void summarize(RoutineReport& report) {
@@ -1063,53 +1113,7 @@ void summarize(RoutineReport& report) {
   for (std::size_t k = 0; k < parts.size(); ++k) s += (k == 0 ? "" : "; ") + parts[k];
 }
 
-// ---- JSON -----------------------------------------------------------------------------------
-
 }  // namespace
-
-std::string displayNumber(double x, const Display& display) {
-  return displayReal(x, display.digits, display.marker);
-}
-
-RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
-                          const Display& display) {
-  return Builder(problem, host, run, display).build();
-}
-
-void markRepeatedTables(std::vector<RoutineReport>& reports) {
-  auto same = [](const Table& a, const Table& b) {
-    if (a.title != b.title || a.columns != b.columns || a.rows.size() != b.rows.size()) {
-      return false;
-    }
-    for (std::size_t r = 0; r < a.rows.size(); ++r) {
-      const auto& x = a.rows[r].cells;
-      const auto& y = b.rows[r].cells;
-      if (a.rows[r].label != b.rows[r].label || x.size() != y.size()) return false;
-      for (std::size_t c = 0; c < x.size(); ++c) {
-        if (x[c].used != y[c].used || x[c].changed != y[c].changed ||
-            std::bit_cast<std::int64_t>(x[c].after) != std::bit_cast<std::int64_t>(y[c].after) ||
-            std::bit_cast<std::int64_t>(x[c].before) != std::bit_cast<std::int64_t>(y[c].before)) {
-          return false;
-        }
-      }
-    }
-    return true;
-  };
-  for (std::size_t k = 0; k < reports.size(); ++k) {
-    for (Table& t : reports[k].tables) {
-      if (t.pairs) continue;  // the pair arrays of different routines never coincide by design
-      for (std::size_t e = 0; e < k && t.sameAs.empty(); ++e) {
-        for (Table& first : reports[e].tables) {
-          if (first.sameAs.empty() && same(first, t)) {
-            t.sameAs = std::string(reports[e].run->routine->name);
-            first.alsoBy.emplace_back(reports[k].run->routine->name);
-            break;
-          }
-        }
-      }
-    }
-  }
-}
 
 std::string closingLine(const std::vector<RoutineReport>& reports) {
   std::size_t printed = 0;
