@@ -8,7 +8,7 @@
 #include <new>
 
 #include "reading/memory.hpp"
-#include "report/parts.hpp"
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
 
