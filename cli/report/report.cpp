@@ -1,17 +1,20 @@
 #include "report/report.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "models/model.hpp"
 #include "reading/numbers.hpp"
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
 
@@ -140,13 +143,47 @@ std::string plural(std::size_t k, const std::string& one, const std::string& man
 
 std::string plural(std::size_t k, const std::string& word) { return plural(k, word, word + "s"); }
 
+void summarize(RoutineReport& report);
+
+// A mark per cell of an array, a bit each. The bands of a table, made at once, mark their cells
+// at once: a run of marks is set a word at a time, each word with an atomic OR, since two bands
+// may share a word.
+class Marks {
+ public:
+  explicit Marks(std::size_t cells = 0) : words_((cells + 63) / 64, 0) {}
+  bool empty() const { return words_.empty(); }
+  bool operator[](std::size_t e) const { return (words_[e / 64] & bit(e)) != 0; }
+  void set(std::size_t e) { words_[e / 64] |= bit(e); }
+  // Cells from, from + step, ... (`count` of them), from any thread.
+  void setRun(std::size_t from, std::size_t count, std::size_t step) {
+    std::size_t word = from / 64;
+    std::uint64_t bits = 0;
+    for (std::size_t c = 0, e = from; c < count; ++c, e += step) {
+      if (e / 64 != word) {
+        orInto(word, bits);
+        word = e / 64;
+        bits = 0;
+      }
+      bits |= bit(e);
+    }
+    if (bits != 0) orInto(word, bits);
+  }
+
+ private:
+  static std::uint64_t bit(std::size_t e) { return std::uint64_t{1} << (e % 64); }
+  void orInto(std::size_t word, std::uint64_t bits) {
+    std::atomic_ref<std::uint64_t>(words_[word]).fetch_or(bits, std::memory_order_relaxed);
+  }
+  std::vector<std::uint64_t> words_;
+};
+
 class Builder {
  public:
   Builder(const Problem& p, const Host& h, const RoutineRun& run, const Display& display)
       : p_(p), h_(h), run_(run), d_(p.dims()), c_(p, h, run), display_(display) {}
 
   RoutineReport build() {
-    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0};
+    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, {}, {}};
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
@@ -180,6 +217,7 @@ class Builder {
     }
     changes(report);
     notes(report);
+    summarize(report);
     return report;
   }
 
@@ -195,18 +233,18 @@ class Builder {
 
   // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
   // arrays the routine writes can change, the others are not marked.
-  std::vector<bool>* shownMarks(const ArraySpec& a) {
+  Marks* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(h_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k].resize(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
+        shown_[k] = Marks(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
     }
     auto& marks = shown_[indexOf(a)];
     return marks.empty() ? nullptr : &marks;
   }
 
   void markShown(const ArraySpec& a, Index e) {
-    if (std::vector<bool>* marks = shownMarks(a)) (*marks)[static_cast<std::size_t>(e - 1)] = true;
+    if (Marks* marks = shownMarks(a)) marks->set(static_cast<std::size_t>(e - 1));
   }
 
   bool wasShown(std::size_t k, Index e) const {
@@ -316,16 +354,22 @@ class Builder {
     for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
     const auto n = static_cast<std::size_t>(d_.n);
     t.rows.reserve(n);
-    std::vector<bool>* shown = shownMarks(a);
-    // The cells in square tiles, each column of a tile in the array's own order (the first
-    // component running fastest): a pair's cells and those of its other side, a row apart in
-    // the array, are then both read from a tile at hand. Each row's cells are still set in
-    // column order. A band of rows is made compact as soon as its tiles are done, so that only
-    // one band is ever held a full value a cell.
+    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
+    // The cells in tiles of 16 rows by 64 columns, each column of a tile in the array's own
+    // order (the first component running fastest): a pair's cells and those of its other side,
+    // a row apart in the array, are then both read from runs at hand. Each row's cells are
+    // still set in column order. A band of rows is made compact as soon as its tiles are done,
+    // so that only the bands at work (64 rows on four threads) are ever held a full value a
+    // cell. Bands share nothing they write but words of the marks of the cells shown (the
+    // classifier only reads), so that several are made at once.
+    constexpr Index kBand = 16;
     constexpr Index kTile = 64;
-    for (Index ib = 1; ib <= d_.n; ib += kTile) {
-      const Index iEnd = std::min(d_.n, ib + kTile - 1);
-      for (Index i = ib; i <= iEnd; ++i) t.rows.push_back(Table::Row{id(i), Cells(n)});
+    const auto bands = (n + kBand - 1) / kBand;
+    Marks* shown = shownMarks(a);
+    inParts(bands, [&](std::size_t band) {
+      const Index ib = 1 + static_cast<Index>(band) * kBand;
+      const Index iEnd = std::min(d_.n, ib + kBand - 1);
+      for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells = Cells(n);
       for (Index jb = 1; jb <= d_.n; jb += kTile) {
         const Index jEnd = std::min(d_.n, jb + kTile - 1);
         for (Index j = jb; j <= jEnd; ++j) {
@@ -346,13 +390,28 @@ class Builder {
             c.category = c_.pairCategory(pv, i, j);
             c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
                            pv.givenInFile(p) && c.before != 0;
-            if (shown != nullptr) (*shown)[pv.element(p)] = true;
             cells.set(k, c);
           }
         }
       }
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
-    }
+      // The band's cells of each column, a run in the array: marked but for the diagonal.
+      if (shown == nullptr) return;
+      const auto run = [&](Index from, Index to, Index j) {
+        if (from <= to) {
+          shown->setRun(pv.element(pv.pair(from, j)), static_cast<std::size_t>(to - from + 1),
+                        pv.width);
+        }
+      };
+      for (Index j = 1; j <= d_.n; ++j) {
+        if (a.diagonal || j < ib || j > iEnd) {
+          run(ib, iEnd, j);
+        } else {
+          run(ib, j - 1, j);
+          run(j + 1, iEnd, j);
+        }
+      }
+    });
     report.tables.push_back(std::move(t));
   }
 
@@ -527,7 +586,21 @@ class Builder {
       return printOf_[k] == kNone ? nullptr : &b_.run_.prints[printOf_[k]].issued;
     }
     double before(const ArraySpec& a, const CellAddress& at) const override {
-      return b_.c_.before(a, b_.element(a, at));
+      if (a.layout != Layout::Pair && a.layout != Layout::TauPair) {
+        return b_.c_.before(a, b_.element(a, at));
+      }
+      // An explanation's rule reads both sides of every pair, value by value: each value of
+      // the array and data set looked up once.
+      if (&a != pairArray_ || at.s != pairSet_) {
+        pairArray_ = &a;
+        pairSet_ = at.s;
+        pairValues_.clear();
+      }
+      const auto v = static_cast<std::size_t>(at.v);
+      if (pairValues_.size() < v) pairValues_.resize(v);
+      std::optional<Classifier::PairValue>& pv = pairValues_[v - 1];
+      if (!pv) pv = b_.c_.pairValue(a, at.s, static_cast<int>(at.v));
+      return std::bit_cast<double>(pv->beforeBits(pv->pair(at.i, at.j)));
     }
     double after(const ArraySpec& a, const CellAddress& at) const override {
       return b_.c_.after(a, b_.element(a, at));
@@ -553,6 +626,10 @@ class Builder {
     const Builder& b_;
     const RoutineReport& report_;
     std::vector<std::uint32_t> printOf_;  // by gate call: its print, or kNone
+    // The values of the pair array and data set last read, by value.
+    mutable const ArraySpec* pairArray_ = nullptr;
+    mutable Index pairSet_ = 0;
+    mutable std::vector<std::optional<Classifier::PairValue>> pairValues_;
   };
 
   void notes(RoutineReport& report) const {
@@ -579,7 +656,7 @@ class Builder {
   Dims d_;
   Classifier c_;
   Display display_;
-  std::vector<std::vector<bool>> shown_;  // per placed array: cells in a table
+  std::vector<Marks> shown_;  // per placed array: cells in a table
   mutable const ArraySpec* lastArray_ = nullptr;
   mutable std::size_t lastIndex_ = 0;
 };
@@ -943,21 +1020,14 @@ void markRepeatedTables(std::vector<RoutineReport>& reports) {
   }
 }
 
-std::array<std::size_t, kCategoryCount> categoryCounts(const RoutineReport& report) {
-  std::array<std::size_t, kCategoryCount> counts{};
-  for (const Table& t : report.tables) {
-    for (const Table::Row& row : t.rows) {
-      for (const Cell& c : row.cells) ++counts[static_cast<std::size_t>(c.category)];
-    }
-  }
-  return counts;
-}
+namespace {
 
-std::string summaryLine(const RoutineReport& report) {
+// The report's counts by category and its summary line, from one walk over every cell of its
+// tables: a million cells are counted once, not again by each output that shows them.
+void summarize(RoutineReport& report) {
+  std::array<std::size_t, kCategoryCount>& counts = report.categories;
+  counts.fill(0);
   std::vector<std::string> parts;
-  std::size_t filled = 0;
-  std::size_t conflicts = 0;
-  std::size_t defaults = 0;
   // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
   // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
   struct Result {
@@ -988,9 +1058,7 @@ std::string summaryLine(const RoutineReport& report) {
       std::size_t k = 0;
       for (auto c = row.cells.begin(); c != row.cells.end(); ++c, ++k) {
         const Category category = row.cells.category(k);
-        filled += category == Category::Filled;
-        conflicts += category == Category::Overwritten;
-        defaults += category == Category::Default;
+        ++counts[static_cast<std::size_t>(category)];
         if (category != Category::Set) continue;
         const bool one = (*c).after == 1;
         if (record) {
@@ -1008,6 +1076,9 @@ std::string summaryLine(const RoutineReport& report) {
       add(t.array, t.pairs ? "pair" : "cell", count, ones);
     }
   }
+  const std::size_t filled = counts[static_cast<std::size_t>(Category::Filled)];
+  const std::size_t conflicts = counts[static_cast<std::size_t>(Category::Overwritten)];
+  const std::size_t defaults = counts[static_cast<std::size_t>(Category::Default)];
   if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
   if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
   if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
@@ -1037,10 +1108,12 @@ std::string summaryLine(const RoutineReport& report) {
   if (report.unexpected > 0) {
     parts.push_back(plural(report.unexpected, "unexpected change"));
   }
-  std::string s;
+  std::string& s = report.summary;
+  s.clear();
   for (std::size_t k = 0; k < parts.size(); ++k) s += (k == 0 ? "" : "; ") + parts[k];
-  return s;
 }
+
+}  // namespace
 
 std::string closingLine(const std::vector<RoutineReport>& reports) {
   std::size_t printed = 0;

@@ -184,6 +184,9 @@ struct RoutineReport {
   std::size_t printed = 0;      // HOST_MSGPRINT calls
   std::size_t unexpected = 0;   // changes outside what the routine writes
   std::size_t changed = 0;      // cells changed, in the tables or not
+  // Counted once, when the report is made (categoryCounts and summaryLine give them).
+  std::array<std::size_t, kCategoryCount> categories{};
+  std::string summary;
 };
 
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
@@ -194,9 +197,11 @@ RoutineReport buildReport(const Problem& problem, const Host& host, const Routin
 void markRepeatedTables(std::vector<RoutineReport>& reports);
 
 // Counts of a routine's cells by category, over its tables.
-std::array<std::size_t, kCategoryCount> categoryCounts(const RoutineReport& report);
+inline const std::array<std::size_t, kCategoryCount>& categoryCounts(const RoutineReport& report) {
+  return report.categories;
+}
 // One line: what set-up did in this routine ("1 filled from the other side, ...").
-std::string summaryLine(const RoutineReport& report);
+inline const std::string& summaryLine(const RoutineReport& report) { return report.summary; }
 // The closing line of the summary, and the reason --strict gives for exit status 1 (empty when
 // it has none).
 std::string closingLine(const std::vector<RoutineReport>& reports);

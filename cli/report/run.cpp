@@ -1,13 +1,40 @@
 #include "report/run.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
-#include <system_error>
-#include <thread>
+#include <cstring>
+#include <new>
 
 #include "reading/memory.hpp"
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
+
+// A copy this large and more is mapped on its own (as the host maps its large arrays).
+constexpr std::size_t kMappedCopyBytes = std::size_t{2} << 20;
+
+CellCopy::CellCopy(std::size_t cells) : size_(cells) {
+  if (cells == 0) return;
+  const std::size_t bytes = cells * sizeof(std::int64_t);
+  if (bytes < kMappedCopyBytes) {
+    cells_ = new std::int64_t[cells]();
+    return;
+  }
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  cells_ = static_cast<std::int64_t*>(base);
+  mapped_ = true;
+}
+
+CellCopy::~CellCopy() {
+  if (mapped_) {
+    munmap(cells_, size_ * sizeof(std::int64_t));
+  } else {
+    delete[] cells_;
+  }
+}
 
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,
                      std::string& error) {
@@ -57,54 +84,126 @@ std::uint64_t sumOf(const std::int64_t* cells, std::size_t from, std::size_t to,
   return ((h[0] * kPrime ^ h[1]) * kPrime ^ h[2]) * kPrime ^ h[3];
 }
 
-}  // namespace
+// The cells a part of the work takes at most: a large array is summed or copied in parts at
+// once, each on a thread of its own. Reading and writing the host's arrays around each routine
+// is bound by how fast memory moves (and, for a fresh copy, by how fast the system hands out
+// pages), and one core moves a fraction of what several do.
+constexpr std::size_t kPartCells = std::size_t{1} << 22;  // 32 MB
+constexpr std::size_t kMaxParts = 4;
 
-// A hash of the array's cells, or of those of each pair vector of `width` values but the values
-// in `skip`. Any change of a cell changes it (but for a vanishing chance). A large array is
-// summed in parts at once, each on a thread of its own: summing the host's arrays before and
-// after each routine is bound by how fast memory is read, and one core reads a fraction of what
-// several do.
-std::uint64_t checksum(const refhost::Block& block, std::size_t width = 1,
-                       const std::vector<int>& skip = {}) {
-  std::vector<std::size_t> kept;
-  if (!skip.empty()) {
-    for (std::size_t v = 1; v <= width; ++v) {
-      if (std::find(skip.begin(), skip.end(), static_cast<int>(v)) == skip.end()) {
-        kept.push_back(v - 1);
+// A hash of an array's cells, or of those of each pair vector of `width` values but the values
+// in `skip`. Any change of a cell changes it (but for a vanishing chance). Summed in up to
+// kMaxParts parts, by its size, the parts' sums then hashed in order.
+struct Sum {
+  const refhost::Block* block = nullptr;
+  std::size_t width = 1;
+  std::vector<std::size_t> kept;  // the values summed; empty: every cell
+  std::size_t units = 0;          // cells, or whole pair vectors
+  std::vector<std::uint64_t> parts;
+  std::uint64_t* into = nullptr;
+
+  Sum(const refhost::Block& b, std::uint64_t* to, std::size_t w = 1,
+      const std::vector<int>& skip = {})
+      : block(&b), width(w), into(to) {
+    if (!skip.empty()) {
+      for (std::size_t v = 1; v <= width; ++v) {
+        if (std::find(skip.begin(), skip.end(), static_cast<int>(v)) == skip.end()) {
+          kept.push_back(v - 1);
+        }
+      }
+    }
+    units = kept.empty() ? block->size() : block->size() / width;
+    const std::size_t unitCells = kept.empty() ? 1 : width;
+    parts.resize(std::clamp<std::size_t>(units * unitCells / kPartCells, 1, kMaxParts));
+  }
+  void sumPart(std::size_t t) {
+    const std::size_t n = parts.size();
+    parts[t] = sumOf(block->data(), units * t / n, units * (t + 1) / n, width, kept);
+  }
+  void finish() const {
+    std::uint64_t h = kBasis;
+    for (const std::uint64_t part : parts) h = (h ^ part) * kPrime;
+    *into = h;
+  }
+};
+
+// A copy of an array before the routine runs: every cell, or of each pair vector of `width`
+// values the values `values` lists, one after another. The copy reads as 0 until written, and
+// is written a chunk at a time, only where the chunk holds a cell that is not 0: a chunk of 0
+// is left as it is, and where the copy is mapped takes no memory.
+struct CopyJob {
+  const refhost::Block* block = nullptr;
+  std::int64_t* to = nullptr;
+  std::size_t width = 1;
+  const std::vector<int>* values = nullptr;  // null: every cell
+  std::size_t units = 0;                     // cells, or pair vectors
+  std::size_t parts = 1;
+
+  static constexpr std::size_t kChunk = 512;  // cells: a page of 4 KB
+
+  static bool allZero(const std::int64_t* cells, std::size_t n) {
+    std::int64_t any = 0;
+    for (std::size_t k = 0; k < n; ++k) any |= cells[k];
+    return any == 0;
+  }
+
+  void copyPart(std::size_t t) const {
+    const std::size_t from = units * t / parts;
+    const std::size_t end = units * (t + 1) / parts;
+    const std::int64_t* cells = block->data();
+    if (values == nullptr) {
+      for (std::size_t k = from; k < end; k += kChunk) {
+        const std::size_t n = std::min(kChunk, end - k);
+        if (!allZero(cells + k, n)) std::memcpy(to + k, cells + k, n * sizeof(std::int64_t));
+      }
+      return;
+    }
+    // Whole pair vectors a chunk at a time, gathered first.
+    const std::size_t per = values->size();
+    const std::size_t group = std::max<std::size_t>(1, kChunk / per);
+    std::array<std::int64_t, kChunk> gathered{};
+    for (std::size_t q = from; q < end; q += group) {
+      const std::size_t pairs = std::min(group, end - q);
+      std::size_t n = 0;
+      for (std::size_t p = q * width; p < (q + pairs) * width; p += width) {
+        for (const int v : *values) gathered[n++] = cells[p + static_cast<std::size_t>(v - 1)];
+      }
+      if (!allZero(gathered.data(), n)) {
+        std::memcpy(to + q * per, gathered.data(), n * sizeof(std::int64_t));
       }
     }
   }
-  // Cells, or whole pair vectors.
-  const std::size_t units = kept.empty() ? block.size() : block.size() / width;
-  const std::size_t unitCells = kept.empty() ? 1 : width;
-  constexpr std::size_t kPartCells = std::size_t{1} << 22;  // 32 MB
-  constexpr std::size_t kMaxParts = 4;
-  const std::size_t parts = std::clamp<std::size_t>(units * unitCells / kPartCells, 1, kMaxParts);
-  std::vector<std::uint64_t> sums(parts);
-  const auto sumPart = [&](std::size_t t) {
-    sums[t] = sumOf(block.data(), units * t / parts, units * (t + 1) / parts, width, kept);
-  };
-  std::vector<std::thread> helpers;
-  std::size_t t = 1;
-  try {
-    for (; t < parts; ++t) helpers.emplace_back(sumPart, t);
-  } catch (const std::system_error&) {
-    for (; t < parts; ++t) sumPart(t);  // no thread to be had: here, one after another
-  }
-  sumPart(0);
-  for (std::thread& helper : helpers) helper.join();
-  std::uint64_t h = kBasis;
-  for (const std::uint64_t part : sums) h = (h ^ part) * kPrime;
-  return h;
-}
+};
 
-namespace {
+// Every part of the copies and sums at once, on a few threads; then each sum made whole.
+void copyAndSum(const std::vector<CopyJob>& copies, std::vector<Sum>& sums) {
+  struct Part {
+    std::size_t job;  // copies first, then sums
+    std::size_t part;
+  };
+  std::vector<Part> parts;
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    for (std::size_t t = 0; t < copies[k].parts; ++t) parts.push_back({k, t});
+  }
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    for (std::size_t t = 0; t < sums[k].parts.size(); ++t) parts.push_back({copies.size() + k, t});
+  }
+  inParts(parts.size(), [&](std::size_t k) {
+    const Part& p = parts[k];
+    if (p.job < copies.size()) {
+      copies[p.job].copyPart(p.part);
+    } else {
+      sums[p.job - copies.size()].sumPart(p.part);
+    }
+  });
+  for (const Sum& sum : sums) sum.finish();
+}
 
 // Cell e (from 0) of a pair array of W values a pair of which only some values were copied:
 // `slot` gives, per value, its place in each pair's copy (-1: not copied, so unchanged). W is
 // known at compile time for the widths in use, so that finding the pair costs no division.
 template <std::size_t W>
-std::int64_t copiedValue(const std::vector<std::int64_t>& copy, const std::int64_t* now,
+std::int64_t copiedValue(const CellCopy& copy, const std::int64_t* now,
                          const std::array<int, RoutineRun::kMaxWidth>& slot, std::size_t per,
                          std::size_t e) {
   const int at = slot[e % W];
@@ -115,7 +214,7 @@ std::int64_t copiedValue(const std::vector<std::int64_t>& copy, const std::int64
 
 std::int64_t RoutineRun::beforeCell(std::size_t k, std::int64_t element) const {
   const auto e = static_cast<std::size_t>(element - 1);
-  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const CellCopy& copy = copies[k];
   if (copy.empty()) return arraysAfter[k][e];
   const std::vector<int>& values = copiedValues[k];
   if (values.empty()) return copy[e];
@@ -142,7 +241,7 @@ RoutineRun::ValueCells RoutineRun::valueCells(std::size_t k, int v, int width) c
   const auto at = static_cast<std::size_t>(v - 1);
   ValueCells c{
       .before = nullptr, .beforeStride = w, .after = arraysAfter[k] + at, .afterStride = w};
-  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const CellCopy& copy = copies[k];
   const std::vector<int>& values = copiedValues[k];
   if (copy.empty()) {
     c.before = c.after;
@@ -159,7 +258,7 @@ RoutineRun::ValueCells RoutineRun::valueCells(std::size_t k, int v, int width) c
 
 void RoutineRun::forEachChange(
     std::size_t k, const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& f) const {
-  const std::vector<std::int64_t>& copy = before.arrays[k];
+  const CellCopy& copy = copies[k];
   const std::vector<int>& values = copiedValues[k];
   const std::int64_t* now = arraysAfter[k];
   if (values.empty()) {
@@ -198,16 +297,14 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
 
   run.before = host.snapshot(false);
   const auto& arrays = host.arrays();
-  run.before.arrays.resize(arrays.size());
+  run.copies.resize(arrays.size());
   run.copiedValues.resize(arrays.size());
   run.routineWidth.assign(arrays.size(), 1);
   run.valueSlots.resize(arrays.size());
   run.checksums.assign(arrays.size(), 0);
   if (sums != nullptr) sums->whole.resize(arrays.size());
-  const auto wholeSum = [&](std::size_t k) {
-    if (sums != nullptr && sums->whole[k]) return *sums->whole[k];
-    return checksum(arrays[k].block);
-  };
+  std::vector<CopyJob> copies;
+  std::vector<Sum> toSum;
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const ArraySpec* own = nullptr;
     for (const ArraySpec& a : r.arrays) {
@@ -216,29 +313,37 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
     const refhost::Block& block = arrays[k].block;
     const Copy copy = own == nullptr ? Copy::None : copyOf(*own);
     if (copy == Copy::None) {
-      run.checksums[k] = wholeSum(k);
+      if (sums != nullptr && sums->whole[k]) {
+        run.checksums[k] = *sums->whole[k];
+      } else {
+        toSum.emplace_back(block, &run.checksums[k]);
+      }
       continue;
     }
-    if (copy == Copy::All) {
-      run.before.arrays[k] = block.cells();
-      continue;
+    CopyJob job{.block = &block, .to = nullptr, .units = block.size()};
+    if (copy == Copy::Values) {
+      // A pair array it updates: the values it writes; the others only summed.
+      const auto width = static_cast<std::size_t>(own->width);
+      run.routineWidth[k] = own->width;
+      run.copiedValues[k] = own->shownValues;
+      run.valueSlots[k].fill(-1);
+      for (std::size_t at = 0; at < own->shownValues.size(); ++at) {
+        run.valueSlots[k][static_cast<std::size_t>(own->shownValues[at] - 1)] =
+            static_cast<int>(at);
+      }
+      job.width = width;
+      job.values = &run.copiedValues[k];
+      job.units = block.size() / width;
+      toSum.emplace_back(block, &run.checksums[k], width, own->shownValues);
     }
-    // A pair array it updates: the values it writes; the others only summed.
-    const auto width = static_cast<std::size_t>(own->width);
-    run.routineWidth[k] = own->width;
-    run.copiedValues[k] = own->shownValues;
-    run.valueSlots[k].fill(-1);
-    for (std::size_t at = 0; at < own->shownValues.size(); ++at) {
-      run.valueSlots[k][static_cast<std::size_t>(own->shownValues[at] - 1)] = static_cast<int>(at);
-    }
-    std::vector<std::int64_t>& values = run.before.arrays[k];
-    values.reserve(block.size() / width * own->shownValues.size());
-    const std::int64_t* cells = block.data();
-    for (std::size_t p = 0; p + width <= block.size(); p += width) {
-      for (int v : own->shownValues) values.push_back(cells[p + static_cast<std::size_t>(v - 1)]);
-    }
-    run.checksums[k] = checksum(block, width, own->shownValues);
+    const std::size_t cells = job.values == nullptr ? job.units : job.units * job.values->size();
+    if (cells == 0) continue;
+    run.copies[k] = CellCopy(cells);
+    job.to = run.copies[k].data();
+    job.parts = std::clamp<std::size_t>(cells / kPartCells, 1, kMaxParts);
+    copies.push_back(job);
   }
+  copyAndSum(copies, toSum);
   if (r.call == Call::Tau) {
     const std::int64_t n = static_cast<std::int64_t>(problem.components.size());
     reinterpret_cast<TauRoutine>(entry)(&n, host.tau());
@@ -249,18 +354,28 @@ RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpe
   run.after = host.snapshot(false);
   run.foreignChanged.assign(arrays.size(), false);
   run.uncopiedChanged.assign(arrays.size(), false);
+  std::vector<std::uint64_t> after(arrays.size(), 0);
+  toSum.clear();
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const refhost::Block& block = arrays[k].block;
     run.arraysAfter.push_back(block.data());
-    if (sums != nullptr) sums->whole[k].reset();
     if (block.size() == 0) continue;
     if (!run.copied(k)) {
-      const std::uint64_t after = checksum(block);
-      run.foreignChanged[k] = after != run.checksums[k];
-      if (sums != nullptr) sums->whole[k] = after;
+      toSum.emplace_back(block, &after[k]);
     } else if (!run.copiedValues[k].empty()) {
-      run.uncopiedChanged[k] = checksum(block, static_cast<std::size_t>(run.routineWidth[k]),
-                                        run.copiedValues[k]) != run.checksums[k];
+      toSum.emplace_back(block, &after[k], static_cast<std::size_t>(run.routineWidth[k]),
+                         run.copiedValues[k]);
+    }
+  }
+  copyAndSum({}, toSum);
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    if (sums != nullptr) sums->whole[k].reset();
+    if (arrays[k].block.size() == 0) continue;
+    if (!run.copied(k)) {
+      run.foreignChanged[k] = after[k] != run.checksums[k];
+      if (sums != nullptr) sums->whole[k] = after[k];
+    } else if (!run.copiedValues[k].empty()) {
+      run.uncopiedChanged[k] = after[k] != run.checksums[k];
     }
   }
   // The host's logs of this routine, taken over (a million warnings are not copied).

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reading/host.hpp"
@@ -13,6 +14,41 @@
 #include "report/loader.hpp"
 
 namespace vorax::cli {
+
+// Cells copied from the host before a routine runs. Its cells read as 0 until written: a large
+// copy is mapped on its own, so that what the copy leaves at 0 takes no memory (the host's
+// arrays hold mostly cells nobody has written yet, and a routine's copy of them is mostly 0
+// too), and a small one is zeroed. The copy is made on several threads at once.
+class CellCopy {
+ public:
+  CellCopy() = default;
+  explicit CellCopy(std::size_t cells);
+  CellCopy(CellCopy&& other) noexcept { swap(other); }
+  CellCopy& operator=(CellCopy&& other) noexcept {
+    CellCopy gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  CellCopy(const CellCopy&) = delete;
+  CellCopy& operator=(const CellCopy&) = delete;
+  ~CellCopy();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::int64_t* data() { return cells_; }
+  const std::int64_t* data() const { return cells_; }
+  std::int64_t operator[](std::size_t k) const { return cells_[k]; }
+
+ private:
+  void swap(CellCopy& other) noexcept {
+    std::swap(cells_, other.cells_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+  }
+  std::int64_t* cells_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+};
 
 // The host services one routine called, in call order, with what each received.
 struct RoutineRun {
@@ -23,12 +59,13 @@ struct RoutineRun {
   PrintLog prints;
   std::vector<refhost::ParFetchCall> parFetchCalls;
   std::vector<refhost::UnitLine> unitLines;
-  // Before the routine: the fixed areas, and of the arrays (in host.arrays() order) only the
-  // cells the routine may write: every cell of an array it writes, and of a pair array it
-  // updates only the values it writes (`copiedValues`, each pair vector's in turn). What it
-  // only reads, and the arrays of other routines, are not copied: they hold after the routine
-  // what they held before, which a checksum over them checks.
+  // Before the routine: the fixed areas (`before`), and of the arrays (`copies`, in
+  // host.arrays() order) only the cells the routine may write: every cell of an array it
+  // writes, and of a pair array it updates only the values it writes (`copiedValues`, each pair
+  // vector's in turn). What it only reads, and the arrays of other routines, are not copied:
+  // they hold after the routine what they held before, which a checksum over them checks.
   Snapshot before;
+  std::vector<CellCopy> copies;
   std::vector<std::vector<int>> copiedValues;  // per array; empty: every cell (or none)
   std::vector<int> routineWidth;               // per array: values per pair vector
   // Per array: for each value of a pair vector its place in a pair's copy, -1 where not copied.
@@ -54,7 +91,7 @@ struct RoutineRun {
     return reader != nullptr ? &prints.read(print, *reader) : &prints[print];
   }
   // Whether any cell of array k was copied (the routine writes it).
-  bool copied(std::size_t k) const { return !before.arrays[k].empty(); }
+  bool copied(std::size_t k) const { return !copies[k].empty(); }
   // Cell `element` (from 1) of array k before the routine ran: the copy where there is one,
   // else the cell as it is (unchanged, as its checksum tells).
   std::int64_t beforeCell(std::size_t k, std::int64_t element) const;

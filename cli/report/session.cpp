@@ -15,6 +15,8 @@ void runSession(const Problem& problem, const Host& host, const std::vector<void
         runRoutine(problem, host, *problem.routines[k], entries[k], &sums));
     session.reports.push_back(buildReport(problem, host, run, display));
     run.before = {};
+    run.copies.clear();
+    run.copies.shrink_to_fit();
     run.after = {};
     run.arraysAfter.clear();
     session.printed += session.reports.back().printed;

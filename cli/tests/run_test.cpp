@@ -217,6 +217,50 @@ TEST(Report, ManyComponentsGiveAListNotMatrices) {
   EXPECT_EQ(full.out.find("more changed cells"), std::string::npos);
 }
 
+TEST(Report, EveryCellOfALargePairTableIsClassified) {
+  // 370 components: rows made in bands of 16 (the last of 2), several at once, from a copy of the
+  // values before large enough to be mapped on its own. Each (j, i) with j > i is given alpha
+  // 0.2, so (i, j) is filled from it; (C1, C2) is also given, 0.47: kept, and (C2, C1)
+  // overwritten with it. Value 4 is given nowhere: 0 in every cell before and after.
+  constexpr std::size_t n = 370;
+  const TempProblem p(nrtlProblem(n));
+  const Result r = vorax({"run", "--json", "--routine", "GM15", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json doc = Json::parse(r.out);
+  const Json& routine = doc["routines"][0];
+  const Json& alpha = routine["tables"][0];
+  ASSERT_EQ(alpha["value"], "alpha");
+  std::vector<std::string> seen(n * n);
+  for (const Json& c : alpha["cells"]) {
+    const std::string category = c["category"];
+    seen[c["row"].get<std::size_t>() * n + c["column"].get<std::size_t>()] = category;
+    // What each held before and holds after: 0.3 where the file gives nothing.
+    if (category == "filled") {
+      EXPECT_EQ(c["before"], 0.3) << c.dump();
+      EXPECT_EQ(c["value"], 0.2) << c.dump();
+    } else if (category == "untouched") {
+      EXPECT_EQ(c["value"], 0.2) << c.dump();
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::string want = i == j             ? "not-part"
+                               : i == 0 && j == 1 ? "kept"
+                               : i == 1 && j == 0 ? "overwritten"
+                               : i < j            ? "filled"
+                                                  : "untouched";
+      EXPECT_EQ(seen[i * n + j], want) << "(" << i << ", " << j << ")";
+    }
+  }
+  EXPECT_EQ(routine["categories"]["filled"], n * (n - 1) / 2 - 1);
+  const Json& v4 = routine["tables"][1];
+  ASSERT_EQ(v4["value"], "value 4");
+  EXPECT_EQ(v4["cells_left_out"], n * (n - 1));  // absent: neither given nor changed
+  for (const Json& c : v4["cells"]) EXPECT_EQ(c["row"], c["column"]) << c.dump();
+  // Every changed cell is in the table, so no cell is listed apart.
+  EXPECT_TRUE(routine["changes"].empty()) << routine["changes"].dump().substr(0, 500);
+}
+
 TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
   const Result r = vorax({"run", "cli/tests/problems/group_exponent.json"});
   EXPECT_NE(
