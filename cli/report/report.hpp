@@ -192,6 +192,9 @@ struct RoutineReport {
 RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
                           const Display& display);
 
+// A finished report is only read: the page, the JSON document and the CSV tables read it at the
+// same time, each on a thread of its own, so nothing below keeps a cache or changes it.
+
 // Marks the tables that repeat, cell for cell, a table of the same title written by an earlier
 // routine (the group routines' group fractions), so that each is shown once.
 void markRepeatedTables(std::vector<RoutineReport>& reports);
