@@ -283,9 +283,8 @@ TEST(Faults, ARunIsRefusedOnceItsValuesAreReadForWhatTheyNeed) {
   };
   const std::string first = refusal("1K");
   // Before the values are read, what they and the host arrays need, which the run needs at least.
-  const auto at = first.find(" need at least about ");
-  ASSERT_NE(at, std::string::npos) << first;
-  const auto from = at + 21;
+  ASSERT_NE(first.find(" need at least about "), std::string::npos) << first;
+  const auto from = needFigure(first);
   ASSERT_EQ(first.substr(from + first.substr(from).find(' '), 5), " MiB ") << first;
   EXPECT_NE(first.find("of given values"), std::string::npos) << first;
   const double figure = std::stod(first.substr(from));
