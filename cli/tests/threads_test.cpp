@@ -41,12 +41,23 @@ TEST(Together, EveryTaskRunsOnceAndWhatOneThrowsComesBackInItsPlace) {
       EXPECT_THROW(std::rethrow_exception(thrown[1]), std::bad_alloc);
       EXPECT_THROW(std::rethrow_exception(thrown[2]), std::runtime_error);
     }
-    // The calling thread and at most kHelperThreads others.
+    // The calling thread and at most kHelperThreads others (whichever takes a task first).
     EXPECT_LE(threads.size(), 1 + kHelperThreads) << count << " tasks";
-    if (count > 0) {
-      EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
-    }
   }
+}
+
+TEST(Together, WhatAPartThrowsIsThrownToTheCallerOnceEveryThreadHasEnded) {
+  // Running out of memory in a part, on whichever thread takes it, reaches the caller (never
+  // std::terminate); every part is done at most once.
+  std::vector<std::atomic<int>> runs(1000);
+  EXPECT_THROW(inParts(runs.size(),
+                       [&](std::size_t k) {
+                         ++runs[k];
+                         if (k == 37) throw std::bad_alloc();
+                       }),
+               std::bad_alloc);
+  for (const std::atomic<int>& r : runs) EXPECT_LE(r.load(), 1);
+  EXPECT_EQ(runs[37].load(), 1);
 }
 
 }  // namespace
