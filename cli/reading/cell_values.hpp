@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "reading/zero_pages.hpp"
+
 namespace vorax::cli {
 
 class CellValues {
@@ -19,7 +21,6 @@ class CellValues {
   CellValues(const CellValues& other);
   CellValues(CellValues&& other) noexcept;
   CellValues& operator=(CellValues other) noexcept;
-  ~CellValues() { clear(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -35,10 +36,10 @@ class CellValues {
   void clear();
 
  private:
+  ZeroPages pages_;
   double* cells_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t mapped_ = 0;    // bytes of the mapping
-  std::size_t released_ = 0;  // bytes from its start already unmapped, a multiple of the page
+  std::size_t released_ = 0;  // cells from the start given back, whole pages of them
 };
 
 }  // namespace vorax::cli

@@ -7,6 +7,7 @@ if(NOT TARGET vorax_cli_reader)
   set(vorax_cli_reading_dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(vorax_cli_reader STATIC
     ${vorax_cli_reading_dir}/cell_values.cpp
+    ${vorax_cli_reading_dir}/zero_pages.cpp
     ${vorax_cli_reading_dir}/input_file.cpp
     ${vorax_cli_reading_dir}/problem.cpp
     ${vorax_cli_reading_dir}/problem_events.cpp

@@ -1,7 +1,5 @@
 #include "report/run.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,21 +17,12 @@ CellCopy::CellCopy(std::size_t cells) : size_(cells) {
   if (cells == 0) return;
   const std::size_t bytes = cells * sizeof(std::int64_t);
   if (bytes < kMappedCopyBytes) {
-    cells_ = new std::int64_t[cells]();
+    zeroed_ = std::make_unique<std::int64_t[]>(cells);
+    cells_ = zeroed_.get();
     return;
   }
-  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) throw std::bad_alloc();
-  cells_ = static_cast<std::int64_t*>(base);
-  mapped_ = true;
-}
-
-CellCopy::~CellCopy() {
-  if (mapped_) {
-    munmap(cells_, size_ * sizeof(std::int64_t));
-  } else {
-    delete[] cells_;
-  }
+  mapped_ = ZeroPages(bytes);
+  cells_ = static_cast<std::int64_t*>(mapped_.data());
 }
 
 bool resolveRoutines(const Problem& problem, Library& library, std::vector<void*>& entries,

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "reading/host.hpp"
+#include "reading/zero_pages.hpp"
 #include "report/calls.hpp"
 #include "report/loader.hpp"
 
@@ -23,15 +25,19 @@ class CellCopy {
  public:
   CellCopy() = default;
   explicit CellCopy(std::size_t cells);
-  CellCopy(CellCopy&& other) noexcept { swap(other); }
+  CellCopy(CellCopy&& other) noexcept
+      : mapped_(std::move(other.mapped_)),
+        zeroed_(std::move(other.zeroed_)),
+        cells_(std::exchange(other.cells_, nullptr)),
+        size_(std::exchange(other.size_, 0)) {}
   CellCopy& operator=(CellCopy&& other) noexcept {
     CellCopy gone(std::move(other));
-    swap(gone);
+    std::swap(mapped_, gone.mapped_);
+    std::swap(zeroed_, gone.zeroed_);
+    std::swap(cells_, gone.cells_);
+    std::swap(size_, gone.size_);
     return *this;
   }
-  CellCopy(const CellCopy&) = delete;
-  CellCopy& operator=(const CellCopy&) = delete;
-  ~CellCopy();
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -40,14 +46,10 @@ class CellCopy {
   std::int64_t operator[](std::size_t k) const { return cells_[k]; }
 
  private:
-  void swap(CellCopy& other) noexcept {
-    std::swap(cells_, other.cells_);
-    std::swap(size_, other.size_);
-    std::swap(mapped_, other.mapped_);
-  }
+  ZeroPages mapped_;                        // a large copy
+  std::unique_ptr<std::int64_t[]> zeroed_;  // a small one
   std::int64_t* cells_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false;
 };
 
 // The host services one routine called, in call order, with what each received.
