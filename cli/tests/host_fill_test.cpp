@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "reading/cell_values.hpp"
 #include "reading/host.hpp"
 #include "reading/problem.hpp"
+#include "reading/zero_pages.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli {
@@ -74,6 +76,29 @@ TEST(CellValues, ReadZeroUntilSetAndKeepWhatIsNotReleased) {
   x.clear();
   EXPECT_TRUE(x.empty());
   EXPECT_EQ(copy[n - 1], static_cast<double>(n - 1) + 0.5);
+}
+
+// The pages read as zeros and keep what is written; the memory moves with its owner; giving
+// back the front keeps a page partly past it; no room is std::bad_alloc.
+TEST(ZeroPages, ReadZeroKeepWhatIsWrittenAndGiveBackWholePagesOnly) {
+  const std::size_t page = ZeroPages::pageBytes();
+  ZeroPages z(3 * page + 100);
+  ASSERT_EQ(z.bytes(), 4 * page);
+  auto* bytes = static_cast<unsigned char*>(z.data());
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[4 * page - 1], 0);
+  bytes[page + 7] = 42;
+  bytes[3 * page] = 9;
+
+  ZeroPages owner(std::move(z));
+  EXPECT_EQ(z.data(), nullptr);
+  EXPECT_EQ(owner.data(), bytes);
+  owner.releaseFront(page + 8);
+  EXPECT_EQ(bytes[page + 7], 42);
+  EXPECT_EQ(bytes[3 * page], 9);
+
+  EXPECT_THROW(ZeroPages(static_cast<std::size_t>(-1) - 10), std::bad_alloc);
+  EXPECT_THROW(ZeroPages(std::size_t{1} << 62), std::bad_alloc);
 }
 
 // NRTL over 100 components: 8 values for each of 10,000 pairs, 80,000 cells. Value 3 (alpha)
