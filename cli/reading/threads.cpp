@@ -1,6 +1,7 @@
 #include "reading/threads.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -60,6 +61,56 @@ void onThreads(std::size_t helpers, const std::function<void()>& work) {
   run();
   for (std::thread& t : threads) t.join();
   if (first) std::rethrow_exception(first);
+}
+
+void inOrderSteps(std::size_t count, std::size_t buffers,
+                  const std::function<void(std::size_t part, std::size_t buffer)>& make,
+                  const std::function<void(std::size_t part, std::size_t buffer)>& write) {
+  if (count == 0) return;
+  const std::size_t helpers = helperThreads(std::min(count - 1, kHelperThreads));
+  // The buffers in a ring: part k is made in buffer k % ring, once part k - ring is written.
+  const std::size_t ring = std::min(buffers, 2 * (helpers + 1));
+  std::mutex m;
+  std::condition_variable freed;    // a part was written, or the work failed
+  std::size_t taken = 0;            // the parts handed out so far
+  std::size_t written = 0;          // the parts written so far, all those before this one
+  std::vector<char> made(ring, 0);  // whether the buffer holds a part made and not yet written
+  bool writing = false;             // a thread is writing: the others leave it to that one
+  bool failed = false;
+  onThreads(helpers, [&] {
+    std::unique_lock<std::mutex> lock(m);
+    try {
+      while (!failed && taken < count) {
+        const std::size_t part = taken++;
+        freed.wait(lock, [&] { return failed || part < written + ring; });
+        if (failed) break;
+        lock.unlock();
+        make(part, part % ring);
+        lock.lock();
+        made[part % ring] = 1;
+        if (writing) continue;
+        // The thread that finds the next part to write made and nobody writing writes it, and
+        // those after it that are made by then.
+        writing = true;
+        while (!failed && written < count && made[written % ring] != 0) {
+          const std::size_t next = written;
+          const std::size_t b = next % ring;
+          lock.unlock();
+          write(next, b);
+          lock.lock();
+          made[b] = 0;
+          ++written;
+          freed.notify_all();
+        }
+        writing = false;
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      failed = true;
+      freed.notify_all();
+      throw;
+    }
+  });
 }
 
 std::vector<std::exception_ptr> runTogether(const std::vector<std::function<void()>>& tasks) {

@@ -8,6 +8,7 @@
 // the caller and thrown there once every thread has ended, never left to end the process.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -43,6 +44,37 @@ void inParts(std::size_t count, const Part& part) {
       throw;
     }
   });
+}
+
+// What inOrder needs of its buffers, apart from the parts themselves: where a thread waits for
+// a buffer to be free and hands the part it made to be written. (Made once for every part.)
+void inOrderSteps(std::size_t count, std::size_t buffers,
+                  const std::function<void(std::size_t part, std::size_t buffer)>& make,
+                  const std::function<void(std::size_t part, std::size_t buffer)>& write);
+
+// The most buffers inOrder keeps: two for each thread, so that a thread that has made a part
+// can start the next while the part before is still being written.
+inline constexpr std::size_t kOrderBuffers = 2 * (kHelperThreads + 1);
+
+// Makes parts 0, ..., count - 1 at once on the caller's thread and up to kHelperThreads more,
+// each into a Buffer (make(part, buffer)), and hands them to write(part, buffer) one at a time
+// and strictly in order, whichever thread made them. The threads are started once for all the
+// parts; a thread that would run more than kOrderBuffers parts ahead of the writing waits, so
+// that no more than that many buffers are held, each used again once written (keeping what it
+// grew to: make() clears it). Once make() or write() has thrown no further part is made or
+// written, and the exception reaches the caller as with onThreads.
+template <typename Buffer, typename Make, typename Write>
+void inOrder(std::size_t count, const Make& make, const Write& write) {
+  // Each buffer on cache lines of its own: a thread adding to one (its length changes with
+  // every character) does not take the line from a thread adding to the next.
+  struct alignas(64) Own {
+    Buffer buffer;
+  };
+  std::vector<Own> buffers(std::min(count, kOrderBuffers));
+  inOrderSteps(
+      count, buffers.size(),
+      [&](std::size_t part, std::size_t b) { make(part, buffers[b].buffer); },
+      [&](std::size_t part, std::size_t b) { write(part, buffers[b].buffer); });
 }
 
 // Runs the tasks at the same time, each once, and returns when all have ended: what each threw

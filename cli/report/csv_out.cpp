@@ -9,6 +9,7 @@
 #include <map>
 
 #include "reading/numbers.hpp"
+#include "reading/threads.hpp"
 
 namespace vorax::cli {
 namespace {
@@ -20,10 +21,13 @@ void addField(std::string& line, std::string_view s) {
     return;
   }
   line += '"';
-  for (char c : s) {
-    if (c == '"') line += '"';
-    line += c;
+  // Up to and with each quote, then the quote again.
+  for (auto quote = s.find('"'); quote != std::string_view::npos; quote = s.find('"')) {
+    line.append(s.substr(0, quote + 1));
+    line += '"';
+    s.remove_prefix(quote + 1);
   }
+  line += s;
   line += '"';
 }
 
@@ -61,7 +65,10 @@ std::string fileName(const std::string& routine, const std::string& array) {
 
 // A cell given in the problem file or changed by the routine (what the JSON report lists too,
 // but for the cells a routine leaves alone, which hold nothing).
-bool written(const Cell& c) { return c.used && (c.changed || c.category != Category::Absent); }
+bool written(bool used, bool changed, Category c) {
+  return used && (changed || c != Category::Absent);
+}
+bool written(const Cell& c) { return written(c.used, c.changed, c.category); }
 
 bool anyChange(const Table& t, std::size_t column) {
   for (const Table::Row& row : t.rows) {
@@ -95,10 +102,6 @@ std::string note(const std::string& key, const Cell& c) {
   return s;
 }
 
-// The lines of a large table are gathered into blocks of about this size, each handed to the
-// file at once.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
 // The key a problem file gives an array's values by: the component list's field ("q_prime"),
 // the pair vector's value name ("alpha", "v4"); else the array's own name.
 const ArraySpec* arrayOf(const RoutineSpec& r, const Table& t, const std::string& title) {
@@ -129,7 +132,8 @@ class Writer {
   bool close(const std::string& name, std::ofstream& out) {
     const std::filesystem::path path = std::filesystem::path(dir_) / name;
     if (!out.flush()) {
-      error_ = "cannot write " + path.string() + ": " + std::strerror(errno);
+      const int failed = failed_ != 0 ? failed_ : errno;
+      error_ = "cannot write " + path.string() + ": " + std::strerror(failed);
       return false;
     }
     written_.push_back(path.string());
@@ -170,63 +174,102 @@ class Writer {
     header.insert(header.end(), names.begin(), names.end());
     header.push_back("notes");
     line(out, header);
-    std::string block;
-    block.reserve(kBlockBytes + 4096);
-    std::string notes;
-    std::vector<Cells::Iterator> row;
-    std::vector<Cell> cell(keys.size());
-    std::vector<bool> shown(keys.size());
+    // Each data set's fields that every line of a row or a column repeats, made once.
+    struct Set {
+      std::string set;
+      std::vector<std::string> columns;
+      const std::vector<const Table*>* slots;
+      std::size_t rows;
+    };
+    std::vector<Set> sets;
+    // The rows of every data set in bands, the bands made at once and written in order.
+    struct Band {
+      std::size_t set;
+      std::size_t from;
+    };
+    std::vector<Band> bands;
     for (const auto& [s, slots] : bySet) {
       const Table& t =
           **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
-      // The fields of a line that every line of a row or a column repeats, made once.
-      const std::string set = s > 0 ? std::to_string(s) + "," : ",";
-      std::vector<std::string> columns;
+      Set& set =
+          sets.emplace_back(Set{s > 0 ? std::to_string(s) + "," : ",", {}, &slots, t.rows.size()});
       for (const std::string& c : t.columns) {
-        columns.emplace_back();
-        addField(columns.back(), text(c));
+        set.columns.emplace_back();
+        addField(set.columns.back(), text(c));
       }
-      for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        std::string label;
-        addField(label, text(t.rows[i].label));
-        // The row's cells of each value, walked along together.
-        row.clear();
-        for (const Table* x : slots) {
-          row.push_back(x == nullptr ? Cells::Iterator() : x->rows[i].cells.begin());
-        }
-        for (std::size_t j = 0; j < t.columns.size(); ++j) {
-          bool any = false;
-          for (std::size_t k = 0; k < slots.size(); ++k) {
-            if (slots[k] == nullptr) continue;
-            cell[k] = *row[k]++;
-            shown[k] = cell[k].used && (options_.everyPair || written(cell[k]));
-            any = any || shown[k];
-          }
-          if (!any) continue;
-          block += set;
-          block += label;
-          block += ',';
-          block += columns[j];
-          notes.clear();
-          for (std::size_t k = 0; k < slots.size(); ++k) {
-            block += ',';
-            if (slots[k] == nullptr || !shown[k]) continue;
-            appendReal(block, cell[k].after);  // digits, a sign, a point, "e": no quotes needed
-            if (!notes.empty()) notes += "; ";
-            addNote(notes, names[k], cell[k]);
-          }
-          block += ',';
-          addField(block, notes);
-          block += "\r\n";
-        }
-        if (block.size() >= kBlockBytes) {
-          out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      const std::size_t step = bandRows(t.columns.size());
+      for (std::size_t i = 0; i < t.rows.size(); i += step) bands.push_back({sets.size() - 1, i});
+    }
+    inOrder<std::string>(
+        bands.size(),
+        [&](std::size_t b, std::string& block) {
           block.clear();
+          const Set& set = sets[bands[b].set];
+          const std::size_t to = b + 1 < bands.size() && bands[b + 1].set == bands[b].set
+                                     ? bands[b + 1].from
+                                     : set.rows;
+          rows(*set.slots, set.set, set.columns, names, bands[b].from, to, block);
+        },
+        [&](std::size_t, const std::string& block) {
+          // Written on whichever thread made the band: why a write failed is kept here, as
+          // errno is that thread's own.
+          if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+              failed_ == 0) {
+            failed_ = errno;
+          }
+        });
+    return close(name, out);
+  }
+
+  // The lines of rows [from, to) of a data set's tables (`slots`, one per value, null where the
+  // data set has none), added to `block`.
+  void rows(const std::vector<const Table*>& slots, const std::string& set,
+            const std::vector<std::string>& columns, const std::vector<std::string>& names,
+            std::size_t from, std::size_t to, std::string& block) const {
+    std::string notes;
+    std::vector<Cells::Iterator> row;
+    std::vector<Cell> cell(slots.size());
+    std::vector<bool> shown(slots.size());
+    const Table& t =
+        **std::find_if(slots.begin(), slots.end(), [](const Table* x) { return x != nullptr; });
+    for (std::size_t i = from; i < to; ++i) {
+      std::string label;
+      addField(label, text(t.rows[i].label));
+      // The row's cells of each value, walked along together.
+      row.clear();
+      for (const Table* x : slots) {
+        row.push_back(x == nullptr ? Cells::Iterator() : x->rows[i].cells.begin());
+      }
+      for (std::size_t j = 0; j < t.columns.size(); ++j) {
+        bool any = false;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+          if (slots[k] == nullptr) continue;
+          // Most cells of a large table are not shown: their values are not looked up.
+          const Cells& c = slots[k]->rows[i].cells;
+          shown[k] =
+              options_.everyPair ? c.used(j) : written(c.used(j), c.changed(j), c.category(j));
+          if (shown[k]) cell[k] = *row[k];
+          ++row[k];
+          any = any || shown[k];
         }
+        if (!any) continue;
+        block += set;
+        block += label;
+        block += ',';
+        block += columns[j];
+        notes.clear();
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+          block += ',';
+          if (slots[k] == nullptr || !shown[k]) continue;
+          appendReal(block, cell[k].after);  // digits, a sign, a point, "e": no quotes needed
+          if (!notes.empty()) notes += "; ";
+          addNote(notes, names[k], cell[k]);
+        }
+        block += ',';
+        addField(block, notes);
+        block += "\r\n";
       }
     }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    return close(name, out);
   }
 
   // A component table: one file per quantity that changed, a row per component, the quantity by
@@ -276,6 +319,7 @@ class Writer {
   const CsvOptions& options_;
   std::vector<std::string>& written_;
   std::string& error_;
+  int failed_ = 0;  // errno of the first write of a table that failed
 };
 
 }  // namespace

@@ -1452,7 +1452,7 @@ class JsonOut {
   bool fresh_ = true;
 };
 
-bool listed(const Cell& c) { return c.changed || c.category != Category::Absent; }
+bool listed(bool changed, Category c) { return changed || c != Category::Absent; }
 
 // The document's own readers of the packed logs, so that it is written beside the other outputs
 // while they read the same logs.
@@ -1500,9 +1500,6 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   j.close('}');
 }
 
-// A table's cells are written in blocks of about this size.
-constexpr std::size_t kCellBlockBytes = std::size_t{1} << 20;
-
 // The end of a cell's object, by category: `,"category":"filled"}`.
 using CellTails = std::array<std::string, kCategoryCount>;
 CellTails cellTails() {
@@ -1526,11 +1523,12 @@ std::size_t appendCells(std::string& out, const Cells& cells, std::size_t r,
   std::size_t left = 0;
   std::size_t column = 0;
   for (auto it = cells.begin(); it != cells.end(); ++it, ++column) {
-    const Cell cell = *it;
-    if (!listed(cell)) {
+    // Most cells of a large table are left out: their values are not looked up.
+    if (!listed(cells.changed(column), cells.category(column))) {
       ++left;
       continue;
     }
+    const Cell cell = *it;
     out += head;
     JsonOut::appendNumber(out, column);
     if (cell.used) {  // else a cell the routine leaves alone
@@ -1563,17 +1561,26 @@ void jsonTable(JsonOut& j, const Table& t) {
   j.close(']');
   std::size_t left = 0;
   j.key("cells").open('[');
-  // The cells a block of rows at a time, each block made whole before it is written.
+  // The cells a band of rows at a time, the bands made at once and written in order.
   const CellTails tails = cellTails();
-  std::string block;
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    left += appendCells(block, t.rows[r].cells, r, tails);
-    if (block.size() >= kCellBlockBytes) {
-      j.items(block);
-      block.clear();
-    }
-  }
-  j.items(block);
+  struct Band {
+    std::string text;
+    std::size_t left = 0;  // cells the band leaves out
+  };
+  const std::size_t rows = t.rows.size();
+  const std::size_t step = bandRows(t.columns.size());
+  inOrder<Band>((rows + step - 1) / step,
+                [&](std::size_t b, Band& band) {
+                  band.text.clear();
+                  band.left = 0;
+                  for (std::size_t r = b * step; r < std::min(rows, (b + 1) * step); ++r) {
+                    band.left += appendCells(band.text, t.rows[r].cells, r, tails);
+                  }
+                },
+                [&](std::size_t, Band& band) {
+                  j.items(band.text);
+                  left += band.left;
+                });
   j.close(']');
   j.key("cells_left_out").value(left);
   j.close('}');

@@ -4,6 +4,7 @@
 // as text for a person, as one JSON document for tools, as an HTML page and as CSV tables.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -230,6 +231,13 @@ std::string displayNumber(double x, const Display& display);
 
 void writeText(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
                const ReportOptions& options);
+// The JSON document and the CSV tables format a large table's rows at once on several threads,
+// a band of rows at a time, each band whole before it is written: about this many cells to a
+// band, so that the bands in hand at once take little memory however many cells are listed.
+inline constexpr std::size_t kBandCells = std::size_t{1} << 12;
+inline std::size_t bandRows(std::size_t columns) {
+  return std::max<std::size_t>(1, kBandCells / std::max<std::size_t>(columns, 1));
+}
 // What the JSON document says of the cells its tables list.
 inline constexpr const char* kJsonCellsListed =
     "each table lists the cells given in the problem file, changed by the routine or not part of "

@@ -60,5 +60,59 @@ TEST(Together, WhatAPartThrowsIsThrownToTheCallerOnceEveryThreadHasEnded) {
   EXPECT_EQ(runs[37].load(), 1);
 }
 
+TEST(InOrder, EveryPartIsMadeOnceAndWrittenFromItsBufferInOrderWithFewPartsAhead) {
+  for (const std::size_t count : {0u, 1u, 2u, 9u, 1000u}) {
+    std::vector<std::atomic<int>> made(count);
+    std::atomic<std::size_t> written{0};
+    std::atomic<std::size_t> ahead{0};  // the most parts made ahead of the writing
+    std::vector<std::size_t> order;
+    inOrder<std::vector<std::size_t>>(
+        count,
+        [&](std::size_t part, std::vector<std::size_t>& buffer) {
+          ++made[part];
+          const std::size_t by = part - written.load();
+          for (std::size_t was = ahead.load(); by > was && !ahead.compare_exchange_weak(was, by);) {
+          }
+          // A buffer used again holds the part before: make() clears it.
+          buffer.assign(part % 7 + 1, part);
+          if (part % 5 == 0) std::this_thread::yield();  // parts finished out of order
+        },
+        [&](std::size_t part, const std::vector<std::size_t>& buffer) {
+          EXPECT_EQ(buffer, std::vector<std::size_t>(part % 7 + 1, part)) << "part " << part;
+          order.push_back(part);
+          ++written;
+        });
+    ASSERT_EQ(order.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(order[k], k) << count << " parts";
+      EXPECT_EQ(made[k].load(), 1) << count << " parts: part " << k;
+    }
+    EXPECT_LT(ahead.load(), kOrderBuffers) << count << " parts";
+  }
+}
+
+TEST(InOrder, WhatMakingOrWritingThrowsReachesTheCallerAndNothingAfterIsWritten) {
+  for (const bool inWrite : {false, true}) {
+    std::vector<std::size_t> order;
+    EXPECT_THROW(inOrder<int>(
+                     1000,
+                     [&](std::size_t part, int&) {
+                       if (!inWrite && part == 37) throw std::bad_alloc();
+                     },
+                     [&](std::size_t part, int&) {
+                       if (inWrite && part == 37) throw std::bad_alloc();
+                       order.push_back(part);
+                     }),
+                 std::bad_alloc)
+        << (inWrite ? "writing" : "making");
+    // What was written is the parts before the one that failed, in order.
+    EXPECT_LE(order.size(), 37u);
+    if (inWrite) {
+      EXPECT_EQ(order.size(), 37u);
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(order[k], k);
+  }
+}
+
 }  // namespace
 }  // namespace vorax::cli
