@@ -187,11 +187,13 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
       for (std::size_t j = 0; j < n; ++j, ++k) f(k, i, j);
     }
   };
-  // Calls `run(category, length)` for each run of equal categories.
-  const auto eachRun = [&](auto&& run) {
+  // Calls `run(category, length)` for each run of equal categories, and `cell(i, j)` for each
+  // cell on the way.
+  const auto eachRun = [&](auto&& run, auto&& cell) {
     std::uint8_t current = 0;
     std::size_t length = 0;
     eachCell([&](std::size_t, std::size_t i, std::size_t j) {
+      cell(i, j);
       const auto c = static_cast<std::uint8_t>(categoryAt(t, i, j));
       if (length > 0 && c == current) {
         ++length;
@@ -203,13 +205,29 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
     });
     if (length > 0) run(current, length);
   };
-  std::size_t runBytes = 0;
-  eachRun([&](std::uint8_t, std::size_t length) {
-    for (++runBytes; length > 0; length >>= 7) ++runBytes;
-  });
-  const bool runs = runBytes <= (cells + 1) / 2;
   const auto stored = [&](std::size_t i, std::size_t j) {
     return full ? isChanged(t, i, j) : keptInLargePages(categoryAt(t, i, j));
+  };
+  // The rows that hold a cell whose values are stored, found in the walk that sizes the runs,
+  // so that the walks over the stored cells pass over the other rows (most, in a large table).
+  std::vector<char> storedIn(n, 0);
+  std::size_t runBytes = 0;
+  eachRun(
+      [&](std::uint8_t, std::size_t length) {
+        for (++runBytes; length > 0; length >>= 7) ++runBytes;
+      },
+      [&](std::size_t i, std::size_t j) {
+        if (stored(i, j)) storedIn[i] = 1;
+      });
+  const bool runs = runBytes <= (cells + 1) / 2;
+  // Calls f(k, i, j) for each cell k whose values are stored.
+  const auto eachStored = [&](auto&& f) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (storedIn[i] == 0) continue;
+      for (std::size_t j = 0; j < n; ++j) {
+        if (stored(i, j)) f(i * n + j, i, j);
+      }
+    }
   };
 
   Json head = {{"routine", r.run->routine->name},
@@ -226,18 +244,20 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
   {
     Base64Out b(out);
     if (runs) {
-      eachRun([&](std::uint8_t c, std::size_t length) {
-        b.byte(c);
-        for (;;) {
-          const auto low = static_cast<std::uint8_t>(length & 127);
-          length >>= 7;
-          if (length == 0) {
-            b.byte(low);
-            break;
-          }
-          b.byte(low | 128);
-        }
-      });
+      eachRun(
+          [&](std::uint8_t c, std::size_t length) {
+            b.byte(c);
+            for (;;) {
+              const auto low = static_cast<std::uint8_t>(length & 127);
+              length >>= 7;
+              if (length == 0) {
+                b.byte(low);
+                break;
+              }
+              b.byte(low | 128);
+            }
+          },
+          [](std::size_t, std::size_t) {});
     } else {
       // Two cells to a byte, the first in the low half.
       std::uint8_t low = 0;
@@ -265,23 +285,18 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
   out << ",\"changed\":{\"at\":\"";
   {
     Base64Out b(out);
-    eachCell([&](std::size_t k, std::size_t i, std::size_t j) {
-      if (stored(i, j)) b.index(static_cast<std::uint32_t>(k));
-    });
+    eachStored(
+        [&](std::size_t k, std::size_t, std::size_t) { b.index(static_cast<std::uint32_t>(k)); });
   }
   out << "\",\"before\":\"";
   {
     Base64Out b(out);
-    eachCell([&](std::size_t, std::size_t i, std::size_t j) {
-      if (stored(i, j)) b.real(beforeAt(t, i, j));
-    });
+    eachStored([&](std::size_t, std::size_t i, std::size_t j) { b.real(beforeAt(t, i, j)); });
   }
   out << "\",\"after\":\"";
   {
     Base64Out b(out);
-    eachCell([&](std::size_t, std::size_t i, std::size_t j) {
-      if (stored(i, j)) b.real(afterAt(t, i, j));
-    });
+    eachStored([&](std::size_t, std::size_t i, std::size_t j) { b.real(afterAt(t, i, j)); });
   }
   out << "\"}}";
 }
