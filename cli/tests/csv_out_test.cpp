@@ -53,6 +53,60 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
   EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
 }
 
+// A table large enough to be formatted in many bands of rows, on several threads: its cells in
+// the JSON document and its rows in the CSV table come out whole and in order.
+TEST(CsvOut, ALargeTableComesOutWholeAndInOrder) {
+  constexpr std::size_t n = 150;  // 22,500 cells a table
+  char dir[] = "/tmp/vorax_cli_csv_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d(dir);
+  const TempProblem p(nrtlProblem(static_cast<int>(n)));
+  const Result r = vorax({"run", "--json=" + d + "/r.json", "--csv", d + "/out", p.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // alpha is given for (Cj, Ci), j > i, as 0.2 and filled from there on the other side; only
+  // (C1, C2), given 0.47, is in conflict with its other side.
+  const auto expected = [](std::size_t i, std::size_t j) {
+    return i != j && !(std::min(i, j) == 0 && std::max(i, j) == 1);
+  };
+  const Json doc = Json::parse(readFile(d + "/r.json"));
+  const Json& alpha = doc["routines"][0]["tables"][0];
+  ASSERT_EQ(alpha["rows"].size(), n);
+  std::size_t at = 0;  // row * n + column of the cell before
+  std::size_t listed = 0;
+  std::size_t zeroTwo = 0;
+  for (const Json& c : alpha["cells"]) {
+    const std::size_t k = c["row"].get<std::size_t>() * n + c["column"].get<std::size_t>();
+    EXPECT_TRUE(listed == 0 || k > at) << "cell " << k << " after " << at;
+    at = k;
+    ++listed;
+    if (expected(k / n, k % n) && c["value"] == 0.2) ++zeroTwo;
+  }
+  EXPECT_EQ(zeroTwo, n * (n - 1) - 2);
+  EXPECT_EQ(listed + alpha["cells_left_out"].get<std::size_t>(), n * n);
+
+  const std::vector<std::string> rows = lines(readFile(d + "/out/VORAX_GM15_NRTL_parameters.csv"));
+  ASSERT_FALSE(rows.empty());
+  const std::vector<std::string> header = csvFields(rows[0]);
+  const auto column =
+      static_cast<std::size_t>(std::find(header.begin(), header.end(), "alpha") - header.begin());
+  ASSERT_LT(column, header.size());
+  std::size_t seen = 0;  // rows for an expected pair, each in order after the one before
+  for (std::size_t k = 1, before = 0; k < rows.size(); ++k) {
+    const std::vector<std::string> f = csvFields(rows[k]);
+    ASSERT_EQ(f.size(), header.size()) << rows[k];
+    const std::size_t i = std::stoul(f[1].substr(1)) - 1;  // "C12": 11
+    const std::size_t j = std::stoul(f[2].substr(1)) - 1;
+    EXPECT_TRUE(k == 1 || i * n + j > before) << rows[k];
+    before = i * n + j;
+    if (expected(i, j)) {
+      ++seen;
+      EXPECT_EQ(f[column], "0.2") << rows[k];
+    }
+  }
+  EXPECT_EQ(seen, n * (n - 1) - 2);
+  EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
+}
+
 // A pair table reads back as the problem's pairs_csv: the reconciled values, which a second run
 // leaves as they are, without a warning.
 TEST(CsvOut, APairTableReadsBackAsPairsCsv) {
