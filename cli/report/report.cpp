@@ -1275,7 +1275,9 @@ namespace {
 
 class JsonOut {
  public:
-  explicit JsonOut(std::ostream& out) : out_(out) { buffer_.reserve(kBuffer + 64); }
+  explicit JsonOut(std::ostream& out) : out_(&out) { buffer_.reserve(kBuffer + 64); }
+  // A part of a document, kept whole (text()) for a JsonOut of the document to write as items.
+  JsonOut() = default;
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
   ~JsonOut() { flush(); }
@@ -1347,14 +1349,22 @@ class JsonOut {
       put(json);
     } else {
       flush();
-      out_.write(json.data(), static_cast<std::streamsize>(json.size()));
+      out_->write(json.data(), static_cast<std::streamsize>(json.size()));
     }
     return *this;
   }
   // What is written so far handed to the stream.
   void flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (out_ == nullptr) return;  // a part: kept whole
+    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+  }
+  // A part's items so far, each after a comma (what items() takes); and the part made empty to
+  // hold the next items.
+  std::string_view text() const { return buffer_; }
+  void restart() {
+    buffer_.clear();
+    fresh_ = false;
   }
 
   // A real added to `out`: the shortest form that reads back to the same 64-bit value; a value
@@ -1447,15 +1457,15 @@ class JsonOut {
     spill();
   }
 
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
   std::string buffer_;
   bool fresh_ = true;
 };
 
 bool listed(bool changed, Category c) { return changed || c != Category::Absent; }
 
-// The document's own readers of the packed logs, so that it is written beside the other outputs
-// while they read the same logs.
+// Readers of the packed logs of the document's own, one per thread writing it, so that it is
+// written beside the other outputs while they read the same logs.
 struct LogReaders {
   PrintLog::Reader prints;
   WarningNotes::Reader notes;
@@ -1586,7 +1596,10 @@ void jsonTable(JsonOut& j, const Table& t) {
   j.close('}');
 }
 
-void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r, LogReaders& readers) {
+// Service calls a band of the warnings list looks at.
+constexpr std::size_t kCallsPerBand = std::size_t{1} << 10;
+
+void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
   const RoutineRun& run = *r.run;
   j.open('{');
   j.key("routine").value(run.routine->name);
@@ -1616,9 +1629,24 @@ void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r, LogReader
   }
   j.close(']');
   j.key("warnings").open('[');
-  for (std::size_t k = 0; k < run.services.size(); ++k) {
-    if (run.services[k].service == "HOST_MSGCHECK") jsonWarning(j, run, r, k, readers);
-  }
+  // The warnings of a band of service calls at a time (a large problem's run may warn a million
+  // times), the bands made at once and written in order.
+  struct Band {
+    JsonOut json;
+    LogReaders readers;
+  };
+  const std::size_t calls = run.services.size();
+  inOrder<Band>((calls + kCallsPerBand - 1) / kCallsPerBand,
+                [&](std::size_t b, Band& band) {
+                  band.json.restart();
+                  for (std::size_t k = b * kCallsPerBand;
+                       k < std::min(calls, (b + 1) * kCallsPerBand); ++k) {
+                    if (run.services[k].service == "HOST_MSGCHECK") {
+                      jsonWarning(band.json, run, r, k, band.readers);
+                    }
+                  }
+                },
+                [&](std::size_t, Band& band) { j.items(band.json.text()); });
   j.close(']');
   j.key("trace").open('[');
   for (const refhost::UnitLine& line : run.unitLines) {
@@ -1700,11 +1728,10 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("routines").open('[');
   std::size_t printed = 0;
   std::size_t unexpected = 0;
-  LogReaders readers;
   for (const RoutineReport& r : reports) {
     printed += r.printed;
     unexpected += r.unexpected;
-    jsonRoutine(j, p, r, readers);
+    jsonRoutine(j, p, r);
   }
   j.close(']');
   j.key("summary").value(closingLine(reports));

@@ -261,6 +261,55 @@ TEST(Report, EveryCellOfALargePairTableIsClassified) {
   EXPECT_TRUE(routine["changes"].empty()) << routine["changes"].dump().substr(0, 500);
 }
 
+TEST(Report, ManyWarningsAreListedWholeAndInOrder) {
+  // A chain of 1200 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: a
+  // conflict and a warning for each, written in bands of service calls. The JSON document lists
+  // them in the order the full text report does, one per pair.
+  constexpr int n = 1200;
+  std::string text = "{\"components\": [";
+  for (int k = 1; k <= n; ++k) {
+    text += (k > 1 ? ", " : "") + std::string("{\"id\": \"C") + std::to_string(k) + "\"}";
+  }
+  text += "], \"nrtl\": {\"pairs\": [";
+  for (int k = 1; k < n; ++k) {
+    const std::string a = "\"C" + std::to_string(k) + "\"";
+    const std::string b = "\"C" + std::to_string(k + 1) + "\"";
+    text += (k > 1 ? ", " : "") + std::string("{\"pair\": [") + a + ", " + b +
+            "], \"alpha\": 0.2}, {\"pair\": [" + b + ", " + a + "], \"alpha\": 0.25}";
+  }
+  const TempProblem p(text + "]}}");
+  const Result json = vorax({"run", "--json", p.path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  const Json& warnings = doc["routines"][0]["warnings"];
+  ASSERT_EQ(warnings.size(), static_cast<std::size_t>(n - 1));
+  std::vector<std::string> listed;
+  std::vector<int> pairs(n, 0);
+  for (const Json& w : warnings) {
+    for (const Json& record : w["records"]) listed.push_back(record);
+    const int row = w["cell"]["row"];
+    const int column = w["cell"]["column"];
+    EXPECT_EQ(std::abs(row - column), 1) << w.dump();
+    ++pairs[std::min(row, column)];
+  }
+  for (int k = 0; k + 1 < n; ++k) EXPECT_EQ(pairs[k], 1) << "pair " << k;
+  const Result full = vorax({"run", "--full", p.path});
+  ASSERT_EQ(full.status, 0) << full.err;
+  std::vector<std::string> shown;
+  for (const std::string& line : lines(full.out)) {
+    if (line.find("BINARY PARAMETERS FOR COMPONENTS") != std::string::npos ||
+        line.find("NOT SYMMETRIC") != std::string::npos) {
+      shown.push_back(line);
+    }
+  }
+  ASSERT_EQ(shown.size(), 2 * static_cast<std::size_t>(n - 1));
+  for (std::size_t k = 0; k < listed.size() && k < shown.size(); ++k) {
+    // The report shows a record without the blanks the buffer ends in.
+    const std::string& r = listed[k];
+    ASSERT_EQ(r.substr(0, r.find_last_not_of(' ') + 1), shown[k]) << "record " << k;
+  }
+}
+
 TEST(Report, GroupFractionsAreShownOnceNamingTheRoutines) {
   const Result r = vorax({"run", "cli/tests/problems/group_exponent.json"});
   EXPECT_NE(
