@@ -1378,7 +1378,7 @@ class JsonOut {
       out += "-0.0";
       return;
     }
-    appendNumber(out, x);
+    cli::appendReal(out, x);
   }
   template <typename Number>
   static void appendNumber(std::string& out, Number x) {
