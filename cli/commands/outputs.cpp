@@ -57,6 +57,36 @@ int remember(const std::string& path, bool folder) {
   return -1;  // more outputs at once than slots: this one is not removed by a signal
 }
 
+// The signals that end a run and remove what it has in progress.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
+// Temporaries made and not yet remembered. Making one and remembering it is a single step for
+// a signal: on the thread that makes it the stop signals wait until it is remembered, and a
+// handler on another thread waits for it, so that no temporary is left behind unremembered.
+std::atomic<int> making{0};
+
+// Makes a temporary by its template `name` (make: mkostemp, mkdtemp; false and errno when it
+// fails) and remembers it in `slot`.
+template <typename Make>
+bool makeRemembered(std::string& name, bool folder, int& slot, const Make& make) {
+  const sigset_t stops = stopSignals();
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+  ++making;
+  const bool made = make(name);
+  const int why = errno;
+  if (made) slot = remember(name, folder);
+  --making;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = why;
+  return made;
+}
+
 void forget(int& slot) {
   if (slot >= 0) pending[slot].state.store(0);
   slot = -1;
@@ -112,6 +142,9 @@ void writeAll(int fd, const char* text) {
 }
 
 extern "C" void onSignal(int signal) {
+  while (making.load() != 0) {
+    // another thread is between making a temporary and remembering it
+  }
   removePending();
   clearProgressLine();
   ::_exit(signal == SIGINT   ? kInterruptedStatus
@@ -291,8 +324,7 @@ void prepareProcess() {
   ::sigaction(SIGPIPE, &ignore, nullptr);  // a write to a pipe no one reads fails with EPIPE
   struct sigaction stop {};
   stop.sa_handler = onSignal;
-  sigemptyset(&stop.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop.sa_mask, signal);
+  stop.sa_mask = stopSignals();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
   std::set_terminate(onTerminate);
   std::cout.rdbuf(&standardOutput());
@@ -366,13 +398,14 @@ bool OutputFile::open(std::string& error) {
     }
   } else {
     std::string name = folderOf(path) + "/." + baseOf(path) + ".vorax-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (!makeRemembered(name, false, slot_, [&](std::string& n) {
+          fd = ::mkostemp(n.data(), O_CLOEXEC);
+          return fd >= 0;
+        })) {
       error = cannot + reason(errno);
       return false;
     }
     temporary_ = name;
-    slot_ = remember(temporary_, false);
     // As the target was, or as a new file would be.
     ::fchmod(fd, exists ? (st.st_mode & 07777) : newMode(0666));
   }
@@ -469,12 +502,12 @@ bool OutputFolder::check(std::string& error) const {
 bool OutputFolder::open(std::string& error) {
   const std::string path = resolved(target_);
   std::string name = folderOf(path) + "/." + baseOf(path) + ".vorax-XXXXXX";
-  if (!::mkdtemp(name.data())) {
+  if (!makeRemembered(name, true, slot_,
+                      [](std::string& n) { return ::mkdtemp(n.data()) != nullptr; })) {
     error = cannotWrite(what_, target_) + reason(errno);
     return false;
   }
   temporary_ = name;
-  slot_ = remember(temporary_, true);
   ::chmod(temporary_.c_str(), newMode(0777));
   return true;
 }
