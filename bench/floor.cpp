@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "reading/host.hpp"
-#include "reading/problem.hpp"
-#include "report/loader.hpp"
-#include "report/run.hpp"
+#include "core/problem.hpp"
+#include "run/filled_host.hpp"
+#include "run/loader.hpp"
+#include "run/run.hpp"
 
 namespace {
 

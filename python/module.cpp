@@ -18,16 +18,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "commands/check.hpp"
-#include "commands/outputs.hpp"
-#include "reading/host.hpp"
-#include "reading/problem.hpp"
-#include "reading/problem_schema.hpp"
-#include "report/csv_out.hpp"
-#include "report/html.hpp"
-#include "report/loader.hpp"
+#include "core/problem.hpp"
+#include "output/outputs.hpp"
+#include "reading/schema.hpp"
+#include "report/check.hpp"
+#include "report/csv.hpp"
+#include "report/page.hpp"
 #include "report/report.hpp"
 #include "report/session.hpp"
+#include "run/filled_host.hpp"
+#include "run/loader.hpp"
 
 namespace py = pybind11;
 using namespace vorax::cli;

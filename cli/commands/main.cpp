@@ -25,18 +25,18 @@
 #include <string>
 #include <vector>
 
-#include "commands/check.hpp"
-#include "commands/outputs.hpp"
-#include "reading/host.hpp"
-#include "reading/numbers.hpp"
-#include "reading/problem.hpp"
-#include "reading/threads.hpp"
-#include "report/csv_out.hpp"
-#include "report/html.hpp"
-#include "report/loader.hpp"
+#include "core/numbers.hpp"
+#include "core/problem.hpp"
+#include "core/threads.hpp"
+#include "output/outputs.hpp"
+#include "report/check.hpp"
+#include "report/csv.hpp"
+#include "report/page.hpp"
 #include "report/report.hpp"
-#include "report/run.hpp"
 #include "report/session.hpp"
+#include "run/filled_host.hpp"
+#include "run/loader.hpp"
+#include "run/run.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/routines.hpp"
+#include "core/routines.hpp"
 
 namespace vorax::cli::models {
 

@@ -1,7 +1,7 @@
 // Combined component record set-up (VORAX_CSMOSI): a sixty-value record per component from five
 // source blocks of twelve.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

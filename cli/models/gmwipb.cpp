@@ -1,8 +1,8 @@
 // GMWIPB working copy (VORAX_GM23I): a symmetric copy of the source array, leaving out the
 // excluded component.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
 #include "models/reconciled.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

@@ -1,7 +1,7 @@
 // Group sizes with alkyl-chain correction (VORAX_GM11PS, VORAX_GM11VT): one algorithm, two sets
 // of slots.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

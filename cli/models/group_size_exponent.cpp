@@ -1,6 +1,6 @@
 // Group sizes with a volume exponent (VORAX_GM13G with 0.75, VORAX_GM13L with 2/3).
 #include "models/arrays.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "reading/layout.hpp"
-#include "reading/problem.hpp"
+#include "core/layout.hpp"
+#include "core/problem.hpp"
 #include "vorax/refhost.hpp"
 
 namespace vorax::cli {

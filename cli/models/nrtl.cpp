@@ -2,8 +2,8 @@
 #include <iterator>
 
 #include "models/arrays.hpp"
-#include "models/models.hpp"
 #include "models/reconciled.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

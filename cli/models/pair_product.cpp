@@ -1,9 +1,9 @@
 // Pair product matrix set-up (VORAX_GM02): a four-cell component record, a first factor filled
 // where it is missing, and the pair product matrix from the two factors and GMSHXL.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
 #include "models/reconciled.hpp"
 #include "models/records.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/numbers.hpp"
 #include "models/records.hpp"
-#include "reading/numbers.hpp"
 
 namespace vorax::cli::models {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "reading/problem.hpp"
+#include "core/problem.hpp"
 
 namespace vorax::cli::models {
 

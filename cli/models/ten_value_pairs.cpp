@@ -1,7 +1,7 @@
 // Ten-value pair vector completion (VORAX_GM20I): a zero side of a pair takes the other side's
 // value, negated for some values.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

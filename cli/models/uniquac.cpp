@@ -5,7 +5,7 @@
 
 #include "models/arrays.hpp"
 #include "models/coefficients.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

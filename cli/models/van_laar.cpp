@@ -1,7 +1,7 @@
 // Van Laar set-up (VORAX_GM041): values 3 and 4 of every pair made equal on both sides.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
 #include "models/reconciled.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

@@ -1,7 +1,7 @@
 // Water pair defaults and tau trace (VORAX_AGTAUIJ): default values for the pairs of water with
 // the components its rule selects, and a trace line per pair to a host output unit.
 #include "models/arrays.hpp"
-#include "models/models.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

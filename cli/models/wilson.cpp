@@ -5,12 +5,12 @@
 
 #include <iterator>
 
+#include "core/numbers.hpp"
 #include "models/arrays.hpp"
 #include "models/coefficients.hpp"
-#include "models/models.hpp"
 #include "models/reconciled.hpp"
 #include "models/records.hpp"
-#include "reading/numbers.hpp"
+#include "models/table.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli::models {

@@ -4,8 +4,8 @@
 #include <bit>
 #include <optional>
 
+#include "core/numbers.hpp"
 #include "models/reconciled.hpp"
-#include "reading/numbers.hpp"
 
 namespace vorax::cli {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "models/records.hpp"
-#include "reading/host.hpp"
-#include "report/run.hpp"
+#include "run/filled_host.hpp"
+#include "run/run.hpp"
 
 namespace vorax::cli {
 

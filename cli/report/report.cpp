@@ -12,9 +12,9 @@
 #include <sstream>
 #include <utility>
 
+#include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "models/model.hpp"
-#include "reading/numbers.hpp"
-#include "reading/threads.hpp"
 
 namespace vorax::cli {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "reading/host.hpp"
 #include "report/classify.hpp"
-#include "report/run.hpp"
+#include "run/filled_host.hpp"
+#include "run/run.hpp"
 
 namespace vorax::cli {
 

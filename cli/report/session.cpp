@@ -1,6 +1,6 @@
 #include "report/session.hpp"
 
-#include "reading/numbers.hpp"
+#include "core/numbers.hpp"
 
 namespace vorax::cli {
 

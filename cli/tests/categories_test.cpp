@@ -11,8 +11,8 @@
 
 #include "category_checks.hpp"
 #include "category_problems.hpp"
-#include "reading/problem.hpp"
-#include "report/loader.hpp"
+#include "core/problem.hpp"
+#include "run/loader.hpp"
 
 namespace vorax::cli {
 namespace {

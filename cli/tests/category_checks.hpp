@@ -23,9 +23,9 @@
 #include <tuple>
 #include <vector>
 
-#include "reading/host.hpp"
 #include "report/classify.hpp"
-#include "report/run.hpp"
+#include "run/filled_host.hpp"
+#include "run/run.hpp"
 
 namespace vorax::cli::checks {
 

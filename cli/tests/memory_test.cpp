@@ -1,6 +1,6 @@
 // The memory a run is estimated to need: each term against figures worked out by hand from what
 // the run keeps, and the estimate held against the peak a real run reaches.
-#include "reading/memory.hpp"
+#include "core/memory.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/problem.hpp"
+#include "core/problem.hpp"
 
 namespace vorax::cli {
 namespace {

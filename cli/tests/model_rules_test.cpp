@@ -31,9 +31,9 @@
 #include "models/reconciled.hpp"
 #include "models/records.hpp"
 #include "models/wilson.hpp"
-#include "reading/host.hpp"
 #include "report/report.hpp"
-#include "report/run.hpp"
+#include "run/filled_host.hpp"
+#include "run/run.hpp"
 #include "vorax.h"
 #include "vorax_layout.h"
 

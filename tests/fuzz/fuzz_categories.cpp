@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "reading/problem.hpp"
-#include "report/loader.hpp"
+#include "core/problem.hpp"
+#include "run/loader.hpp"
 #include "tests/category_checks.hpp"
 #include "tests/category_problems.hpp"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "reading/host.hpp"
-#include "reading/problem.hpp"
+#include "core/problem.hpp"
+#include "run/filled_host.hpp"
 
 namespace {
 

@@ -1,0 +1,136 @@
+// A problem file: the components, the host's constants and controls, the routines to run and
+// each model's parameters, read from JSON and validated as a whole before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/cell_flags.hpp"
+#include "core/cell_values.hpp"
+#include "core/input_file.hpp"
+#include "core/layout.hpp"
+#include "core/memory.hpp"
+#include "core/routines.hpp"
+#include "reading/arrays.hpp"
+#include "reading/json_events.hpp"
+
+namespace vorax::cli {
+
+struct Component {
+  std::string id;       // 1 to 8 characters, two cells
+  std::string formula;  // 0 to 12 characters, three cells
+};
+
+// The host's constants and controls (HOST_RCON, HOST_ICON, HOST_MSGCTL, HOST_PRIV) and the
+// answers of its message gate.
+struct HostControls {
+  double marker = 1.0e35;                 // HOST_RCON cell 1
+  double tolerance = 1.0e-6;              // HOST_RCON cell 2
+  std::int64_t diagnosticLevel = 4;       // HOST_ICON cell 11
+  std::int64_t hostSetting = 0;           // HOST_ICON cell 8
+  std::int64_t suppressionSwitch = 0;     // HOST_ICON cell 30 (100 suppresses)
+  std::int64_t messageControl20 = 0;      // HOST_MSGCTL cell 20
+  char quote = '"';                       // HOST_MSGCTL cell 16, first byte
+  std::int32_t traceUnit = 6;             // HOST_PRIV, 17th 32-bit word
+  std::vector<std::int64_t> gateAnswers;  // answered in order over the whole run...
+  std::int64_t gateThereafter = 1;        // ...then this one
+};
+
+// A message about a problem file: an error, or a note on a rule of the library that may
+// surprise. It names the file, the place (a JSON pointer, when the message is about a value of
+// the JSON file) and the line and column where known.
+struct Diagnostic {
+  std::string file;
+  bool hasPointer = false;
+  std::string pointer;  // "" with hasPointer: the document as a whole
+  Position at;
+  std::string message;
+  // A note about a CSV row found once the table is read: the row's field that holds the cell,
+  // whose column a later look at the table finds (-1: none to find).
+  int csvField = -1;
+
+  // One line: "FILE:LINE:COLUMN: /nrtl/pairs/0/alpha: what", the position where it is known
+  // and the JSON pointer where there is one ("FILE:LINE:COLUMN: what" for a CSV cell).
+  // Control characters are escaped.
+  std::string text() const;
+};
+
+// The values a problem file gives for one array, by element of the array's own layout.
+struct GivenValues {
+  CellValues x;           // element k at x[k - 1]
+  CellFlags given;        // whether the file gives element k (at given[k - 1])
+  std::size_t count = 0;  // how many it gives
+  bool has(Index element) const { return given[static_cast<std::size_t>(element - 1)]; }
+  double at(Index element) const { return x[static_cast<std::size_t>(element - 1)]; }
+};
+
+struct Problem {
+  std::string file;  // as named on the command line
+  std::string title;
+  std::vector<Component> components;
+  Index datasets = 1;
+  HostControls host;
+  std::vector<std::string> groups;  // functional groups, in group order
+  std::vector<const RoutineSpec*> routines;
+  std::vector<std::string> sections;  // model sections present
+  // The values the file gives, per source (sourceKey).
+  std::map<std::string, GivenValues> values;
+  std::vector<std::int64_t> alternativeFactorSwitch;  // per data set; empty: 0
+  // Where the library's rules will do what the file's author may not expect, in file order
+  // (at most kMaxNotesShown of each kind; notesNotShown counts the rest).
+  std::vector<Diagnostic> notes;
+  std::size_t notesNotShown = 0;
+  // Every note found, kept or only counted.
+  std::size_t noteCount() const { return notes.size() + notesNotShown; }
+
+  // Once the host holds the given values, only which cells were given is still needed: the
+  // values themselves are released (GivenValues::at() is then no longer valid).
+  void releaseGivenValues() {
+    for (auto& entry : values) entry.second.x.clear();
+  }
+
+  Dims dims() const {
+    return Dims{static_cast<Index>(components.size()), datasets, static_cast<Index>(groups.size())};
+  }
+};
+
+// The key under which the values of an array's source are kept.
+std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
+
+struct ReadOptions {
+  std::uint64_t maxBytes = kDefaultMaxInputBytes;  // of the problem file and each CSV table
+  // What a run may use in memory (--max-memory); 0: what this process may have.
+  std::uint64_t maxMemory = 0;
+  RunOutputs outputs;  // the outputs the run will write, for the memory they take
+  // The routines to run, in this order, in place of the file's own list (the command line's
+  // --routine); the notes are those of these routines. Empty: the file says.
+  std::vector<const RoutineSpec*> routines;
+  // Values given as arrays besides the file's sections (whose sections the file names).
+  const std::vector<ArrayValues>* arrays = nullptr;
+};
+
+struct LoadResult {
+  bool ok = false;
+  Problem problem;
+  std::vector<Diagnostic> errors;  // at most kMaxErrorsShown
+  std::size_t errorsNotShown = 0;
+  // The errors as lines, then "... and N more" when some are not shown.
+  std::vector<std::string> errorLines() const;
+};
+
+// Reads and validates a problem file ("-": standard input).
+LoadResult loadProblemFile(const std::string& path, const ReadOptions& options = {});
+// The same for text in memory; `displayName` is how messages name it.
+LoadResult parseProblem(const std::string& text, const std::string& displayName,
+                        const ReadOptions& options = {});
+
+// How many errors a reading reports in full, and notes of each kind.
+inline constexpr std::size_t kMaxErrorsShown = 50;
+inline constexpr std::size_t kMaxNotesShown = 20;
+
+// Text for a message: control characters as \n, \t, \r or \xNN.
+std::string printable(std::string_view text);
+
+}  // namespace vorax::cli

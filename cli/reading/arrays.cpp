@@ -1,0 +1,286 @@
+// Values handed over as arrays, stored entry by entry as the problem file's lists store theirs.
+// Every fault is located at the array: "/nrtl/alpha" for a whole array, and a pair's or a
+// component's notes at "/nrtl/alpha/ETHANOL/WATER".
+#include "reading/arrays.hpp"
+
+#include <algorithm>
+
+#include "reading/reader.hpp"
+#include "run/filled_host.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+// The layouts an array of a component list can give: one value per component, or a record.
+bool componentShaped(Layout layout) {
+  return layout == Layout::Component || layout == Layout::ComponentOnce || layout == Layout::Record;
+}
+
+// What an array gives: its section's list, and the pair value (by number) or the component
+// field it holds. Null (or 0) where the names name nothing.
+struct Target {
+  const SectionSchema* section = nullptr;
+  const ListSchema* list = nullptr;
+  const Field* field = nullptr;  // component and map lists
+  int value = 0;                 // pair lists
+  const ArraySpec* array() const {
+    return field ? field->array : list ? list->fields.front().array : nullptr;
+  }
+};
+
+Target targetOf(const ArrayValues& av) {
+  Target t;
+  t.section = findSection(av.section);
+  t.list = t.section ? t.section->list(av.list) : nullptr;
+  if (!t.list || t.list->kind == ListKind::Groups) return t;
+  if (t.list->kind == ListKind::Pairs) {
+    const ArraySpec& a = *t.list->fields.front().array;
+    for (int v = 1; v <= a.width; ++v) {
+      if (valueName(a, v) == av.field) t.value = v;
+    }
+  } else {
+    for (const Field& f : t.list->fields) {
+      if (f.name == av.field && componentShaped(f.array->layout)) t.field = &f;
+    }
+  }
+  return t;
+}
+
+// The data sets an array's values are stored for.
+Index setsOf(const Target& t, const ArrayValues& av, const Problem& p) {
+  const bool once = t.list->kind == ListKind::Map || t.array()->layout == Layout::TauPair ||
+                    t.array()->layout == Layout::ComponentOnce;
+  return av.dataset != 0 || once ? 1 : p.datasets;
+}
+
+}  // namespace
+
+std::vector<std::string> releaseArraySources(Problem& problem,
+                                             const std::vector<ArrayValues>& arrays) {
+  // A source whose given cells number what its arrays give holds nothing of the file's.
+  std::map<std::string, std::size_t> fromArrays;
+  for (const ArrayValues& av : arrays) {
+    const Target t = targetOf(av);
+    if (!t.array() || (t.list->kind == ListKind::Pairs ? t.value == 0 : !t.field)) continue;
+    const auto cells = static_cast<std::size_t>(av.rows * av.cols);
+    const auto given = static_cast<std::size_t>(
+        std::count_if(av.given, av.given + cells, [](std::uint8_t g) { return g != 0; }));
+    fromArrays[keyOf(t.section->name, t.array()->source, 0)] +=
+        given * static_cast<std::size_t>(setsOf(t, av, problem));
+  }
+  std::vector<std::string> released;
+  for (const auto& [key, count] : fromArrays) {
+    auto found = problem.values.find(key);
+    if (found == problem.values.end() || found->second.count != count) continue;
+    found->second.x.clear();
+    released.push_back(key);
+  }
+  return released;
+}
+
+void fillFromArrays(const Host& host, const Problem& problem,
+                    const std::vector<ArrayValues>& arrays,
+                    const std::vector<std::string>& released) {
+  const Dims d = problem.dims();
+  for (const ArrayValues& av : arrays) {
+    const Target t = targetOf(av);
+    const ArraySpec* a = t.array();
+    if (!a) continue;
+    if (std::find(released.begin(), released.end(), keyOf(t.section->name, a->source, 0)) ==
+        released.end()) {
+      continue;  // the host took these from the reader's copy
+    }
+    const PlacedArray* placed = host.find(*a);
+    if (!placed) continue;  // no routine that runs takes it
+    const refhost::Block& b = placed->block;
+    const Index sets = setsOf(t, av, problem);
+    for (Index k = 0; k < sets; ++k) {
+      const Index s = av.dataset != 0 ? av.dataset : k + 1;
+      for (Index r = 0; r < av.rows; ++r) {
+        for (Index c = 0; c < av.cols; ++c) {
+          const auto cell = static_cast<std::size_t>(r * av.cols + c);
+          if (av.given[cell] == 0) continue;
+          CellAddress at{.s = s, .i = r + 1};
+          if (t.list->kind == ListKind::Pairs) {
+            at.j = c + 1;
+            at.v = t.value;
+          } else {
+            at.v = c + 1;
+          }
+          b.setReal(elementOf(*a, d, at), av.x[cell]);
+        }
+      }
+    }
+  }
+}
+
+void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
+  const Index n = static_cast<Index>(p_.components.size());
+  const Dims d = p_.dims();
+  // Each array once checked, then its list stored: pair lists pair by pair, component lists
+  // component by component, so that a pair or a component is one entry however many arrays
+  // give its values.
+  struct Use {
+    const ArrayValues* values;
+    const SectionSchema* section;
+    const ListSchema* list;
+    const Field* field;  // component and map lists
+    int value;           // pair lists: the value's number
+  };
+  std::vector<Use> uses;
+  for (const ArrayValues& av : arrays) {
+    // A place keeps its parent by address: each one a variable of its own.
+    const Place root;
+    const Place sectionAt = root / std::string_view(av.section);
+    const Place at = sectionAt / std::string_view(av.field);
+    const Target t = targetOf(av);
+    const SectionSchema* s = t.section;
+    if (!s) {
+      c_.error(sectionAt, "unknown model section " + inQuotes(av.section));
+      continue;
+    }
+    const ListSchema* l = t.list;
+    if (!l || l->kind == ListKind::Groups) {
+      c_.error(at, "the section " + inQuotes(s->name) + " takes no values of " + inQuotes(av.list) +
+                       " as arrays");
+      continue;
+    }
+    Use use{&av, s, l, t.field, t.value};
+    Index rows = n;
+    Index cols = 1;
+    if (l->kind == ListKind::Pairs) {
+      const ArraySpec& a = *l->fields.front().array;
+      if (use.value == 0) {
+        std::string names;
+        for (int v = 1; v <= a.width; ++v) names += (v == 1 ? "" : ", ") + valueName(a, v);
+        c_.error(at, "unknown value " + inQuotes(av.field) + " of the " + std::string(a.title) +
+                         "; the values are " + names);
+        continue;
+      }
+      cols = n;
+    } else {
+      if (!use.field) {
+        std::string names;
+        for (const Field& f : l->fields) {
+          if (componentShaped(f.array->layout)) names += (names.empty() ? "" : ", ") + f.name;
+        }
+        c_.error(at, "no per-component values " + inQuotes(av.field) + " in the section " +
+                         inQuotes(s->name) + "; its per-component values are " + names);
+        continue;
+      }
+      if (use.field->array->layout == Layout::Record) cols = use.field->array->width;
+    }
+    const bool oneDataSet = l->kind == ListKind::Map ||
+                            l->fields.front().array->layout == Layout::TauPair ||
+                            l->fields.front().array->layout == Layout::ComponentOnce;
+    if (av.dataset < 0 || av.dataset > p_.datasets || (oneDataSet && av.dataset > 1)) {
+      c_.error(at, "data set " + std::to_string(av.dataset) + " does not exist; " +
+                       (oneDataSet ? std::string("these values have one data set")
+                                   : "the problem has " + std::to_string(p_.datasets)));
+      continue;
+    }
+    if (av.rows != rows || av.cols != cols) {
+      c_.error(at, "an array of " + std::to_string(av.rows) + " x " + std::to_string(av.cols) +
+                       " values; the problem's " + std::to_string(n) + " components take " +
+                       std::to_string(rows) + " x " + std::to_string(cols));
+      continue;
+    }
+    uses.push_back(use);
+  }
+  if (c_.full()) return;
+
+  std::vector<std::pair<int, double>> values;
+  for (std::size_t first = 0; first < uses.size(); ++first) {
+    const Use& u = uses[first];
+    bool seen = false;  // the list was stored with an earlier array
+    for (std::size_t k = 0; k < first; ++k) seen = seen || uses[k].list == u.list;
+    if (seen) continue;
+    std::vector<const Use*> mine;
+    for (std::size_t k = first; k < uses.size(); ++k) {
+      if (uses[k].list == u.list) mine.push_back(&uses[k]);
+    }
+    const SectionSchema& s = *u.section;
+    const ListSchema& l = *u.list;
+    ListCache& lc = cache(s, l);
+    lc.arraysPointer = "/" + pointerToken(s.name);
+    const auto id = [&](Index i) {
+      return pointerToken(p_.components[static_cast<std::size_t>(i - 1)].id);
+    };
+    if (l.kind == ListKind::Pairs) {
+      const ArraySpec& a = *l.fields.front().array;
+      const Index sets = a.layout == Layout::TauPair ? 1 : p_.datasets;
+      for (Index ds = 1; ds <= sets; ++ds) {
+        for (Index j = 1; j <= n; ++j) {
+          for (Index i = 1; i <= n; ++i) {
+            values.clear();
+            const auto cell = static_cast<std::size_t>((i - 1) * n + (j - 1));
+            for (const Use* m : mine) {
+              const ArrayValues& av = *m->values;
+              if ((av.dataset == 0 || av.dataset == ds) && av.given[cell] != 0) {
+                values.emplace_back(m->value, av.x[cell]);
+              }
+            }
+            if (values.empty()) continue;
+            const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
+            noteEntry(s, values, [&](int v, int kind, const std::string& what) {
+              const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
+              c_.noteAt(Diagnostic{c_.file(),
+                                   true,
+                                   lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
+                                   {},
+                                   what},
+                        kind);
+            });
+            storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
+                      [&](const std::string& what) {
+                        c_.error(Place() / std::string_view(s.name), what);
+                      });
+          }
+        }
+      }
+      continue;
+    }
+    // Components: one entry per component and data set, of every field given.
+    const bool once =
+        l.kind == ListKind::Map || l.fields.front().array->layout == Layout::ComponentOnce;
+    const Index sets = once ? 1 : p_.datasets;
+    for (Index ds = 1; ds <= sets; ++ds) {
+      for (Index i = 1; i <= n; ++i) {
+        bool any = false;
+        for (const Use* m : mine) {
+          const ArrayValues& av = *m->values;
+          if (av.dataset != 0 && av.dataset != ds) continue;
+          for (Index c = 0; c < av.cols && !any; ++c) {
+            any = av.given[static_cast<std::size_t>((i - 1) * av.cols + c)] != 0;
+          }
+        }
+        if (!any) continue;
+        if (l.kind != ListKind::Map) {
+          lc.oneDataSet = false;
+          if (auto earlier = claim(lc, n, i - 1, {ds, ds},
+                                   Origin{Origin::kArrays | static_cast<std::uint32_t>(i - 1)})) {
+            c_.error(Place() / std::string_view(s.name),
+                     "component " + inQuotes(p_.components[static_cast<std::size_t>(i - 1)].id) +
+                         " is given twice for data set " + std::to_string(lc.twiceIn) +
+                         " (also at " + originText(lc, *earlier) + ")");
+            continue;
+          }
+        }
+        for (const Use* m : mine) {
+          const ArrayValues& av = *m->values;
+          if (av.dataset != 0 && av.dataset != ds) continue;
+          const std::size_t fieldIndex = static_cast<std::size_t>(m->field - l.fields.data());
+          GivenValues& g = *lc.stores[fieldIndex];
+          for (Index c = 0; c < av.cols; ++c) {
+            const auto cell = static_cast<std::size_t>((i - 1) * av.cols + c);
+            if (av.given[cell] == 0) continue;
+            giveValue(g, elementOf(*m->field->array, d, {.s = ds, .i = i, .v = c + 1}), av.x[cell]);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vorax::cli

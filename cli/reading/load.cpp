@@ -1,0 +1,207 @@
+// Reading a problem file: the input opened safely, then two passes over its JSON events (the
+// frame, then the model sections), every fault reported with its place.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "core/problem.hpp"
+#include "reading/checker.hpp"
+#include "reading/reader.hpp"
+
+namespace vorax::cli {
+
+std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array) {
+  return keyOf(routine.section, array.source, array.source.part);
+}
+
+namespace {
+
+LoadResult failed(Diagnostic d) {
+  LoadResult result;
+  result.errors.push_back(std::move(d));
+  return result;
+}
+
+// One pass over the document; a failure of the text itself (not JSON, a number out of range,
+// unreadable) ends the reading and is the only error reported.
+std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader::Pass which,
+                               const InputFile* file, std::string_view text, std::string* keep) {
+  if (file && !keep && ::lseek(file->fd(), 0, SEEK_SET) != 0) {
+    return Diagnostic{c.file(),
+                      false,
+                      {},
+                      {},
+                      "cannot read the problem file twice: " + std::string(std::strerror(errno))};
+  }
+  reader.setPass(which);
+  EventReader events(reader, file, text, keep);
+  c.setLocator(&events);
+  ReadFailure failure;
+  const bool ok = events.read(failure);
+  c.setLocator(nullptr);
+  if (ok || failure.what == ReadFailure::What::None) return std::nullopt;  // or stopped
+  switch (failure.what) {
+    case ReadFailure::What::NumberRange:
+      return Diagnostic{c.file(), true, failure.pointer, failure.at,
+                        failure.text + " is beyond the range of a 64-bit real"};
+    case ReadFailure::What::Input:
+      return Diagnostic{c.file(), false, {}, {}, failure.text};
+    default:
+      return Diagnostic{c.file(), false, {}, failure.at, "not valid JSON: " + failure.text};
+  }
+}
+
+// Notes found once the whole file is read name their place by pointer only. For a file small
+// enough to read once more, one more pass finds their lines and columns: it follows only the
+// containers on the way to a noted place.
+constexpr std::uint64_t kLocateNotesUpTo = 16u << 20;
+
+class NoteLocator : public Consumer {
+ public:
+  explicit NoteLocator(std::vector<Diagnostic>& notes) {
+    for (Diagnostic& n : notes) {
+      if (!n.hasPointer || n.at.known()) continue;
+      wanted_.emplace(n.pointer, &n.at);
+      for (auto slash = n.pointer.rfind('/'); slash != std::string::npos && slash > 0;
+           slash = n.pointer.rfind('/', slash - 1)) {
+        on_.insert(n.pointer.substr(0, slash));
+      }
+      on_.insert("");
+    }
+  }
+  bool empty() const { return wanted_.empty(); }
+  void setReader(const EventReader* events) { events_ = events; }
+
+  Take take(const Place& at, ValueKind kind) override {
+    const std::string pointer = at.pointer();
+    auto [first, last] = wanted_.equal_range(pointer);
+    for (auto it = first; it != last; ++it) *it->second = events_->current();
+    return kind != ValueKind::Scalar && on_.count(pointer) != 0 ? Take::Stream : Take::Skip;
+  }
+  void built(const Place&, const Json&) override {}
+  void tooLarge(const Place&) override {}
+  void ended(const Place&) override {}
+  void duplicateKey(const std::string&, Position) override {}
+
+ private:
+  std::multimap<std::string, Position*> wanted_;
+  std::set<std::string> on_;
+  const EventReader* events_ = nullptr;
+};
+
+void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
+  locateCsvNotes(p.notes, p.file);
+  NoteLocator locator(p.notes);
+  if (locator.empty()) return;
+  if (file) {
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) > kLocateNotesUpTo ||
+        ::lseek(file->fd(), 0, SEEK_SET) != 0) {
+      return;
+    }
+  } else if (text.size() > kLocateNotesUpTo) {
+    return;
+  }
+  EventReader events(locator, file, text);
+  locator.setReader(&events);
+  ReadFailure failure;
+  events.read(failure);
+}
+
+// Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before
+// its model sections, else in two. Standard input is read once: what is read is kept for a
+// second pass.
+LoadResult read(const InputFile* file, std::string_view text, const std::string& name,
+                const ReadOptions& options) {
+  const bool keep = file && file->isStandardInput();
+  std::string kept;
+  {
+    LoadResult result;
+    Checker c(name);
+    result.problem.file = name;
+    ProblemReader reader(c, result.problem, options);
+    if (auto fault =
+            pass(reader, c, ProblemReader::Pass::Combined, file, text, keep ? &kept : nullptr)) {
+      return failed(std::move(*fault));
+    }
+    if (!reader.restart()) {
+      reader.finishCombined();
+      c.finish(result);
+      if (keep) {
+        locateNotes(result.problem, nullptr, kept);
+      } else {
+        locateNotes(result.problem, file, text);
+      }
+      return result;
+    }
+  }
+  if (keep) {
+    // The rest of standard input, within what is left of the limit.
+    BlockReader rest(*file, kept.size());
+    char block[65536];
+    for (std::size_t got; (got = rest.read(block, sizeof block)) > 0;) kept.append(block, got);
+    if (rest.failed()) return failed(Diagnostic{name, false, {}, {}, rest.failure("")});
+    file = nullptr;
+    text = kept;
+  }
+  LoadResult result;
+  Checker c(name);
+  result.problem.file = name;
+  ProblemReader reader(c, result.problem, options);
+  if (auto fault = pass(reader, c, ProblemReader::Pass::Frame, file, text, nullptr)) {
+    return failed(std::move(*fault));
+  }
+  if (reader.finishFrame()) {
+    if (auto fault = pass(reader, c, ProblemReader::Pass::Sections, file, text, nullptr)) {
+      return failed(std::move(*fault));
+    }
+    reader.finishSections();
+  }
+  c.finish(result);
+  locateNotes(result.problem, file, text);
+  return result;
+}
+
+// Running out of memory while reading is a fault of the input's size, told as such.
+LoadResult outOfMemory(const std::string& name) {
+  return failed(Diagnostic{name,
+                           false,
+                           {},
+                           {},
+                           "out of memory while reading the problem file; it needs more memory "
+                           "than this process may use"});
+}
+
+}  // namespace
+
+LoadResult parseProblem(const std::string& text, const std::string& displayName,
+                        const ReadOptions& options) {
+  try {
+    return read(nullptr, text, displayName, options);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(displayName);
+  }
+}
+
+LoadResult loadProblemFile(const std::string& path, const ReadOptions& options) {
+  const std::string name = path == "-" ? "(standard input)" : path;
+  try {
+    InputFile file;
+    std::string why;
+    if (!file.open(path, "the problem file", options.maxBytes, why)) {
+      return failed(Diagnostic{name, false, {}, {}, why});
+    }
+    return read(&file, {}, name, options);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(name);
+  }
+}
+
+}  // namespace vorax::cli

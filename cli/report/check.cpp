@@ -1,0 +1,76 @@
+#include "report/check.hpp"
+
+#include <ostream>
+
+#include "core/numbers.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+Json toJson(const Diagnostic& d) {
+  Json j = Json::object();
+  j["file"] = d.file;
+  j["pointer"] = d.hasPointer ? Json(d.pointer) : Json(nullptr);
+  j["line"] = d.at.known() ? Json(d.at.line) : Json(nullptr);
+  j["column"] = d.at.known() ? Json(d.at.column) : Json(nullptr);
+  j["message"] = d.message;
+  return j;
+}
+
+}  // namespace
+
+std::vector<std::string> noteLines(const Problem& problem) {
+  std::vector<std::string> out;
+  for (const Diagnostic& n : problem.notes) out.push_back("note: " + n.text());
+  if (problem.notesNotShown > 0) {
+    out.push_back("... and " + countText(problem.notesNotShown) + " more notes");
+  }
+  return out;
+}
+
+int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
+                 std::ostream& err) {
+  return reportCheck(loadProblemFile(path, options), path, json, out, err);
+}
+
+int reportCheck(const LoadResult& r, const std::string& path, bool json, std::ostream& out,
+                std::ostream& err) {
+  const Problem& p = r.problem;
+  if (json) {
+    Json doc = Json::object();
+    doc["file"] = p.file.empty() ? path : p.file;
+    doc["valid"] = r.ok;
+    if (r.ok) {
+      doc["components"] = p.components.size();
+      doc["datasets"] = p.datasets;
+      doc["groups"] = p.groups.size();
+      Json routines = Json::array();
+      for (const RoutineSpec* s : p.routines) routines.push_back(std::string(s->name));
+      doc["routines"] = routines;
+    }
+    Json errors = Json::array();
+    for (const Diagnostic& d : r.errors) errors.push_back(toJson(d));
+    doc["errors"] = errors;
+    doc["errors_not_shown"] = r.errorsNotShown;
+    Json notes = Json::array();
+    for (const Diagnostic& d : p.notes) notes.push_back(toJson(d));
+    doc["notes"] = notes;
+    doc["notes_not_shown"] = p.notesNotShown;
+    out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    return r.ok ? 0 : 2;
+  }
+  for (const std::string& e : r.errorLines()) err << e << "\n";
+  if (!r.ok) return 2;
+  out << p.file << ": valid: " << countText(p.components.size()) << " component"
+      << (p.components.size() == 1 ? "" : "s") << ", "
+      << countText(static_cast<std::uint64_t>(p.datasets)) << " data set"
+      << (p.datasets == 1 ? "" : "s") << "; routines to run:";
+  if (p.routines.empty()) out << " none";
+  for (const RoutineSpec* s : p.routines) out << " " << s->name;
+  out << "\n";
+  for (const std::string& n : noteLines(p)) out << n << "\n";
+  return 0;
+}
+
+}  // namespace vorax::cli

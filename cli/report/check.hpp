@@ -1,0 +1,24 @@
+// `vorax check`: validating a problem file, its report as text or as one JSON document.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/problem.hpp"
+#include "reading/schema.hpp"
+
+namespace vorax::cli {
+
+// Reads and validates `path`; prints the result (and any notes) to `out`, the errors to `err`
+// (with `json`, everything as one document on `out`). Returns 0 for a valid file, else 2.
+int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
+                 std::ostream& err);
+
+// The same for a problem already read (`path` names it where the reading did not).
+int reportCheck(const LoadResult& result, const std::string& path, bool json, std::ostream& out,
+                std::ostream& err);
+
+// The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
+std::vector<std::string> noteLines(const Problem& problem);
+
+}  // namespace vorax::cli
