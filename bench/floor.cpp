@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/problem.hpp"
+#include "reading/load.hpp"
 #include "run/filled_host.hpp"
 #include "run/loader.hpp"
 #include "run/run.hpp"

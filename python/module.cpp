@@ -18,8 +18,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/problem.hpp"
+#include "models/table.hpp"
 #include "output/outputs.hpp"
+#include "reading/json_events.hpp"
+#include "reading/load.hpp"
 #include "reading/schema.hpp"
 #include "report/check.hpp"
 #include "report/csv.hpp"
@@ -286,7 +288,14 @@ std::shared_ptr<Run> runProblem(Problem&& read, const std::vector<ArrayValues>* 
   const std::vector<std::string> released =
       arrays ? releaseArraySources(problem, *arrays) : std::vector<std::string>{};
   const Host host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
-  if (arrays) fillFromArrays(host, problem, *arrays, released);
+  if (arrays) {
+    fillFromArrays(
+        [&host](const ArraySpec& a) {
+          const PlacedArray* placed = host.find(a);
+          return placed ? &placed->block : nullptr;
+        },
+        problem, *arrays, released);
+  }
   problem.releaseGivenValues();  // the host holds them now
   const Display display{exact ? 0 : digits, problem.host.marker};
   runSession(problem, host, entries, display, run->session);

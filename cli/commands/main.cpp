@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "core/numbers.hpp"
-#include "core/problem.hpp"
 #include "core/threads.hpp"
+#include "models/table.hpp"
 #include "output/outputs.hpp"
+#include "output/progress.hpp"
+#include "reading/load.hpp"
 #include "report/check.hpp"
 #include "report/csv.hpp"
 #include "report/page.hpp"

@@ -1,5 +1,6 @@
-// A problem file: the components, the host's constants and controls, the routines to run and
-// each model's parameters, read from JSON and validated as a whole before anything runs.
+// A problem as read: the components, the host's constants and controls, the routines to run,
+// the values each model's arrays are given, and the notes and errors about the file, each with
+// its place. Every stage works on it; reading/ makes it (reading/load.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,8 @@
 
 #include "core/cell_flags.hpp"
 #include "core/cell_values.hpp"
-#include "core/input_file.hpp"
 #include "core/layout.hpp"
-#include "core/memory.hpp"
 #include "core/routines.hpp"
-#include "reading/arrays.hpp"
-#include "reading/json_events.hpp"
 
 namespace vorax::cli {
 
@@ -36,6 +33,13 @@ struct HostControls {
   std::int32_t traceUnit = 6;             // HOST_PRIV, 17th 32-bit word
   std::vector<std::int64_t> gateAnswers;  // answered in order over the whole run...
   std::int64_t gateThereafter = 1;        // ...then this one
+};
+
+// Where a value starts: line and column from 1 (the column counts bytes); 0 when unknown.
+struct Position {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  bool known() const { return line > 0; }
 };
 
 // A message about a problem file: an error, or a note on a rule of the library that may
@@ -98,36 +102,10 @@ struct Problem {
 
 // The key under which the values of an array's source are kept.
 std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
+// The same for part `part` of a source of a section.
+std::string keyOf(std::string_view section, const Source& source, int part);
 
-struct ReadOptions {
-  std::uint64_t maxBytes = kDefaultMaxInputBytes;  // of the problem file and each CSV table
-  // What a run may use in memory (--max-memory); 0: what this process may have.
-  std::uint64_t maxMemory = 0;
-  RunOutputs outputs;  // the outputs the run will write, for the memory they take
-  // The routines to run, in this order, in place of the file's own list (the command line's
-  // --routine); the notes are those of these routines. Empty: the file says.
-  std::vector<const RoutineSpec*> routines;
-  // Values given as arrays besides the file's sections (whose sections the file names).
-  const std::vector<ArrayValues>* arrays = nullptr;
-};
-
-struct LoadResult {
-  bool ok = false;
-  Problem problem;
-  std::vector<Diagnostic> errors;  // at most kMaxErrorsShown
-  std::size_t errorsNotShown = 0;
-  // The errors as lines, then "... and N more" when some are not shown.
-  std::vector<std::string> errorLines() const;
-};
-
-// Reads and validates a problem file ("-": standard input).
-LoadResult loadProblemFile(const std::string& path, const ReadOptions& options = {});
-// The same for text in memory; `displayName` is how messages name it.
-LoadResult parseProblem(const std::string& text, const std::string& displayName,
-                        const ReadOptions& options = {});
-
-// How many errors a reading reports in full, and notes of each kind.
-inline constexpr std::size_t kMaxErrorsShown = 50;
+// How many notes of each kind a reading keeps in full.
 inline constexpr std::size_t kMaxNotesShown = 20;
 
 // Text for a message: control characters as \n, \t, \r or \xNN.

@@ -6,7 +6,7 @@
 // arrays' sources, the host is filled from it, changes are detected over it and the reports are
 // laid out from it. Each model's entry, with its notes before a run and its explanations of the
 // warnings after one, is its file in cli/models/; adding a routine means adding that file and
-// naming its entry in the table (routines.cpp).
+// naming its entry in the table (models/table.cpp).
 #pragma once
 
 #include <cstdint>
@@ -121,10 +121,6 @@ struct RoutineSpec {
 
 // The diagnostic level (HOST_ICON cell 11) above which a routine writes its trace lines.
 inline constexpr std::int64_t kTraceLevel = 7;
-
-// Every routine, in the order vorax runs them when a problem names none.
-const std::vector<RoutineSpec>& routineTable();
-const RoutineSpec* findRoutine(std::string_view nameOrCode);
 
 // The display name of value v (1-based) of an array: its name, or "value v".
 std::string valueName(const ArraySpec& a, int v);

@@ -1,4 +1,4 @@
-// Work shared among threads (reading/threads.hpp): every one runs once, on no more
+// Work shared among threads (core/threads.hpp): every one runs once, on no more
 // threads than allowed, and what one throws comes back in its place while the others finish.
 #include "core/threads.hpp"
 

@@ -1,5 +1,9 @@
-// Each model's entry of the routine table, one file per model in this folder.
+// The routine table: each model's entry, one file per model in this folder, and the table of
+// them all in the order vorax runs them.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "core/routines.hpp"
 
@@ -18,3 +22,11 @@ RoutineSpec groupSizeChain(bool vt);            // VORAX_GM11PS, VORAX_GM11VT
 RoutineSpec groupSizeExponent(bool twoThirds);  // VORAX_GM13G, VORAX_GM13L
 
 }  // namespace vorax::cli::models
+
+namespace vorax::cli {
+
+// Every routine, in the order vorax runs them when a problem names none.
+const std::vector<RoutineSpec>& routineTable();
+const RoutineSpec* findRoutine(std::string_view nameOrCode);
+
+}  // namespace vorax::cli

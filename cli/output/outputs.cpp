@@ -23,7 +23,7 @@
 #include <streambuf>
 
 #include "core/input_file.hpp"
-#include "run/run.hpp"
+#include "output/progress.hpp"
 
 namespace vorax::cli {
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "reading/reader.hpp"
-#include "run/filled_host.hpp"
 
 namespace vorax::cli {
 
@@ -79,7 +78,7 @@ std::vector<std::string> releaseArraySources(Problem& problem,
   return released;
 }
 
-void fillFromArrays(const Host& host, const Problem& problem,
+void fillFromArrays(const HostBlockOf& blockOf, const Problem& problem,
                     const std::vector<ArrayValues>& arrays,
                     const std::vector<std::string>& released) {
   const Dims d = problem.dims();
@@ -91,9 +90,9 @@ void fillFromArrays(const Host& host, const Problem& problem,
         released.end()) {
       continue;  // the host took these from the reader's copy
     }
-    const PlacedArray* placed = host.find(*a);
+    const refhost::Block* placed = blockOf(*a);
     if (!placed) continue;  // no routine that runs takes it
-    const refhost::Block& b = placed->block;
+    const refhost::Block& b = *placed;
     const Index sets = setsOf(t, av, problem);
     for (Index k = 0; k < sets; ++k) {
       const Index s = av.dataset != 0 ? av.dataset : k + 1;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/routines.hpp"
+#include "vorax/refhost.hpp"
 
 namespace vorax::cli {
 
@@ -30,7 +32,9 @@ struct ArrayValues {
 namespace vorax::cli {
 
 struct Problem;
-class Host;
+
+// Where the host holds an array of the routine table; null when no routine that runs takes it.
+using HostBlockOf = std::function<const refhost::Block*(const ArraySpec&)>;
 
 // The host filled from the arrays themselves rather than from the reader's copy of their
 // values, so that a run holds the values once: before the host is made, the copy is released
@@ -39,7 +43,7 @@ class Host;
 // copy would have put them.
 std::vector<std::string> releaseArraySources(Problem& problem,
                                              const std::vector<ArrayValues>& arrays);
-void fillFromArrays(const Host& host, const Problem& problem,
+void fillFromArrays(const HostBlockOf& blockOf, const Problem& problem,
                     const std::vector<ArrayValues>& arrays,
                     const std::vector<std::string>& released);
 

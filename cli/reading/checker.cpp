@@ -7,43 +7,6 @@
 
 namespace vorax::cli {
 
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
-      const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-std::string Diagnostic::text() const {
-  std::string line = file;
-  if (at.known()) line += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
-  if (hasPointer) line += ": " + (pointer.empty() ? std::string("(top level)") : pointer);
-  return printable(line + ": " + message);
-}
-
-std::vector<std::string> LoadResult::errorLines() const {
-  std::vector<std::string> out;
-  for (const Diagnostic& d : errors) out.push_back(d.text());
-  if (errorsNotShown > 0) out.push_back("... and " + countText(errorsNotShown) + " more");
-  return out;
-}
-
 // ---- Checker ----------------------------------------------------------------------------------
 
 Diagnostic Checker::at(const Place& place) const {

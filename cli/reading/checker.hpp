@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/problem.hpp"
 #include "reading/json_events.hpp"
+#include "reading/load.hpp"
 
 namespace vorax::cli {
 

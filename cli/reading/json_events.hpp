@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "core/input_file.hpp"
+#include "core/problem.hpp"
 
 namespace vorax::cli {
 
 using Json = nlohmann::ordered_json;
-
-// Where a value starts: line and column from 1 (the column counts bytes); 0 when unknown.
-struct Position {
-  std::int64_t line = 0;
-  std::int64_t column = 0;
-  bool known() const { return line > 0; }
-};
 
 // A place in the document: the root, a member of an object or an element of an array. Places
 // refer to their parent, so one costs nothing until it is spelled out as a JSON pointer; a

@@ -1,5 +1,7 @@
 // Reading a problem file: the input opened safely, then two passes over its JSON events (the
 // frame, then the model sections), every fault reported with its place.
+#include "reading/load.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +12,11 @@
 #include <optional>
 #include <set>
 
-#include "core/problem.hpp"
+#include "core/numbers.hpp"
 #include "reading/checker.hpp"
 #include "reading/reader.hpp"
 
 namespace vorax::cli {
-
-std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array) {
-  return keyOf(routine.section, array.source, array.source.part);
-}
 
 namespace {
 
@@ -180,6 +178,13 @@ LoadResult outOfMemory(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> LoadResult::errorLines() const {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : errors) out.push_back(d.text());
+  if (errorsNotShown > 0) out.push_back("... and " + countText(errorsNotShown) + " more");
+  return out;
+}
 
 LoadResult parseProblem(const std::string& text, const std::string& displayName,
                         const ReadOptions& options) {

@@ -15,11 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/problem.hpp"
 #include "models/model.hpp"
+#include "models/table.hpp"
 #include "reading/arrays.hpp"
 #include "reading/checker.hpp"
 #include "reading/json_events.hpp"
+#include "reading/load.hpp"
 #include "reading/schema.hpp"
 
 namespace vorax::cli {

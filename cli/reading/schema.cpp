@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "models/table.hpp"
+
 namespace vorax::cli {
 
 namespace {
@@ -96,11 +98,6 @@ const SectionSchema* findSection(std::string_view name) {
 }
 
 std::string csvKey(const ListSchema& list) { return list.name + "_csv"; }
-
-std::string keyOf(std::string_view section, const Source& source, int part) {
-  return std::string(section) + "/" + std::string(source.list) + "/" + std::string(source.field) +
-         "#" + std::to_string(part);
-}
 
 std::string knownRoutines() {
   std::string names;

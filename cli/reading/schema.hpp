@@ -43,9 +43,6 @@ const SectionSchema* findSection(std::string_view name);
 // The key of a section's pair list that names a CSV table of its entries ("pairs_csv").
 std::string csvKey(const ListSchema& list);
 
-// The key under which the given values of a source are kept.
-std::string keyOf(std::string_view section, const Source& source, int part);
-
 // The routines vorax knows, for a message: "VORAX_GM15, VORAX_GM03I, ... (with or without the
 // VORAX_ prefix)".
 std::string knownRoutines();

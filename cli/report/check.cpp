@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/numbers.hpp"
+#include "reading/json_events.hpp"
 
 namespace vorax::cli {
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/problem.hpp"
+#include "reading/load.hpp"
 #include "reading/schema.hpp"
 
 namespace vorax::cli {

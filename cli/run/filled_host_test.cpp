@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/cell_values.hpp"
-#include "core/problem.hpp"
 #include "core/zero_pages.hpp"
+#include "reading/load.hpp"
 #include "vorax_layout.h"
 
 namespace vorax::cli {

@@ -11,7 +11,7 @@
 
 #include "category_checks.hpp"
 #include "category_problems.hpp"
-#include "core/problem.hpp"
+#include "reading/load.hpp"
 #include "run/loader.hpp"
 
 namespace vorax::cli {

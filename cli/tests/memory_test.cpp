@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/problem.hpp"
+#include "models/table.hpp"
+#include "reading/load.hpp"
 
 namespace vorax::cli {
 namespace {

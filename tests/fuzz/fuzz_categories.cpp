@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/problem.hpp"
+#include "reading/load.hpp"
 #include "run/loader.hpp"
 #include "tests/category_checks.hpp"
 #include "tests/category_problems.hpp"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/problem.hpp"
+#include "reading/load.hpp"
 #include "run/filled_host.hpp"
 
 namespace {
