@@ -17,7 +17,7 @@ RoutineSpec combinedRecord() {
   r.arrays.push_back(ArraySpec{.slot = VORAX_CSMOSI_COMBINED_SLOT,
                                .title = "combined record",
                                .layout = Layout::Record,
-                               .width = 60,
+                               .width = VORAX_CSMOSI_COMBINED_CELLS,
                                .role = Role::Updated,
                                .source = {"components", "combined_record"},
                                .show = Show::Always,
@@ -26,13 +26,16 @@ RoutineSpec combinedRecord() {
   static const Index kBlockSlots[] = {VORAX_CSMOSI_BLOCK1_SLOT, VORAX_CSMOSI_BLOCK2_SLOT,
                                       VORAX_CSMOSI_BLOCK3_SLOT, VORAX_CSMOSI_BLOCK4_SLOT,
                                       VORAX_CSMOSI_BLOCK5_SLOT};
+  static const int kBlockCells[] = {VORAX_CSMOSI_BLOCK1_CELLS, VORAX_CSMOSI_BLOCK2_CELLS,
+                                    VORAX_CSMOSI_BLOCK3_CELLS, VORAX_CSMOSI_BLOCK4_CELLS,
+                                    VORAX_CSMOSI_BLOCK5_CELLS};
   static const std::string_view kTitles[] = {"source block 1", "source block 2", "source block 3",
                                              "source block 4", "source block 5"};
   for (int b = 0; b < 5; ++b) {
     r.arrays.push_back(ArraySpec{.slot = kBlockSlots[b],
                                  .title = kTitles[b],
                                  .layout = Layout::Record,
-                                 .width = 12,
+                                 .width = kBlockCells[b],
                                  .fill = Fill::Marker,
                                  .source = {"components", kBlocks[b]},
                                  .markerAware = true});

@@ -2,14 +2,12 @@
 // of slots.
 #include "models/arrays.hpp"
 #include "models/table.hpp"
-#include "vorax_layout.h"
+#include "other_models/chain_slots.hpp"
 
 namespace vorax::cli::models {
 namespace {
 
-struct ChainSlots {
-  Index Q, q, R, r, T, X, N, K, l, atomicNumbers, atomCounts;
-};
+using other_models::ChainSlots;
 
 std::vector<ArraySpec> chainArrays(const ChainSlots& s) {
   using L = Layout;
@@ -37,35 +35,13 @@ std::vector<ArraySpec> chainArrays(const ChainSlots& s) {
 }  // namespace
 
 RoutineSpec groupSizeChain(bool vt) {
-  const ChainSlots ps{.Q = VORAX_GM11PS_GROUP_SURFACE_SLOT,
-                      .q = VORAX_GM11PS_SURFACE_SLOT,
-                      .R = VORAX_GM11PS_GROUP_VOLUME_SLOT,
-                      .r = VORAX_GM11PS_VOLUME_SLOT,
-                      .T = VORAX_GM11PS_TOTAL_COUNT_SLOT,
-                      .X = VORAX_GM11PS_FRACTIONS_SLOT,
-                      .N = VORAX_GM11PS_COUNTS_SLOT,
-                      .K = VORAX_GM11PS_CONSTANT_SLOT,
-                      .l = VORAX_GM11PS_L_SLOT,
-                      .atomicNumbers = VORAX_GM11PS_ATOMIC_NUMBERS_SLOT,
-                      .atomCounts = VORAX_GM11PS_ATOM_COUNTS_SLOT};
-  const ChainSlots vts{.Q = VORAX_GM11VT_GROUP_SURFACE_SLOT,
-                       .q = VORAX_GM11VT_SURFACE_SLOT,
-                       .R = VORAX_GM11VT_GROUP_VOLUME_SLOT,
-                       .r = VORAX_GM11VT_VOLUME_SLOT,
-                       .T = VORAX_GM11VT_TOTAL_COUNT_SLOT,
-                       .X = VORAX_GM11VT_FRACTIONS_SLOT,
-                       .N = VORAX_GM11VT_COUNTS_SLOT,
-                       .K = VORAX_GM11VT_CONSTANT_SLOT,
-                       .l = VORAX_GM11VT_L_SLOT,
-                       .atomicNumbers = VORAX_GM11VT_ATOMIC_NUMBERS_SLOT,
-                       .atomCounts = VORAX_GM11VT_ATOM_COUNTS_SLOT};
   return {.name = vt ? "VORAX_GM11VT" : "VORAX_GM11PS",
           .code = vt ? "GM11VT" : "GM11PS",
           .title = "group sizes with alkyl-chain correction",
           .section = "unifac",
           .call = Call::Nset,
           .parFetch = false,
-          .arrays = chainArrays(vt ? vts : ps)};
+          .arrays = chainArrays(vt ? other_models::kChainSlotsVT : other_models::kChainSlotsPS)};
 }
 
 }  // namespace vorax::cli::models

@@ -28,7 +28,7 @@ RoutineSpec nrtl() {
           .arrays = {ArraySpec{.slot = VORAX_GM15_PARAMETERS_SLOT,
                                .title = "NRTL parameters",
                                .layout = Layout::Pair,
-                               .width = 8,
+                               .width = VORAX_GM15_PARAMETERS_CELLS,
                                .names = {std::begin(kValues), std::end(kValues)},
                                .role = Role::Updated,
                                .source = {"pairs", ""},

@@ -80,7 +80,7 @@ RoutineSpec pairProduct() {
                      ArraySpec{.slot = VORAX_GM02_RECORD_SLOT,
                                .title = "component record",
                                .layout = Layout::Record,
-                               .width = 4,
+                               .width = VORAX_GM02_RECORD_CELLS,
                                // Cells 1 to 3 hold the formula's characters 1-4, 5-8 and 9-12 (each
                                // followed by four blanks) read as an integer, a large number that
                                // shows the blanks more than the formula; cell 4 the alternative

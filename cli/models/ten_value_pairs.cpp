@@ -16,7 +16,7 @@ RoutineSpec tenValuePairs() {
           .arrays = {ArraySpec{.slot = VORAX_GM20I_PARAMETERS_SLOT,
                                .title = "ten-value pair parameter",
                                .layout = Layout::Pair,
-                               .width = 10,
+                               .width = VORAX_GM20I_PARAMETERS_CELLS,
                                .names = numbered(10),
                                .role = Role::Updated,
                                .source = {"pairs", ""},

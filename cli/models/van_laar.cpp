@@ -24,7 +24,7 @@ RoutineSpec vanLaar() {
           .arrays = {ArraySpec{.slot = VORAX_GM041_PARAMETERS_SLOT,
                                .title = "Van Laar parameters",
                                .layout = Layout::Pair,
-                               .width = 6,
+                               .width = VORAX_GM041_PARAMETERS_CELLS,
                                .names = numbered(6),
                                .role = Role::Updated,
                                .source = {"pairs", ""},

@@ -16,7 +16,7 @@ RoutineSpec waterPairs() {
           .arrays = {ArraySpec{.slot = 0,
                                .title = "tau array",
                                .layout = Layout::TauPair,
-                               .width = 8,
+                               .width = VORAX_AGTAUIJ_TAU_CELLS,
                                .names = numbered(8),
                                .role = Role::Updated,
                                .source = {"tau", ""},

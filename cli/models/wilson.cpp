@@ -143,22 +143,23 @@ const ModelRules kRules{.notes = notes, .entryNotes = entryNotes, .explain = exp
 }  // namespace
 
 RoutineSpec wilson() {
-  return {.name = "VORAX_GM03I",
-          .code = "GM03I",
-          .title = "Wilson set-up",
-          .section = "wilson",
-          .call = Call::Nset,
-          .parFetch = false,
-          .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters", 7,
-                               {std::begin(kValues), std::end(kValues)}),
-                     coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
-                     componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")},
-          .rules = &kRules,
-          // The two large-value checks of (i, j) and of (j, i); all parameters zero.
-          .warningsPerPair = 4,
-          .warningsPerDataSet = 1,
-          // ln A of a pair whose coefficients are all zero (not given) is 0: no warning.
-          .warningsPerGivenValue = 2};
+  return {
+      .name = "VORAX_GM03I",
+      .code = "GM03I",
+      .title = "Wilson set-up",
+      .section = "wilson",
+      .call = Call::Nset,
+      .parFetch = false,
+      .arrays = {pairInput(VORAX_GM03I_PARAMETERS_SLOT, "Wilson parameters",
+                           VORAX_GM03I_PARAMETERS_CELLS, {std::begin(kValues), std::end(kValues)}),
+                 coefficientOrder(VORAX_GM03I_ORDERS_SLOT),
+                 componentFlag(VORAX_GM03I_FLAGS_SLOT, "no-interaction flag")},
+      .rules = &kRules,
+      // The two large-value checks of (i, j) and of (j, i); all parameters zero.
+      .warningsPerPair = 4,
+      .warningsPerDataSet = 1,
+      // ln A of a pair whose coefficients are all zero (not given) is 0: no warning.
+      .warningsPerGivenValue = 2};
 }
 
 }  // namespace vorax::cli::models

@@ -33,6 +33,7 @@
 #include <limits>
 
 #include "exports/routines.hpp"
+#include "other_models/chain_slots.hpp"
 #include "other_models/group_contribution.hpp"
 
 namespace vorax {
@@ -40,33 +41,9 @@ namespace {
 
 using other_models::GroupProblem;
 
-// The slots of one routine's arrays.
-struct ChainSlots {
-  host::Index Q, q, R, r, T, X, N, K, l;
-  host::Index atomicNumbers, atomCounts;  // the element lists
-};
-constexpr ChainSlots kSlotsPS{.Q = VORAX_GM11PS_GROUP_SURFACE_SLOT,
-                              .q = VORAX_GM11PS_SURFACE_SLOT,
-                              .R = VORAX_GM11PS_GROUP_VOLUME_SLOT,
-                              .r = VORAX_GM11PS_VOLUME_SLOT,
-                              .T = VORAX_GM11PS_TOTAL_COUNT_SLOT,
-                              .X = VORAX_GM11PS_FRACTIONS_SLOT,
-                              .N = VORAX_GM11PS_COUNTS_SLOT,
-                              .K = VORAX_GM11PS_CONSTANT_SLOT,
-                              .l = VORAX_GM11PS_L_SLOT,
-                              .atomicNumbers = VORAX_GM11PS_ATOMIC_NUMBERS_SLOT,
-                              .atomCounts = VORAX_GM11PS_ATOM_COUNTS_SLOT};
-constexpr ChainSlots kSlotsVT{.Q = VORAX_GM11VT_GROUP_SURFACE_SLOT,
-                              .q = VORAX_GM11VT_SURFACE_SLOT,
-                              .R = VORAX_GM11VT_GROUP_VOLUME_SLOT,
-                              .r = VORAX_GM11VT_VOLUME_SLOT,
-                              .T = VORAX_GM11VT_TOTAL_COUNT_SLOT,
-                              .X = VORAX_GM11VT_FRACTIONS_SLOT,
-                              .N = VORAX_GM11VT_COUNTS_SLOT,
-                              .K = VORAX_GM11VT_CONSTANT_SLOT,
-                              .l = VORAX_GM11VT_L_SLOT,
-                              .atomicNumbers = VORAX_GM11VT_ATOMIC_NUMBERS_SLOT,
-                              .atomCounts = VORAX_GM11VT_ATOM_COUNTS_SLOT};
+using other_models::ChainSlots;
+using other_models::kChainSlotsPS;
+using other_models::kChainSlotsVT;
 
 constexpr double kMatchTolerance = 1e-05;
 // Published UNIFAC volumes of C, CH, CH2 and CH3, in the order they are tried.
@@ -355,7 +332,7 @@ void chainSetup(const ChainSlots& slot, host::Index nset) {
 
 }  // namespace
 
-void groupSizeChainSetupPS(host::Index nset) { chainSetup(kSlotsPS, nset); }
-void groupSizeChainSetupVT(host::Index nset) { chainSetup(kSlotsVT, nset); }
+void groupSizeChainSetupPS(host::Index nset) { chainSetup(kChainSlotsPS, nset); }
+void groupSizeChainSetupVT(host::Index nset) { chainSetup(kChainSlotsVT, nset); }
 
 }  // namespace vorax
