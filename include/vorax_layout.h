@@ -351,21 +351,32 @@ typedef struct vorax_array {
 #define VORAX_ARRAY(name) \
   { VORAX_##name##_SLOT, VORAX_##name##_CELLS, VORAX_##name##_SHAPE }
 
+/* The product of two counts of cells; -1 when either is negative (as the -1 of an earlier
+ * product is) or the product does not fit in 64 bits. */
+static inline int64_t vorax_cells_product(int64_t a, int64_t b) {
+  if (a < 0 || b < 0) return -1;
+  if (a != 0 && b > INT64_MAX / a) return -1;
+  return a * b;
+}
+
 /* The number of cells an array of `cells` per entry and the given shape takes for n components,
- * `groups` functional groups and nset data sets; 0 for an unknown shape. */
+ * `groups` functional groups and nset data sets; 0 for an unknown shape, and -1 when a count is
+ * negative or the number does not fit in 64 bits (no array of that size can be placed), so that
+ * a host never places an array of a size that wrapped around. */
 static inline int64_t vorax_array_cells(int64_t shape, int64_t cells, int64_t n, int64_t groups,
                                         int64_t nset) {
   switch (shape) {
     case VORAX_SHAPE_COMPONENT:
-      return cells * n * nset;
+      return vorax_cells_product(vorax_cells_product(cells, n), nset);
     case VORAX_SHAPE_COMPONENT_ONCE:
-      return cells * n;
+      return vorax_cells_product(cells, n);
     case VORAX_SHAPE_ORDERED_PAIR:
-      return cells * n * n * nset;
+      return vorax_cells_product(vorax_cells_product(vorax_cells_product(cells, n), n), nset);
     case VORAX_SHAPE_GROUP:
-      return cells * groups * nset;
+      return vorax_cells_product(vorax_cells_product(cells, groups), nset);
     case VORAX_SHAPE_COMPONENT_GROUP:
-      return cells * groups * n * nset;
+      return vorax_cells_product(vorax_cells_product(vorax_cells_product(cells, groups), n),
+                                 nset);
     default:
       return 0;
   }

@@ -13,6 +13,8 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -142,7 +144,12 @@ std::int64_t* mappedArray(State& s, std::size_t cells) {
   return static_cast<std::int64_t*>(base);
 }
 
+// The most cells an array may have: its bytes, and HOST_WORK's offset to it in cells, must be
+// representable. A larger array cannot exist in this address space: out of memory.
+constexpr std::size_t kMaxArrayCells = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(std::int64_t);
+
 std::int64_t* newArray(std::size_t cells) {
+  if (cells > kMaxArrayCells) throw std::bad_alloc();
   State& s = state();
   if (s.mode == Mode::Guarded) return guardedArray(s, cells);
   if (cells <= kWorkCells - s.workUsed) {
@@ -243,7 +250,12 @@ void pointSlotIntoWork(Index slot, Index firstCell) {
 
 std::size_t cellsOf(const vorax_array& a, const Extent& e) {
   const std::int64_t cells = vorax_array_cells(a.shape, a.cells, e.n, e.groups, e.nset);
-  if (cells < 0) fail("an array of negative size");
+  if (cells < 0) {
+    throw std::length_error("refhost: an array of " + std::to_string(a.cells) +
+                            " cells per entry has no size for n = " + std::to_string(e.n) + ", " +
+                            std::to_string(e.groups) + " groups and " + std::to_string(e.nset) +
+                            " data sets (a count is negative or the size exceeds 64 bits)");
+  }
   return static_cast<std::size_t>(cells);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "support/host.hpp"
@@ -54,6 +56,46 @@ TEST_F(PlaceFromTable, SizeFollowsTheShapeAndTheSlotPointsAtTheArray) {
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_GROUP_VOLUME), e), 4u * 2);
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM13G_COUNTS), e), 4u * 3 * 2);
   EXPECT_EQ(vorax::refhost::cellsOf(VORAX_ARRAY(GM11PS_ATOM_COUNTS), e), 10u * 3 * 2);
+}
+
+// An array's size from counts that no array can have is -1, never a size that wrapped around:
+// a host that places arrays by vorax_array_cells cannot place one smaller than a routine reads.
+TEST(ArrayCells, ACountNegativeOrASizeBeyond64BitsIsMinusOne) {
+  const std::int64_t big = 3037000500;  // big * big exceeds 2^63 - 1 = 9223372036854775807
+  struct Row {
+    std::int64_t shape, cells, n, groups, nset, expected;
+  } const rows[] = {
+      {VORAX_SHAPE_ORDERED_PAIR, 8, 2, 0, std::int64_t{1} << 61, -1},  // 8 * 4 * 2^61 = 2^66
+      {VORAX_SHAPE_ORDERED_PAIR, 8, 2, 0, std::int64_t{1} << 58, -1},  // 32 * 2^58 = 2^63
+      {VORAX_SHAPE_ORDERED_PAIR, 8, 2, 0, (std::int64_t{1} << 58) - 1, INT64_MAX - 31},
+      {VORAX_SHAPE_ORDERED_PAIR, 1, big, 0, 1, -1},
+      {VORAX_SHAPE_ORDERED_PAIR, 1, big - 1, 0, 1, (big - 1) * (big - 1)},
+      {VORAX_SHAPE_ORDERED_PAIR, 8, std::int64_t{1} << 31, 0, 1, -1},  // 2^65, not 0
+      {VORAX_SHAPE_COMPONENT, 1, -1, 0, 1, -1},
+      {VORAX_SHAPE_COMPONENT, 1, 3, 0, -2, -1},
+      {VORAX_SHAPE_COMPONENT_GROUP, 1, 3, std::int64_t{1} << 62, 2, -1},
+      {VORAX_SHAPE_GROUP, 1, 0, 5, 2, 10},
+      {VORAX_SHAPE_COMPONENT_ONCE, 2, INT64_MAX / 2, 0, 1, INT64_MAX / 2 * 2},
+      {VORAX_SHAPE_COMPONENT_ONCE, 2, INT64_MAX / 2 + 1, 0, 1, -1},
+      {VORAX_SHAPE_ORDERED_PAIR, 0, big, 0, 1, 0},
+      {99, 1, 3, 0, 1, 0},  // no such shape
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(vorax_array_cells(r.shape, r.cells, r.n, r.groups, r.nset), r.expected)
+        << "shape " << r.shape << ", " << r.cells << " cells, n " << r.n << ", groups " << r.groups
+        << ", nset " << r.nset;
+  }
+}
+
+// Sizes the host cannot lay out are refused before anything is placed: no mapping, no slot.
+TEST_F(PlaceFromTable, AnArrayTooLargeToExistIsRefusedAndNothingIsPlaced) {
+  HOST_PLOC[481 - 1] = 12345;
+  EXPECT_THROW(vorax::refhost::place(VORAX_ARRAY(GM15_PARAMETERS),
+                                     Extent{.n = 2, .nset = std::int64_t{1} << 61}),
+               std::length_error);
+  EXPECT_THROW(vorax::refhost::place(481, (std::size_t{1} << 61) + 1024), std::bad_alloc);
+  EXPECT_THROW(vorax::refhost::allocate(std::size_t{1} << 62), std::bad_alloc);
+  EXPECT_EQ(HOST_PLOC[481 - 1], 12345);
 }
 
 // An array reads as zeros when placed, wherever the host puts it (in HOST_WORK, on the heap, in a

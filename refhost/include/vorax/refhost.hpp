@@ -118,7 +118,8 @@ struct ServiceCall {
 void reset(Mode mode = Mode::Plain, Align align = Align::End);
 Mode mode();
 
-// Places a fresh array of `cells` zero cells and points HOST_PLOC slot `slot` at it.
+// Places a fresh array of `cells` zero cells and points HOST_PLOC slot `slot` at it. An array
+// too large to exist (or to map) throws std::bad_alloc before anything is placed or recorded.
 Block place(Index slot, std::size_t cells);
 // The same for HOST_CLOC slot `slot` (1 formulas, 2 identifiers).
 Block placeComponentData(Index slot, std::size_t cells);
@@ -138,7 +139,8 @@ struct Extent {
   Index groups = 0;  // functional groups (arrays per group only)
 };
 
-// Cells of an array of layout `a` for the extent (vorax_array_cells).
+// Cells of an array of layout `a` for the extent (vorax_array_cells); std::length_error when a
+// count is negative or the size does not fit in 64 bits.
 std::size_t cellsOf(const vorax_array& a, const Extent& e);
 // Places a fresh array of layout `a`, sized for the extent, at its HOST_PLOC slot.
 Block place(const vorax_array& a, const Extent& e);
