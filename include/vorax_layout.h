@@ -375,8 +375,7 @@ static inline int64_t vorax_array_cells(int64_t shape, int64_t cells, int64_t n,
     case VORAX_SHAPE_GROUP:
       return vorax_cells_product(vorax_cells_product(cells, groups), nset);
     case VORAX_SHAPE_COMPONENT_GROUP:
-      return vorax_cells_product(vorax_cells_product(vorax_cells_product(cells, groups), n),
-                                 nset);
+      return vorax_cells_product(vorax_cells_product(vorax_cells_product(cells, groups), n), nset);
     default:
       return 0;
   }

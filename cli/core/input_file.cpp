@@ -320,4 +320,28 @@ bool readWholeFileBeneath(const std::string& dir, const std::string& relative,
   return true;
 }
 
+bool readOwnFile(const std::string& path, std::size_t maxBytes, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Files of /proc and /sys say 0 bytes: the size is what reading finds, up to one byte more
+  // than the limit, so that a larger file is told from one at the limit.
+  std::string bytes(maxBytes + 1, '\0');
+  std::size_t got = 0;
+  while (ok && got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok || got > maxBytes) return false;
+  bytes.resize(got);
+  text = std::move(bytes);
+  return true;
+}
+
 }  // namespace vorax::cli

@@ -14,6 +14,7 @@
 // of the inputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,13 @@ bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t
 bool readWholeFileBeneath(const std::string& dir, const std::string& relative,
                           std::string_view kind, std::uint64_t maxBytes, std::string& text,
                           std::string& error, bool& outside);
+
+// Reads a small file vorax reads for itself (a control group's limit, /proc, its own marker
+// file): opened without following a symbolic link in its last component and without blocking,
+// and read only if it is a regular file of at most `maxBytes`. False when it is not there, is a
+// link, a device, a pipe or larger. Such files are not inputs of the run.
+bool readOwnFile(const std::string& path, std::size_t maxBytes, std::string& text);
+inline constexpr std::size_t kOwnFileBytes = std::size_t{64} << 10;
 
 // A file this process opened for reading.
 struct OpenedInput {

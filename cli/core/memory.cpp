@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -133,7 +132,9 @@ Tables tablesOf(const ArraySpec& a, const Dims& d, double given) {
 
 // A number from a control file: "max" (no limit) or a count of bytes.
 std::optional<double> limitIn(const std::string& path) {
-  std::ifstream in(path);
+  std::string text;
+  if (!readOwnFile(path, 64, text)) return std::nullopt;
+  std::istringstream in(text);
   std::string word;
   if (!(in >> word) || word == "max") return std::nullopt;
   char* end = nullptr;
@@ -146,7 +147,9 @@ std::optional<double> limitIn(const std::string& path) {
 // The tightest memory limit of the control groups this process is in, and every group above.
 std::optional<double> cgroupLimit() {
   if (const char* hook = std::getenv("VORAX_CGROUP_MEMORY_MAX")) return limitIn(hook);
-  std::ifstream in("/proc/self/cgroup");
+  std::string groups;
+  if (!readOwnFile("/proc/self/cgroup", kOwnFileBytes, groups)) return std::nullopt;
+  std::istringstream in(groups);
   std::optional<double> tightest;
   auto take = [&](const std::optional<double>& x) {
     if (x && (!tightest || *x < *tightest)) tightest = x;
@@ -183,7 +186,9 @@ std::optional<double> cgroupLimit() {
 
 // The process's own address space and data now, in bytes (/proc/self/statm: pages).
 void usedNow(double& addressSpace, double& data) {
-  std::ifstream in("/proc/self/statm");
+  std::string statm;
+  readOwnFile("/proc/self/statm", kOwnFileBytes, statm);
+  std::istringstream in(statm);
   double size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
   in >> size >> resident >> shared >> text >> lib >> dataPages;
   const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
@@ -191,9 +196,12 @@ void usedNow(double& addressSpace, double& data) {
   data = dataPages * page;
 }
 
+// 16 EiB and more: beyond what a 64-bit count of bytes holds.
+constexpr double kBeyondBytes = 1.8e19;
+
 std::string shown(double bytes) {
-  return bytes >= 1.8e19 ? std::string("more than 16 EiB")
-                         : sizeText(static_cast<std::uint64_t>(bytes));
+  return bytes >= kBeyondBytes ? std::string("more than 16 EiB")
+                               : sizeText(static_cast<std::uint64_t>(bytes));
 }
 
 }  // namespace
@@ -298,7 +306,9 @@ MemoryLimit memoryLimit(std::uint64_t maxMemory) {
          "the data-size limit (ulimit -d) leaves");
   }
   if (const auto group = cgroupLimit()) take(*group, "the control group's memory limit is");
-  std::ifstream meminfo("/proc/meminfo");
+  std::string text;
+  readOwnFile("/proc/meminfo", kOwnFileBytes, text);
+  std::istringstream meminfo(text);
   for (std::string key; meminfo >> key;) {
     double kib = 0;
     meminfo >> kib;
@@ -319,8 +329,12 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
   s << d.n << " component" << (d.n == 1 ? "" : "s") << ", " << d.nset << " data set"
     << (d.nset == 1 ? "" : "s");
   if (d.groups > 0) s << " and " << d.groups << " groups";
-  s << (whole ? " need about " : " need at least about ") << shown(total) << " for this run ("
-    << shown(need.hostArrays) << " of host arrays";
+  // A figure beyond what 64 bits count is "more than 16 EiB": never "about" such a figure.
+  const bool beyond = total >= kBeyondBytes;
+  s << (beyond  ? " need "
+        : whole ? " need about "
+                : " need at least about ")
+    << shown(total) << " for this run (" << shown(need.hostArrays) << " of host arrays";
   const double run = need.report + std::max(need.working, need.outputs);
   if (need.givenValues > need.hostArrays + std::max(need.largestGiven, run)) {
     s << ", " << shown(need.givenValues) << " of given values while the file is read";
