@@ -108,7 +108,9 @@ std::string keyOf(std::string_view section, const Source& source, int part);
 // How many notes of each kind a reading keeps in full.
 inline constexpr std::size_t kMaxNotesShown = 20;
 
-// Text for a message: control characters as \n, \t, \r or \xNN.
+// Text for a terminal, shown as it is and never acting on it: control characters as \n, \t, \r or
+// \xNN, the C1 and bidirectional controls as \uNNNN, and a byte that is no part of UTF-8 text
+// as \xNN. Every other character is kept, accented letters too.
 std::string printable(std::string_view text);
 
 }  // namespace vorax::cli
