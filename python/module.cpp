@@ -243,8 +243,8 @@ void renameFolder(Loaded& l, const std::string& folder, const std::string& name)
 std::tuple<int, std::string, std::string> checkText(const Loaded& l, bool json) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status =
-      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err);
+  const int status = static_cast<int>(
+      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err));
   return {status, out.str(), err.str()};
 }
 

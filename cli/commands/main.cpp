@@ -2,11 +2,7 @@
 // and shows what they do: the warnings the host would print, the trace lines, and every array
 // the routines changed, in the model's terms.
 //
-// Exit status: 0 success (also with warnings), 1 with --strict when a warning was printed or a
-// routine changed a cell it does not write, 2 a bad problem file, a missing library or routine,
-// a bad command line, a problem that does not fit in memory, or an output that cannot be
-// written; 130, 143 and 129 when SIGINT, SIGTERM or SIGHUP ended the run, 141 when the reader of
-// standard output went away (commands/outputs.hpp).
+// The statuses it exits with are those of ExitStatus (core/exit_status.hpp).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -25,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.hpp"
 #include "core/numbers.hpp"
 #include "core/threads.hpp"
 #include "models/table.hpp"
@@ -43,10 +40,6 @@
 namespace {
 
 using namespace vorax::cli;
-
-constexpr int kOk = 0;
-constexpr int kStrictFailure = 1;
-constexpr int kBadInput = 2;
 
 // The richest bundled example: what `vorax demo` runs.
 constexpr const char* kDemoExample = "alcohols_water.json";
@@ -190,11 +183,11 @@ bool selectRoutines(const RunOptions& options, ReadOptions& read) {
 // Writes the page, the JSON document and the CSV tables (those the options name) at the same
 // time, each on a thread of its own, and finishes each under its temporary name. Each is opened
 // first, in that order, and none after one that cannot be opened. A failure is told as it would
-// be were they written one after another (of two, the one that comes first): kOk, or kBadInput
-// with its line said; running out of memory in any of them is thrown here.
-int writeFiles(const Problem& problem, const std::vector<RoutineReport>& reports,
-               const ReportOptions& report, const RunOptions& options, Outputs& outputs,
-               Progress& progress, std::vector<std::string>& csvFiles) {
+// be were they written one after another (of two, the one that comes first): kSuccess, or
+// kBadInput with its line said; running out of memory in any of them is thrown here.
+ExitStatus writeFiles(const Problem& problem, const std::vector<RoutineReport>& reports,
+                      const ReportOptions& report, const RunOptions& options, Outputs& outputs,
+                      Progress& progress, std::vector<std::string>& csvFiles) {
   struct File {
     std::string name;  // in the progress line
     std::function<void(std::string& error)> write;
@@ -255,36 +248,36 @@ int writeFiles(const Problem& problem, const std::vector<RoutineReport>& reports
   const auto failed = [&progress](const std::string& error) {
     progress.done();
     std::cerr << "vorax: " << error << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   };
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (thrown[k]) std::rethrow_exception(thrown[k]);
     if (!files[k].error.empty()) return failed(files[k].error);
   }
-  return openError.empty() ? kOk : failed(openError);
+  return openError.empty() ? ExitStatus::kSuccess : failed(openError);
 }
 
-int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
+ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   std::string outputError;
   if (!outputs.notInputs(options, outputError)) {
     std::cerr << "vorax: " << outputError << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   Library library(options.library);
   if (!library.loaded()) {
     std::cerr << "vorax: " << library.error() << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   std::vector<void*> entries;
   std::string error;
   if (!resolveRoutines(problem, library, entries, error)) {
     std::cerr << "vorax: " << error << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   const bool tracing = !options.traceFile.empty();
   if (tracing && !outputs.trace.open(outputError)) {
     std::cerr << "vorax: " << outputError << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
 
   Progress progress;
@@ -314,12 +307,13 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   auto failed = [&progress](const std::string& error) {
     progress.done();
     std::cerr << "vorax: " << error << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   };
   if (tracing && !outputs.trace.finish(outputError)) return failed(outputError);
   std::vector<std::string> csvFiles;
-  if (const int status = writeFiles(problem, reports, report, options, outputs, progress, csvFiles);
-      status != kOk) {
+  if (const ExitStatus status =
+          writeFiles(problem, reports, report, options, outputs, progress, csvFiles);
+      status != ExitStatus::kSuccess) {
     return status;
   }
   progress.step("writing the report");
@@ -335,19 +329,21 @@ int runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   progress.done();
   // A report standard output could not take fails the run, and its files are not put in place;
   // a reader that went away (| head) had what it wanted.
-  if (const int error = standardOutputError(); error != 0 && error != EPIPE) return kBadInput;
+  if (const int error = standardOutputError(); error != 0 && error != EPIPE) {
+    return ExitStatus::kBadInput;
+  }
   if ((tracing && !outputs.trace.place(outputError)) ||
       (!options.htmlFile.empty() && !outputs.html.place(outputError)) ||
       (!outputs.json.target().empty() && !outputs.json.place(outputError)) ||
       (!options.csvDir.empty() && !outputs.csv.place(outputError))) {
     std::cerr << "vorax: " << outputError << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   if (options.strict && (printed > 0 || unexpected > 0)) {
     std::cerr << strictReason(reports) << "\n";
-    return kStrictFailure;
+    return ExitStatus::kStrictFailure;
   }
-  return kOk;
+  return ExitStatus::kSuccess;
 }
 
 void addRunOptions(CLI::App* cmd, RunOptions& options) {
@@ -411,7 +407,7 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
 
 namespace {
 
-int command(int argc, char** argv) {
+ExitStatus command(int argc, char** argv) {
   CLI::App app{
       "vorax: runs the set-up routines of libvorax.so on a problem file and shows "
       "what they do.",
@@ -457,7 +453,7 @@ int command(int argc, char** argv) {
       std::find(subcommands.begin(), subcommands.end(), argv[1]) == subcommands.end()) {
     std::cerr << "vorax: unknown subcommand \"" << printable(argv[1])
               << "\"; the subcommands are run, check and demo (vorax --help tells more)\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   // So is an option before the subcommand that vorax does not take.
   if (argc > 1 && argv[1][0] == '-') {
@@ -467,7 +463,7 @@ int command(int argc, char** argv) {
       std::cerr << "vorax: unknown option " << printable(first)
                 << "; before a subcommand vorax takes --help (-h) and --version (-v, -V); the "
                    "subcommands are run, check and demo\n";
-      return kBadInput;
+      return ExitStatus::kBadInput;
     }
   }
   // What a subcommand does not take is gathered, then said with the options it takes.
@@ -487,19 +483,22 @@ int command(int argc, char** argv) {
                   << (extra.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ")
                   << printable(extra) << "; the options are " << known << "\n";
       }
-      return kBadInput;
+      return ExitStatus::kBadInput;
     }
     if (options.exact && options.digitsGiven) {
       std::cerr << "vorax " << app.get_subcommands().front()->get_name()
                 << ": --digits and --exact both say how numbers are shown; give one of them\n";
-      return kBadInput;
+      return ExitStatus::kBadInput;
     }
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    if (e.get_exit_code() == 0) {  // --help, --version
+      app.exit(e);
+      return ExitStatus::kSuccess;
+    }
     if (app.get_subcommands().empty()) {
       std::cerr << "vorax: a subcommand is required: run, check or demo (vorax --help tells "
                    "more)\n";
-      return kBadInput;
+      return ExitStatus::kBadInput;
     }
     // Said as every other message of vorax is: who says it, what is wrong, where to read more.
     const CLI::App* sub = app.get_subcommands().front();
@@ -510,7 +509,7 @@ int command(int argc, char** argv) {
             ? "the problem file is missing: " + who + " PROBLEM"
             : std::string(e.what());
     std::cerr << who << ": " << what << " (" << who << " --help tells more)\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
 
   options.json = options.jsonFile == "-";
@@ -524,22 +523,22 @@ int command(int argc, char** argv) {
     Outputs outputs(options);
     if ((*run || *demo) && !outputs.check(options, outputError)) {
       std::cerr << "vorax: " << outputError << "\n";
-      return kBadInput;
+      return ExitStatus::kBadInput;
     }
     if (*run) {
-      if (!selectRoutines(options, readOptions)) return kBadInput;
+      if (!selectRoutines(options, readOptions)) return ExitStatus::kBadInput;
       auto problem = load(problemFile, readOptions);
-      if (!problem) return kBadInput;
+      if (!problem) return ExitStatus::kBadInput;
       return runProblem(std::move(*problem), options, outputs);
     }
     if (*demo) {
       const std::string path = findExample(kDemoExample);
       if (path.empty()) {
         std::cerr << "vorax: cannot find the bundled example " << kDemoExample << "\n";
-        return kBadInput;
+        return ExitStatus::kBadInput;
       }
       auto problem = load(path, readOptions);
-      if (!problem) return kBadInput;
+      if (!problem) return ExitStatus::kBadInput;
       // Named as in the source tree, wherever it was found; so are its notes.
       const std::string found = problem->file;
       problem->file = std::string("examples/") + kDemoExample;
@@ -553,17 +552,17 @@ int command(int argc, char** argv) {
     // Out of memory anywhere (the host's arrays, the copies a report compares, the report):
     // said plainly, never an abort.
     std::cerr << kOutOfMemoryLine << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   } catch (const std::exception& e) {
     std::cerr << "vorax: " << e.what() << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
-  return kBadInput;
+  return ExitStatus::kBadInput;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   prepareProcess();
-  return finishStandardOutput(command(argc, argv));
+  return static_cast<int>(finishStandardOutput(command(argc, argv)));
 }

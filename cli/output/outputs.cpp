@@ -29,8 +29,6 @@ namespace vorax::cli {
 
 namespace {
 
-constexpr int kBadInput = 2;
-
 // ---- What is in progress, for a signal to remove ---------------------------------------------
 //
 // A fixed table, so that a signal handler can read it without taking a lock or allocating: a
@@ -147,9 +145,10 @@ extern "C" void onSignal(int signal) {
   }
   removePending();
   clearProgressLine();
-  ::_exit(signal == SIGINT   ? kInterruptedStatus
-          : signal == SIGHUP ? kHangUpStatus
-                             : kTerminatedStatus);
+  const ExitStatus status = signal == SIGINT   ? ExitStatus::kInterrupted
+                            : signal == SIGHUP ? ExitStatus::kHangUp
+                                               : ExitStatus::kTerminated;
+  ::_exit(static_cast<int>(status));
 }
 
 // Where no exception can pass (a destructor, a function that may not throw, another thread),
@@ -166,7 +165,7 @@ void onTerminate() {
   if (outOfMemory) {
     writeAll(STDERR_FILENO, kOutOfMemoryLine);
     writeAll(STDERR_FILENO, "\n");
-    ::_exit(kBadInput);
+    ::_exit(static_cast<int>(ExitStatus::kBadInput));
   }
   std::abort();
 }
@@ -336,16 +335,16 @@ int standardOutputError() {
   return standardOutput().error();
 }
 
-int finishStandardOutput(int status) {
+ExitStatus finishStandardOutput(ExitStatus status) {
   FdBuffer& out = standardOutput();
   std::cout.flush();
   out.drain();
   int error = out.error();
   if (error == 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
-  if (error == EPIPE) return kBrokenPipeStatus;
+  if (error == EPIPE) return ExitStatus::kBrokenPipe;
   if (error != 0) {
     std::cerr << "vorax: cannot write to standard output: " << reason(error) << "\n";
-    return kBadInput;
+    return ExitStatus::kBadInput;
   }
   return status;
 }

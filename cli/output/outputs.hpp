@@ -18,15 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.hpp"
+
 namespace vorax::cli {
 
-// Exit statuses of a run that ends by a signal, as a shell reports a process it ends.
-inline constexpr int kHangUpStatus = 129;       // SIGHUP
-inline constexpr int kInterruptedStatus = 130;  // SIGINT
-inline constexpr int kTerminatedStatus = 143;   // SIGTERM
-inline constexpr int kBrokenPipeStatus = 141;   // standard output's reader went away
-
-// Running out of memory, anywhere, is said in this one line (with exit status 2).
+// Running out of memory, anywhere, is said in this one line (with ExitStatus::kBadInput).
 inline constexpr const char* kOutOfMemoryLine =
     "vorax: out of memory: this problem needs more memory than this process may use";
 
@@ -39,9 +35,9 @@ inline constexpr const char* kOutOfMemoryLine =
 void prepareProcess();
 
 // Flushes and closes standard output. Returns the exit status to end with: `status` when all
-// was written; kBadInput (2) with a line on standard error when a write or the close failed;
-// kBrokenPipeStatus, quietly, when the reader of a pipe went away.
-int finishStandardOutput(int status);
+// was written; kBadInput with a line on standard error when a write or the close failed;
+// kBrokenPipe, quietly, when the reader of a pipe went away.
+ExitStatus finishStandardOutput(ExitStatus status);
 // Why writing standard output failed so far (EPIPE: the reader went away), or 0.
 int standardOutputError();
 
