@@ -19,7 +19,9 @@
 #include <stdexcept>
 
 #include "models/table.hpp"
-#include "output/outputs.hpp"
+#include "output/not_an_input.hpp"
+#include "output/output_file.hpp"
+#include "output/output_folder.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
