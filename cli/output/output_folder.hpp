@@ -1,6 +1,6 @@
-// A CSV folder (--csv) is written as a sibling folder and swapped in whole, so that a reader sees
-// the earlier tables or the new ones, never a mix. A run that fails, runs out of memory or is
-// interrupted removes what it had begun and leaves the earlier tables as they were.
+// The CSV folder (--csv) put in place whole: a reader sees the earlier tables or the new ones,
+// never a mix. A run that fails, runs out of memory or is interrupted removes what it had begun
+// and leaves the earlier tables as they were.
 #pragma once
 
 #include <string>
