@@ -19,7 +19,9 @@
 #include <stdexcept>
 
 #include "models/table.hpp"
-#include "output/outputs.hpp"
+#include "output/not_an_input.hpp"
+#include "output/output_file.hpp"
+#include "output/output_folder.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
@@ -243,8 +245,8 @@ void renameFolder(Loaded& l, const std::string& folder, const std::string& name)
 std::tuple<int, std::string, std::string> checkText(const Loaded& l, bool json) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status =
-      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err);
+  const int status = static_cast<int>(
+      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err));
   return {status, out.str(), err.str()};
 }
 

@@ -30,13 +30,13 @@ std::vector<std::string> noteLines(const Problem& problem) {
   return out;
 }
 
-int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
-                 std::ostream& err) {
+ExitStatus checkProblem(const std::string& path, const ReadOptions& options, bool json,
+                        std::ostream& out, std::ostream& err) {
   return reportCheck(loadProblemFile(path, options), path, json, out, err);
 }
 
-int reportCheck(const LoadResult& r, const std::string& path, bool json, std::ostream& out,
-                std::ostream& err) {
+ExitStatus reportCheck(const LoadResult& r, const std::string& path, bool json, std::ostream& out,
+                       std::ostream& err) {
   const Problem& p = r.problem;
   if (json) {
     Json doc = Json::object();
@@ -59,10 +59,10 @@ int reportCheck(const LoadResult& r, const std::string& path, bool json, std::os
     doc["notes"] = notes;
     doc["notes_not_shown"] = p.notesNotShown;
     out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-    return r.ok ? 0 : 2;
+    return r.ok ? ExitStatus::kSuccess : ExitStatus::kBadInput;
   }
   for (const std::string& e : r.errorLines()) err << e << "\n";
-  if (!r.ok) return 2;
+  if (!r.ok) return ExitStatus::kBadInput;
   out << p.file << ": valid: " << countText(p.components.size()) << " component"
       << (p.components.size() == 1 ? "" : "s") << ", "
       << countText(static_cast<std::uint64_t>(p.datasets)) << " data set"
@@ -71,7 +71,7 @@ int reportCheck(const LoadResult& r, const std::string& path, bool json, std::os
   for (const RoutineSpec* s : p.routines) out << " " << s->name;
   out << "\n";
   for (const std::string& n : noteLines(p)) out << n << "\n";
-  return 0;
+  return ExitStatus::kSuccess;
 }
 
 }  // namespace vorax::cli

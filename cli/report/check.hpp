@@ -4,19 +4,21 @@
 #include <iosfwd>
 #include <string>
 
+#include "core/exit_status.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
 
 namespace vorax::cli {
 
 // Reads and validates `path`; prints the result (and any notes) to `out`, the errors to `err`
-// (with `json`, everything as one document on `out`). Returns 0 for a valid file, else 2.
-int checkProblem(const std::string& path, const ReadOptions& options, bool json, std::ostream& out,
-                 std::ostream& err);
+// (with `json`, everything as one document on `out`). Returns kSuccess for a valid file, else
+// kBadInput.
+ExitStatus checkProblem(const std::string& path, const ReadOptions& options, bool json,
+                        std::ostream& out, std::ostream& err);
 
 // The same for a problem already read (`path` names it where the reading did not).
-int reportCheck(const LoadResult& result, const std::string& path, bool json, std::ostream& out,
-                std::ostream& err);
+ExitStatus reportCheck(const LoadResult& result, const std::string& path, bool json,
+                       std::ostream& out, std::ostream& err);
 
 // The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
 std::vector<std::string> noteLines(const Problem& problem);

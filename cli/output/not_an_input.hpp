@@ -1,0 +1,13 @@
+// An output is never one of the files a run reads.
+#pragma once
+
+#include <string>
+
+namespace vorax::cli {
+
+// Refuses an output that is one of the files read (same device and inode, or the same path):
+// false and `error` naming both. Called once the problem and its tables are read, before
+// anything is written.
+bool notAnInput(const std::string& output, const std::string& what, std::string& error);
+
+}  // namespace vorax::cli

@@ -1,0 +1,189 @@
+#include "output/output_folder.hpp"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <set>
+
+#include "output/fd_buffer.hpp"
+#include "output/file_system.hpp"
+#include "output/pending.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+// The names the marker of an earlier run lists, or false when there is no marker.
+bool markedNames(const std::string& folder, std::set<std::string>& names) {
+  std::ifstream in(folder + "/" + OutputFolder::kMarkerName);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) names.insert(line);
+  }
+  return true;
+}
+
+// Removes a folder of tables an earlier run wrote: what its marker lists, the marker, and the
+// folder once empty. Anything else found in it meanwhile is left, with the folder: false.
+bool removeEarlierTables(const std::string& folder) {
+  std::set<std::string> names;
+  markedNames(folder, names);
+  for (const std::string& name : names) {
+    if (name.find('/') == std::string::npos) ::unlink((folder + "/" + name).c_str());
+  }
+  ::unlink((folder + "/" + OutputFolder::kMarkerName).c_str());
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+}  // namespace
+
+OutputFolder::OutputFolder(std::string target, std::string what)
+    : target_(std::move(target)), what_(std::move(what)) {}
+
+OutputFolder::~OutputFolder() { discard(); }
+
+bool OutputFolder::check(std::string& error) const {
+  const std::string cannot = cannotWrite(what_, target_);
+  if (target_.empty()) {
+    error = cannot + "no folder named";
+    return false;
+  }
+  const std::string path = resolved(target_);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      error = cannot + "it is not a folder";
+      return false;
+    }
+    std::set<std::string> names;
+    const bool marked = markedNames(path, names);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+      const std::string name = entry.path().filename().string();
+      const bool ours = name == kMarkerName || (marked && names.count(name) != 0 &&
+                                                entry.is_regular_file(ec) && !entry.is_symlink());
+      if (!ours) {
+        error = cannot + "it holds " + name +
+                ", which vorax did not write; name a new folder, an empty one or one that "
+                "vorax wrote before";
+        return false;
+      }
+    }
+    if (ec) {
+      error = cannot + ec.message();
+      return false;
+    }
+  }
+  if (const std::string why = folderProblem(folderOf(path)); !why.empty()) {
+    error = cannot + why;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFolder::open(std::string& error) {
+  const std::string path = resolved(target_);
+  std::string name = folderOf(path) + "/." + baseOf(path) + ".vorax-XXXXXX";
+  if (!makeRemembered(name, true, slot_,
+                      [](std::string& n) { return ::mkdtemp(n.data()) != nullptr; })) {
+    error = cannotWrite(what_, target_) + reason(errno);
+    return false;
+  }
+  temporary_ = name;
+  ::chmod(temporary_.c_str(), newMode(0777));
+  return true;
+}
+
+bool OutputFolder::finish(const std::vector<std::string>& files, std::string& error) {
+  int failed = 0;
+  // The marker, then every table on the disk before the folder takes the target's place.
+  {
+    const std::string markerPath = temporary_ + "/" + kMarkerName;
+    const int fd =
+        ::open(markerPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode(0666));
+    if (fd < 0) failed = errno;
+    if (fd >= 0) {
+      FdBuffer buffer(fd);
+      std::ostream out(&buffer);
+      for (const std::string& f : files) out << baseOf(f) << "\n";
+      out.flush();
+      buffer.drain();
+      failed = buffer.error();
+      if (failed == 0 && ::fsync(fd) != 0) failed = errno;
+      if (::close(fd) != 0 && failed == 0 && errno != EINTR) failed = errno;
+    }
+  }
+  for (const std::string& f : files) {
+    if (failed == 0) syncFile(f, failed);
+  }
+  if (failed == 0) syncFolder(temporary_);
+  if (failed != 0) {
+    error = cannotWrite(what_, target_) + reason(failed);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFolder::place(std::string& error) {
+  const std::string path = resolved(target_);
+  int failed = 0;
+  {
+    // A folder that is not there yet is made by the rename; one that is there (or made
+    // meanwhile by another run) is exchanged with the new one in one step.
+    long renamed = ::syscall(SYS_renameat2, AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(),
+                             RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EEXIST) {
+      renamed = ::syscall(SYS_renameat2, AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(),
+                          RENAME_EXCHANGE);
+      if (renamed == 0) {
+        // The earlier tables are now at the temporary name.
+        forget(slot_);
+        if (!removeEarlierTables(temporary_)) {
+          std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in "
+                    << temporary_ << ": files vorax did not write came into the folder\n";
+        }
+      }
+    } else if (renamed != 0 && (errno == ENOSYS || errno == EINVAL)) {
+      // A kernel or file system without renameat2: the earlier folder is moved aside, the new
+      // one put in its place, the earlier one removed. A reader may find no folder for a
+      // moment, but never a mix.
+      std::string aside = folderOf(path) + "/." + baseOf(path) + ".vorax-old-XXXXXX";
+      renamed = -1;
+      if (::mkdtemp(aside.data())) {
+        const bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
+        if (!moved) ::rmdir(aside.c_str());
+        renamed = ::rename(temporary_.c_str(), path.c_str());
+        if (renamed != 0 && moved) ::rename(aside.c_str(), path.c_str());
+        if (renamed == 0 && moved) removeEarlierTables(aside);
+      }
+    }
+    if (renamed != 0) failed = errno;
+  }
+  if (failed != 0) {
+    error = cannotWrite(what_, target_) + reason(failed);
+    discard();
+    return false;
+  }
+  forget(slot_);
+  temporary_.clear();
+  syncFolder(folderOf(path));
+  return true;
+}
+
+void OutputFolder::discard() {
+  if (!temporary_.empty()) removeFolder(temporary_.c_str());
+  temporary_.clear();
+  forget(slot_);
+}
+
+}  // namespace vorax::cli

@@ -1,0 +1,85 @@
+#include "output/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "core/exit_status.hpp"
+#include "output/file_system.hpp"
+#include "output/pending.hpp"
+#include "output/progress.hpp"
+#include "output/standard_output.hpp"
+
+namespace vorax::cli {
+
+namespace {
+
+void writeAll(int fd, const char* text) {
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    const ssize_t put = ::write(fd, text, left);
+    if (put <= 0) return;
+    text += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}
+
+extern "C" void onSignal(int signal) {
+  waitWhileMaking();
+  removePending();
+  clearProgressLine();
+  const ExitStatus status = signal == SIGINT   ? ExitStatus::kInterrupted
+                            : signal == SIGHUP ? ExitStatus::kHangUp
+                                               : ExitStatus::kTerminated;
+  ::_exit(static_cast<int>(status));
+}
+
+// Where no exception can pass (a destructor, a function that may not throw, another thread),
+// running out of memory ends here rather than in an abort.
+void onTerminate() {
+  bool outOfMemory = false;
+  try {
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (...) {
+  }
+  removePending();
+  if (outOfMemory) {
+    writeAll(STDERR_FILENO, kOutOfMemoryLine);
+    writeAll(STDERR_FILENO, "\n");
+    ::_exit(static_cast<int>(ExitStatus::kBadInput));
+  }
+  std::abort();
+}
+
+}  // namespace
+
+void prepareProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // The lowest free number is this one.
+      const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) ::close(opened);
+    }
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);  // a write past `ulimit -f` fails with EFBIG
+  ::sigaction(SIGPIPE, &ignore, nullptr);  // a write to a pipe no one reads fails with EPIPE
+  struct sigaction stop {};
+  stop.sa_handler = onSignal;
+  stop.sa_mask = stopSignals();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
+  std::set_terminate(onTerminate);
+  useStandardOutputBuffer();
+  newMode(0);  // the file-creation mask read while there is one thread
+}
+
+}  // namespace vorax::cli
