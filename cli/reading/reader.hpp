@@ -92,8 +92,6 @@ class ProblemReader : public Consumer {
   // Whether this pass reports the faults of the place being read.
   bool reportsHere() const;
   void readComponent(const Json& e, const Place& ep);
-  void readHost(const Json& h, const Place& at);
-  void readGate(const Json& v, const Place& at);
   void readRoutines(const Json& list, const Place& at);
   void readSectionMember(const SectionSchema& s, const Place& at, const Json& v);
   void readPairEntry(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep);
