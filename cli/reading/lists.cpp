@@ -51,6 +51,11 @@ ListCache& Lists::cache(const SectionSchema& s, const ListSchema& l) {
   return lc;
 }
 
+const ListCache* Lists::find(std::string_view section, std::string_view list) const {
+  auto found = lists_.find(std::string(section) + "/" + std::string(list));
+  return found == lists_.end() ? nullptr : &found->second;
+}
+
 GivenValues& Lists::store(const SectionSchema& s, const Field& f, int part) {
   GivenValues& g = p_.values[keyOf(s.name, f.array->source, part)];
   if (g.x.empty()) {
@@ -149,11 +154,6 @@ void Lists::storePair(const SectionSchema& s, const ListSchema& l, Index i, Inde
       giveValue(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
     }
   }
-}
-
-const ListCache* Lists::find(std::string_view section, std::string_view list) const {
-  auto found = lists_.find(std::string(section) + "/" + std::string(list));
-  return found == lists_.end() ? nullptr : &found->second;
 }
 
 }  // namespace vorax::cli

@@ -17,7 +17,6 @@
 
 #include "models/model.hpp"
 #include "models/table.hpp"
-#include "reading/arrays.hpp"
 #include "reading/checker.hpp"
 #include "reading/json_events.hpp"
 #include "reading/lists.hpp"
