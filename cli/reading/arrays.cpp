@@ -114,7 +114,10 @@ void fillFromArrays(const HostBlockOf& blockOf, const Problem& problem,
   }
 }
 
-void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
+ArraysReader::ArraysReader(ProblemReader& reader)
+    : reader_(reader), c_(reader.checker()), p_(reader.problem()), lists_(reader.lists()) {}
+
+void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
   const Index n = static_cast<Index>(p_.components.size());
   const Dims d = p_.dims();
   // Each array once checked, then its list stored: pair lists pair by pair, component lists
@@ -201,7 +204,7 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
     }
     const SectionSchema& s = *u.section;
     const ListSchema& l = *u.list;
-    ListCache& lc = cache(s, l);
+    ListCache& lc = lists_.cache(s, l);
     lc.arraysPointer = "/" + pointerToken(s.name);
     const auto id = [&](Index i) {
       return pointerToken(p_.components[static_cast<std::size_t>(i - 1)].id);
@@ -222,7 +225,7 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
             }
             if (values.empty()) continue;
             const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
-            noteEntry(s, values, [&](int v, int kind, const std::string& what) {
+            reader_.noteEntry(s, values, [&](int v, int kind, const std::string& what) {
               const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
               c_.noteAt(Diagnostic{c_.file(),
                                    true,
@@ -231,10 +234,10 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
                                    what},
                         kind);
             });
-            storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
-                      [&](const std::string& what) {
-                        c_.error(Place() / std::string_view(s.name), what);
-                      });
+            lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
+                             [&](const std::string& what) {
+                               c_.error(Place() / std::string_view(s.name), what);
+                             });
           }
         }
       }
@@ -257,12 +260,13 @@ void ProblemReader::readArrays(const std::vector<ArrayValues>& arrays) {
         if (!any) continue;
         if (l.kind != ListKind::Map) {
           lc.oneDataSet = false;
-          if (auto earlier = claim(lc, n, i - 1, {ds, ds},
-                                   Origin{Origin::kArrays | static_cast<std::uint32_t>(i - 1)})) {
+          if (auto earlier =
+                  lists_.claim(lc, n, i - 1, {ds, ds},
+                               Origin{Origin::kArrays | static_cast<std::uint32_t>(i - 1)})) {
             c_.error(Place() / std::string_view(s.name),
                      "component " + inQuotes(p_.components[static_cast<std::size_t>(i - 1)].id) +
                          " is given twice for data set " + std::to_string(lc.twiceIn) +
-                         " (also at " + originText(lc, *earlier) + ")");
+                         " (also at " + lists_.originText(lc, *earlier) + ")");
             continue;
           }
         }

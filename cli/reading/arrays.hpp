@@ -31,6 +31,9 @@ struct ArrayValues {
 
 namespace vorax::cli {
 
+class Checker;
+class Lists;
+class ProblemReader;
 struct Problem;
 
 // Where the host holds an array of the routine table; null when no routine that runs takes it.
@@ -46,5 +49,19 @@ std::vector<std::string> releaseArraySources(Problem& problem,
 void fillFromArrays(const HostBlockOf& blockOf, const Problem& problem,
                     const std::vector<ArrayValues>& arrays,
                     const std::vector<std::string>& released);
+
+// Reads the arrays of a problem once its file is read: each array checked against its section,
+// list and the problem's components, then stored as the reader stores the file's entries.
+class ArraysReader {
+ public:
+  explicit ArraysReader(ProblemReader& reader);
+  void read(const std::vector<ArrayValues>& arrays);
+
+ private:
+  ProblemReader& reader_;
+  Checker& c_;
+  const Problem& p_;
+  Lists& lists_;
+};
 
 }  // namespace vorax::cli

@@ -1,13 +1,5 @@
-// A model section's pair entries from a CSV table ("pairs_csv": "nrtl_pairs.csv"), in one of
-// two layouts, told apart by the header row:
-//
-//   entries    i,j,dataset,v1,v2,alpha       one row per ordered pair, the keys of a pair entry
-//   data bank  i,j,v1_ij,v1_ji,alpha          one row per unordered pair: a name with _ij is the
-//                                             value of pair (i, j), with _ji that of (j, i);
-//                                             a name without either is the value of both
-//
-// `dataset` is optional (an empty cell or no column: every data set); an empty cell gives no
-// value. Errors are located as FILE:LINE:COLUMN.
+#include "reading/csv_tables.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,7 +9,6 @@
 #include <map>
 
 #include "core/numbers.hpp"
-#include "reading/csv_parser.hpp"
 #include "reading/reader.hpp"
 
 namespace vorax::cli {
@@ -72,37 +63,44 @@ std::optional<double> csvReal(const std::string& cell, bool& tooLarge) {
 
 }  // namespace
 
-void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const Json& v,
-                            const Place& at) {
+CsvTableReader::CsvTableReader(ProblemReader& reader, const SectionSchema& s, const ListSchema& l)
+    : reader_(reader),
+      c_(reader.checker()),
+      p_(reader.problem()),
+      s_(s),
+      l_(l),
+      a_(*l.fields.front().array),
+      oneDataSet_(a_.layout == Layout::TauPair) {}
+
+void CsvTableReader::fail(std::int64_t line, std::int64_t column, const std::string& what) {
+  c_.errorIn(path_, {line, column}, what);
+}
+
+void CsvTableReader::read(const Json& v, const Place& at) {
   if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
     c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
     return;
   }
-  const std::string path = besideProblem(p_.file, v.get_ref<const std::string&>());
-  ListCache& lc = cache(s, l);
+  path_ = besideProblem(p_.file, v.get_ref<const std::string&>());
+  lc_ = &reader_.lists().cache(s_, l_);
+  ListCache& lc = *lc_;
   if (!lc.csvFile.empty()) {
     c_.error(at, "a list takes one CSV table; " + lc.csvFile + " is read already");
     return;
   }
-  lc.csvFile = path;
+  lc.csvFile = path_;
   std::string text;
   std::string why;
   bool outside = false;
   if (!readWholeFileBeneath(problemDirectory(p_.file), v.get_ref<const std::string&>(),
-                            "the CSV table", options_.maxBytes, text, why, outside)) {
+                            "the CSV table", reader_.options().maxBytes, text, why, outside)) {
     if (outside) {
       c_.error(at, why);
     } else {
-      c_.errorIn(path, {}, why);
+      c_.errorIn(path_, {}, why);
     }
     return;
   }
-  auto fail = [&](std::int64_t line, std::int64_t column, const std::string& what) {
-    c_.errorIn(path, {line, column}, what);
-  };
-  const ArraySpec& a = *l.fields.front().array;
-  const bool oneDataSet = a.layout == Layout::TauPair;
-
   CsvReader csv(text);
   std::vector<CsvField> header;
   if (!csv.next(header)) {
@@ -113,24 +111,21 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     }
     return;
   }
-  // Columns: what each holds.
-  enum class Role { I, J, DataSet, Value, Text };
-  struct Column {
-    Role role;
-    int value = 0;  // the value's number
-    int side = 0;   // 0 both sides (data bank) or the entry's pair, 1 (i, j), 2 (j, i)
-  };
-  std::vector<Column> columns;
-  bool dataBank = false;
+  if (!mapHeader(header)) return;
+  readRows(csv, header);
+}
+
+bool CsvTableReader::mapHeader(const std::vector<CsvField>& header) {
+  ListCache& lc = *lc_;
   for (const CsvField& h : header) {
     const std::string name = trimmed(h.text);
-    if (name.size() > 3 && (name.ends_with("_ij") || name.ends_with("_ji"))) dataBank = true;
+    if (name.size() > 3 && (name.ends_with("_ij") || name.ends_with("_ji"))) dataBank_ = true;
   }
   if (header.size() == 1 && header[0].text.find(';') != std::string::npos) {
     fail(1, 1,
          "the columns are separated by semicolons; vorax reads comma-separated tables "
          "(RFC 4180): separate them with commas and write decimal points, not commas");
-    return;
+    return false;
   }
   bool haveI = false, haveJ = false;
   for (const CsvField& h : header) {
@@ -138,10 +133,10 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     Column col{Role::Text};
     std::string base = name;
     int side = 0;
-    if (dataBank && name.size() > 3 && name.ends_with("_ij")) {
+    if (dataBank_ && name.size() > 3 && name.ends_with("_ij")) {
       base = name.substr(0, name.size() - 3);
       side = 1;
-    } else if (dataBank && name.size() > 3 && name.ends_with("_ji")) {
+    } else if (dataBank_ && name.size() > 3 && name.ends_with("_ji")) {
       base = name.substr(0, name.size() - 3);
       side = 2;
     }
@@ -150,13 +145,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
       col.role = name == "i" ? Role::I : Role::J;
       (name == "i" ? haveI : haveJ) = true;
       known = true;
-    } else if (side == 0 && name == "dataset" && !oneDataSet) {
+    } else if (side == 0 && name == "dataset" && !oneDataSet_) {
       col.role = Role::DataSet;
       known = true;
     } else if (side == 0 && (name == "source" || name == "notes")) {
       known = true;
     } else {
-      for (int k = 1; k <= a.width; ++k) {
+      for (int k = 1; k <= a_.width; ++k) {
         if (lc.valueNames[static_cast<std::size_t>(k - 1)] == base) {
           col = {Role::Value, k, side};
           known = true;
@@ -165,7 +160,7 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     }
     if (!known) {
       std::string names = "i, j";
-      if (!oneDataSet) names += ", dataset";
+      if (!oneDataSet_) names += ", dataset";
       for (const std::string& vn : lc.valueNames) names += ", " + vn;
       fail(h.line, h.column,
            "unknown column " + inQuotes(name) +
@@ -177,11 +172,11 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
                "; the columns are " + names +
                ", source, notes (or, one row per unordered pair, each value name with _ij and "
                "_ji)");
-      return;
+      return false;
     }
     // A value (or i, j, dataset) that two columns give would be read from one of them only.
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      const Column& o = columns[k];
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      const Column& o = columns_[k];
       if (o.role != col.role || col.role == Role::Text) continue;
       if (col.role == Role::Value &&
           (o.value != col.value || (o.side != 0 && col.side != 0 && o.side != col.side))) {
@@ -193,25 +188,25 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
                                : col.role == Role::DataSet
                                    ? "the data set"
                                    : lc.valueNames[static_cast<std::size_t>(col.value - 1)] +
-                                         (!dataBank   ? ""
+                                         (!dataBank_  ? ""
                                           : side == 1 ? " of pair (i, j)"
                                           : side == 2 ? " of pair (j, i)"
                                                       : " of both pairs");
       fail(h.line, h.column,
            "the columns " + inQuotes(trimmed(header[k].text)) + " and " + inQuotes(name) +
                " both give " + what + "; keep one of them");
-      return;
+      return false;
     }
-    columns.push_back(col);
+    columns_.push_back(col);
   }
   // The column of each value, by side: where a note about a row's value points.
-  lc.csvFields.assign(2 * static_cast<std::size_t>(a.width), -1);
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const Column& col = columns[k];
+  lc.csvFields.assign(2 * static_cast<std::size_t>(a_.width), -1);
+  for (std::size_t k = 0; k < columns_.size(); ++k) {
+    const Column& col = columns_[k];
     if (col.role != Role::Value) continue;
     for (int side = 1; side <= 2; ++side) {
       if (col.side == 0 || col.side == side) {
-        lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + col.value - 1)] =
+        lc.csvFields[static_cast<std::size_t>((side - 1) * a_.width + col.value - 1)] =
             static_cast<int>(k);
       }
     }
@@ -220,9 +215,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     fail(1, 1,
          "the header names no column " + std::string(haveI ? "j" : "i") +
              "; columns i and j hold the two component identifiers of the pair");
-    return;
+    return false;
   }
+  return true;
+}
 
+void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& header) {
+  ListCache& lc = *lc_;
   std::vector<CsvField> row;
   std::vector<std::pair<int, double>> forward;
   std::vector<std::pair<int, double>> backward;
@@ -247,13 +246,13 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
       continue;
     }
     std::optional<Index> i, j;
-    DataSets sets{1, oneDataSet ? 1 : p_.datasets};
+    DataSets sets{1, oneDataSet_ ? 1 : p_.datasets};
     bool ok = true;
     forward.clear();
     backward.clear();
     for (std::size_t k = 0; k < row.size(); ++k) {
       const CsvField& f = row[k];
-      const Column& col = columns[k];
+      const Column& col = columns_[k];
       auto here = [&](const std::string& what) { fail(f.line, f.column, what); };
       switch (col.role) {
         case Role::I:
@@ -264,7 +263,7 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
             ok = false;
             break;
           }
-          which = component(f.text, here);
+          which = reader_.component(f.text, here);
           ok = ok && which.has_value();
           break;
         }
@@ -300,7 +299,7 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
             break;
           }
           if (col.side != 2) forward.emplace_back(col.value, *x);
-          if (col.side != 1 && dataBank) backward.emplace_back(col.value, *x);
+          if (col.side != 1 && dataBank_) backward.emplace_back(col.value, *x);
           break;
         }
         case Role::Text:
@@ -315,15 +314,16 @@ void ProblemReader::readCsv(const SectionSchema& s, const ListSchema& l, const J
     auto atCell = [&](int side) {
       return [&, side](int v, int kind, const std::string& what) {
         const int k =
-            v < 1 ? -1 : lc.csvFields[static_cast<std::size_t>((side - 1) * a.width + v - 1)];
-        c_.noteIn(path, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
+            v < 1 ? -1 : lc.csvFields[static_cast<std::size_t>((side - 1) * a_.width + v - 1)];
+        c_.noteIn(path_, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
       };
     };
-    noteEntry(s, forward, atCell(1));
-    storePair(s, l, *i, *j, sets, forward, origin, twice);
-    if (dataBank && *i != *j) {
-      noteEntry(s, backward, atCell(2));
-      storePair(s, l, *j, *i, sets, backward, Origin{origin.code | Origin::kCsvBackward}, twice);
+    reader_.noteEntry(s_, forward, atCell(1));
+    reader_.lists().storePair(s_, l_, *i, *j, sets, forward, origin, twice);
+    if (dataBank_ && *i != *j) {
+      reader_.noteEntry(s_, backward, atCell(2));
+      reader_.lists().storePair(s_, l_, *j, *i, sets, backward,
+                                Origin{origin.code | Origin::kCsvBackward}, twice);
     }
   }
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());

@@ -14,6 +14,7 @@
 
 #include "core/numbers.hpp"
 #include "reading/checker.hpp"
+#include "reading/csv_tables.hpp"
 #include "reading/reader.hpp"
 
 namespace vorax::cli {

@@ -8,6 +8,10 @@
 #include <limits>
 
 #include "core/numbers.hpp"
+#include "reading/arrays.hpp"
+#include "reading/csv_tables.hpp"
+#include "reading/host_controls.hpp"
+#include "reading/reader_notes.hpp"
 
 namespace vorax::cli {
 
@@ -72,6 +76,13 @@ std::string cellsOf(const std::string& id) {
   return cells;
 }
 
+bool runs(const Problem& p, const RoutineSpec& r) {
+  for (const RoutineSpec* q : p.routines) {
+    if (q == &r) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // A value an entry gives: which field (and which half of it), its cell without the data set and
@@ -84,7 +95,7 @@ struct ProblemReader::Value {
 };
 
 ProblemReader::ProblemReader(Checker& c, Problem& p, const ReadOptions& options)
-    : c_(c), p_(p), options_(options) {
+    : c_(c), p_(p), options_(options), lists_(c, p) {
   if (!options.routines.empty()) {
     p_.routines = options.routines;
     sawRoutines_ = true;
@@ -203,7 +214,7 @@ Take ProblemReader::take(const Place& at, ValueKind kind) {
         const bool isMap = l->kind == ListKind::Map;
         if (kind == (isMap ? ValueKind::Object : ValueKind::Array)) {
           stack_.push_back({isMap ? Level::Map : Level::List, &s, l});
-          cache(s, *l).jsonPointer = at.pointer();
+          lists_.cache(s, *l).jsonPointer = at.pointer();
           return Take::Stream;
         }
         if (kind == ValueKind::Scalar) return Take::Build;
@@ -307,7 +318,7 @@ void ProblemReader::readFrameMember(const Place& at, const Json& v) {
       datasetsRefused_ = true;
     }
   } else if (key == "host") {
-    readHost(v, at);
+    readHostControls(c_, v, at, p_.host);
   } else if (key == "routines") {
     sawRoutines_ = true;  // (already so when the command line names the routines)
     readRoutines(v, at);
@@ -345,84 +356,6 @@ void ProblemReader::readComponent(const Json& e, const Place& ep) {
     freeTexts(c_, e, ep);
   }
   p_.components.push_back(std::move(comp));
-}
-
-void ProblemReader::readHost(const Json& h, const Place& at) {
-  if (!expectObject(c_, h, at, "the host's constants and controls")) return;
-  checkKeys(c_, h, at,
-            withFreeText({"missing_value_marker", "symmetry_tolerance", "diagnostic_level",
-                          "suppression_switch", "host_setting", "quote_character", "trace_unit",
-                          "message_control_20", "gate_answers"}));
-  HostControls& host = p_.host;
-  if (const Json* v = member(h, "missing_value_marker")) {
-    if (auto x = real(c_, *v, at / "missing_value_marker", false, 0)) host.marker = *x;
-  }
-  if (const Json* v = member(h, "symmetry_tolerance")) {
-    if (auto x = real(c_, *v, at / "symmetry_tolerance", false, 0)) host.tolerance = *x;
-  }
-  if (const Json* v = member(h, "diagnostic_level")) {
-    if (auto x = integer(c_, *v, at / "diagnostic_level")) host.diagnosticLevel = *x;
-  }
-  if (const Json* v = member(h, "host_setting")) {
-    if (auto x = integer(c_, *v, at / "host_setting")) host.hostSetting = *x;
-  }
-  if (const Json* v = member(h, "suppression_switch")) {
-    if (v->is_boolean()) {
-      host.suppressionSwitch = v->get<bool>() ? 100 : 0;
-    } else if (auto x = integer(c_, *v, at / "suppression_switch")) {
-      host.suppressionSwitch = *x;
-    }
-  }
-  if (const Json* v = member(h, "message_control_20")) {
-    if (auto x = integer(c_, *v, at / "message_control_20")) host.messageControl20 = *x;
-  }
-  if (const Json* v = member(h, "quote_character")) {
-    if (auto s = text(c_, *v, at / "quote_character")) {
-      if (s->size() != 1 || static_cast<unsigned char>((*s)[0]) < 0x20 ||
-          static_cast<unsigned char>((*s)[0]) > 0x7e) {
-        c_.error(at / "quote_character",
-                 "expected one printable ASCII character, found " + describe(*v));
-      } else {
-        host.quote = (*s)[0];
-      }
-    }
-  }
-  if (const Json* v = member(h, "trace_unit")) {
-    if (auto x = integer(c_, *v, at / "trace_unit", std::numeric_limits<std::int32_t>::min(),
-                         std::numeric_limits<std::int32_t>::max())) {
-      host.traceUnit = static_cast<std::int32_t>(*x);
-    }
-  }
-  if (const Json* v = member(h, "gate_answers")) readGate(*v, at / "gate_answers");
-  freeTexts(c_, h, at);
-}
-
-// The gate's answers: one integer for every call, a list answered in order (then 1), or
-// {"answers": [...], "thereafter": k}.
-void ProblemReader::readGate(const Json& v, const Place& at) {
-  HostControls& host = p_.host;
-  auto list = [&](const Json& a, const Place& ap) {
-    if (!expectArray(c_, a, ap, "a list of gate answers")) return;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (auto x = integer(c_, a[k], ap / k)) host.gateAnswers.push_back(*x);
-    }
-  };
-  if (v.is_number()) {
-    if (auto x = integer(c_, v, at)) host.gateThereafter = *x;
-  } else if (v.is_array()) {
-    list(v, at);
-  } else if (v.is_object()) {
-    checkKeys(c_, v, at, {"answers", "thereafter"});
-    if (const Json* a = member(v, "answers")) list(*a, at / "answers");
-    if (const Json* t = member(v, "thereafter")) {
-      if (auto x = integer(c_, *t, at / "thereafter")) host.gateThereafter = *x;
-    }
-  } else {
-    c_.error(at,
-             "expected the gate's answers: an integer, a list of integers or an object with "
-             "\"answers\" and \"thereafter\"; found " +
-                 describe(v));
-  }
 }
 
 void ProblemReader::readRoutines(const Json& list, const Place& at) {
@@ -505,6 +438,32 @@ bool ProblemReader::checkMemory(bool valuesRead) {
   return true;
 }
 
+bool ProblemReader::willRun(const RoutineSpec& r) const {
+  // Read before the default routines are known: the section's own routine runs by default.
+  return sawRoutines_ ? runs(p_, r) : sectionsSeen_.count(std::string(r.section)) != 0;
+}
+
+void ProblemReader::noteEntry(const SectionSchema& s, const EntryValues& given,
+                              const EntryNote& note) {
+  for (const RoutineSpec& r : routineTable()) {
+    if (r.section != s.name || !r.rules || !r.rules->entryNotes || !willRun(r)) continue;
+    r.rules->entryNotes(given, note);
+  }
+}
+
+void ProblemReader::finishSections() {
+  // Values given as arrays are stored as the file's entries are, before anything is noted.
+  if (options_.arrays) ArraysReader(*this).read(*options_.arrays);
+  // Each routine that runs once, in the table's order.
+  for (const RoutineSpec& r : routineTable()) {
+    if (!r.rules || !r.rules->notes || !runs(p_, r)) continue;
+    ReaderNotes notes(p_, lists_, c_, r);
+    r.rules->notes(notes, r);
+  }
+  // The values are read: what the run needs for them.
+  checkMemory(true);
+}
+
 // ---- Model sections -----------------------------------------------------------------------------
 
 void ProblemReader::readSectionMember(const SectionSchema& s, const Place& at, const Json& v) {
@@ -526,108 +485,8 @@ void ProblemReader::readSectionMember(const SectionSchema& s, const Place& at, c
     return;
   }
   for (const ListSchema& l : s.lists) {
-    if (l.kind == ListKind::Pairs && key == csvKey(l)) readCsv(s, l, v, at);
+    if (l.kind == ListKind::Pairs && key == csvKey(l)) CsvTableReader(*this, s, l).read(v, at);
   }
-}
-
-ProblemReader::ListCache& ProblemReader::cache(const SectionSchema& s, const ListSchema& l) {
-  // Entries of one list come one after the other: the list of the last entry is looked up once.
-  if (&l == lastList_) return *lastCache_;
-  ListCache& lc = lists_[s.name + "/" + l.name];
-  lastList_ = &l;
-  lastCache_ = &lc;
-  if (lc.stores.empty()) {
-    switch (l.kind) {
-      case ListKind::Pairs: {
-        const ArraySpec& a = *l.fields.front().array;
-        lc.keys = {"pair"};
-        if (a.layout != Layout::TauPair) lc.keys.push_back("dataset");
-        lc.keys.push_back("values");
-        for (int v = 1; v <= a.width; ++v) {
-          lc.valueNames.push_back(valueName(a, v));
-          lc.keys.push_back(lc.valueNames.back());
-        }
-        break;
-      }
-      case ListKind::Components:
-        lc.keys = {"component", "dataset"};
-        for (const Field& f : l.fields) lc.keys.push_back(f.name);
-        break;
-      case ListKind::Groups:
-        lc.keys = {"name", "dataset"};
-        for (const Field& f : l.fields) lc.keys.push_back(f.name);
-        break;
-      case ListKind::Map:
-        break;
-    }
-    lc.keys = withFreeText(lc.keys);
-    if (l.kind == ListKind::Pairs) {
-      const auto at = [&](const std::string& key) {
-        const auto k = std::find(lc.keys.begin(), lc.keys.end(), key);
-        return k == lc.keys.end() ? std::string::npos
-                                  : static_cast<std::size_t>(k - lc.keys.begin());
-      };
-      lc.pairKey = at("pair");
-      lc.datasetKey = at("dataset");
-      lc.valuesKey = at("values");
-      lc.firstValueKey = at(lc.valueNames.front());
-    }
-    for (const Field& f : l.fields) lc.stores.push_back(&store(s, f, 0));
-  }
-  return lc;
-}
-
-GivenValues& ProblemReader::store(const SectionSchema& s, const Field& f, int part) {
-  GivenValues& g = p_.values[keyOf(s.name, f.array->source, part)];
-  if (g.x.empty()) {
-    const auto cells = static_cast<std::size_t>(cellCount(*f.array, p_.dims()));
-    g.x.assign(cells);
-    g.given.assign(cells);
-  }
-  return g;
-}
-
-void giveValue(GivenValues& g, Index element, double x) {
-  const auto k = static_cast<std::size_t>(element - 1);
-  if (k >= g.x.size()) return;
-  g.x.set(k, x);
-  if (!g.given[k]) {
-    g.given.set(k);
-    ++g.count;
-  }
-}
-
-std::optional<std::uint32_t> ProblemReader::claim(ListCache& lc, Index entities, Index entity,
-                                                  DataSets sets, Origin origin) {
-  const Index blocks = lc.oneDataSet ? 1 : p_.datasets;
-  if (lc.firstGiven.empty()) {
-    lc.firstGiven.assign(static_cast<std::size_t>(entities * blocks), 0);
-  }
-  for (Index s = sets.first; s <= sets.last; ++s) {
-    const std::uint32_t earlier =
-        lc.firstGiven[static_cast<std::size_t>(entity + entities * (s - 1))];
-    if (earlier != 0) {
-      lc.twiceIn = s;
-      return earlier;
-    }
-  }
-  for (Index s = sets.first; s <= sets.last; ++s) {
-    lc.firstGiven[static_cast<std::size_t>(entity + entities * (s - 1))] = origin.code;
-  }
-  return std::nullopt;
-}
-
-std::string ProblemReader::originText(const ListCache& lc, std::uint32_t code) const {
-  if ((code & Origin::kCsv) != 0) {
-    return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
-  }
-  if ((code & Origin::kArrays) != 0) {
-    const auto n = static_cast<std::uint32_t>(p_.components.size());
-    const std::uint32_t at = code & ~Origin::kArrays;
-    const auto id = [&](std::uint32_t k) { return "/" + pointerToken(p_.components[k].id); };
-    return lc.arraysPointer + (lc.valueNames.empty() ? id(at) : id(at % n) + id(at / n));
-  }
-  return lc.jsonPointer + "/" + std::to_string(code - 1);
 }
 
 std::optional<Index> ProblemReader::component(const std::string& id,
@@ -691,32 +550,9 @@ std::optional<double> ProblemReader::value(const ArraySpec& a, const Json& x, co
   return real(c_, x, at, a.markerAware, p_.host.marker);
 }
 
-void ProblemReader::storePair(const SectionSchema& s, const ListSchema& l, Index i, Index j,
-                              DataSets sets, const std::vector<std::pair<int, double>>& values,
-                              Origin origin, const std::function<void(const std::string&)>& twice) {
-  ListCache& lc = cache(s, l);
-  const ArraySpec& a = *l.fields.front().array;
-  lc.oneDataSet = a.layout == Layout::TauPair;
-  const Index n = static_cast<Index>(p_.components.size());
-  if (auto earlier = claim(lc, n * n, (i - 1) + n * (j - 1), sets, origin)) {
-    twice("pair (" + p_.components[static_cast<std::size_t>(i - 1)].id + ", " +
-          p_.components[static_cast<std::size_t>(j - 1)].id + ") of the " + std::string(a.title) +
-          " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
-          originText(lc, *earlier) + ")");
-    return;
-  }
-  GivenValues& g = *lc.stores.front();
-  const Dims d = p_.dims();
-  for (Index ds = sets.first; ds <= sets.last; ++ds) {
-    for (const auto& [v, x] : values) {
-      giveValue(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
-    }
-  }
-}
-
 void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, const Json& e,
                                   const Place& ep) {
-  ListCache& lc = cache(s, l);
+  ListCache& lc = lists_.cache(s, l);
   if (!expectObject(c_, e, ep, "a pair vector")) return;
   std::vector<const Json*>& m = entryMembers_;
   keyedMembers(c_, e, ep, lc.keys, m);
@@ -771,8 +607,8 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
   noteEntry(s, given, [&](int v, int kind, const std::string& what) {
     c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
   });
-  storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
-            [&](const std::string& what) { c_.error(ep, what); });
+  lists_.storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
+                   [&](const std::string& what) { c_.error(ep, what); });
 }
 
 // The field values of one component's or one group's entry, in the order of the list's fields.
@@ -876,7 +712,7 @@ void ProblemReader::readGroupEntry(const SectionSchema& s, const ListSchema& l, 
 // a data set, and gives the list's fields.
 void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, const Json& e,
                                const Place& ep, bool group) {
-  ListCache& lc = cache(s, l);
+  ListCache& lc = lists_.cache(s, l);
   if (!expectObject(c_, e, ep, group ? "a functional group" : "a component's values")) return;
   checkKeys(c_, e, ep, lc.keys);
   freeTexts(c_, e, ep);
@@ -892,13 +728,13 @@ void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, cons
   const Index entities =
       group ? static_cast<Index>(p_.groups.size()) : static_cast<Index>(p_.components.size());
   lc.oneDataSet = false;
-  if (auto earlier = claim(lc, entities, *number - 1, *sets,
-                           Origin{static_cast<std::uint32_t>(ep.index() + 1)})) {
+  if (auto earlier = lists_.claim(lc, entities, *number - 1, *sets,
+                                  Origin{static_cast<std::uint32_t>(ep.index() + 1)})) {
     const std::string name = group ? p_.groups[static_cast<std::size_t>(*number - 1)]
                                    : p_.components[static_cast<std::size_t>(*number - 1)].id;
     c_.error(ep, std::string(group ? "group " : "component ") + inQuotes(name) +
                      " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
-                     originText(lc, *earlier) + ")");
+                     lists_.originText(lc, *earlier) + ")");
     return;
   }
   const Dims d = p_.dims();
@@ -912,7 +748,7 @@ void ProblemReader::readEntity(const SectionSchema& s, const ListSchema& l, cons
       }
       // An element list fills two arrays: the atomic numbers and the numbers of atoms.
       giveValue(v.part == 0 ? *lc.stores[static_cast<std::size_t>(v.field - l.fields.data())]
-                            : store(s, *v.field, v.part),
+                            : lists_.store(s, *v.field, v.part),
                 elementOf(*v.field->array, d, v.at), v.x);
     }
   }
@@ -925,7 +761,7 @@ void ProblemReader::readMapValue(const SectionSchema& s, const ListSchema& l, co
   const auto i = componentIndex(name, at);
   const auto x = value(*f.array, v, at);
   if (!i || !x) return;
-  giveValue(*cache(s, l).stores.front(), elementOf(*f.array, p_.dims(), {.i = *i}), *x);
+  giveValue(*lists_.cache(s, l).stores.front(), elementOf(*f.array, p_.dims(), {.i = *i}), *x);
 }
 
 // HOST_PARFETCH's answer per data set: one integer for all, or a list of one per data set.

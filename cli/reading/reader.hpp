@@ -17,36 +17,13 @@
 
 #include "models/model.hpp"
 #include "models/table.hpp"
-#include "reading/arrays.hpp"
 #include "reading/checker.hpp"
 #include "reading/json_events.hpp"
+#include "reading/lists.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
 
 namespace vorax::cli {
-
-// The data sets an entry applies to.
-struct DataSets {
-  Index first = 1;
-  Index last = 1;
-};
-
-// Where an entry was given, for "given twice" messages: entry k of a JSON list, or a line of a
-// CSV table.
-struct Origin {
-  static constexpr std::uint32_t kCsv = 0x80000000u;
-  static constexpr std::uint32_t kCsvBackward = 0x40000000u;  // a data-bank row's pair (j, i)
-  static constexpr std::uint32_t kArrays = 0x20000000u;
-  // 0: none; k + 1 for JSON entry k; kCsv | line for a CSV line (with kCsvBackward for the
-  // row's second pair); kArrays | (i - 1) + n (j - 1) for pair (i, j) of arrays, kArrays | (i - 1)
-  // for component i.
-  std::uint32_t code = 0;
-  static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
-  static constexpr std::int64_t kMaxCsvLine = kCsvBackward - 1;  // the last line a code holds
-};
-
-// Records element `element` of `g` as given, with the value `x`.
-void giveValue(GivenValues& g, Index element, double x);
 
 class ProblemReader : public Consumer {
  public:
@@ -68,7 +45,6 @@ class ProblemReader : public Consumer {
   // After the second pass: the values given as arrays (ReadOptions::arrays), then the notes on
   // rules that may surprise.
   void finishSections();
-  void readArrays(const std::vector<ArrayValues>& arrays);
 
   // Consumer
   Take take(const Place& at, ValueKind kind) override;
@@ -77,20 +53,18 @@ class ProblemReader : public Consumer {
   void ended(const Place& at) override;
   void duplicateKey(const std::string& pointer, Position at) override;
 
-  // -- used by the CSV reader too --
+  // -- used by the CSV and arrays readers too --
 
   // The component an identifier names (1-based), or nullopt; a message through `fail` unless
   // the identifier is one the file has already been told is wrong.
   std::optional<Index> component(const std::string& id,
                                  const std::function<void(const std::string&)>& fail);
-  // One pair vector's values (value number, value) stored for data sets `sets`, once no other
-  // entry of the list has given the pair for them; `twice` reports a repeat.
-  void storePair(const SectionSchema& s, const ListSchema& l, Index i, Index j, DataSets sets,
-                 const std::vector<std::pair<int, double>>& values, Origin origin,
-                 const std::function<void(const std::string&)>& twice);
+  // Notes on one pair entry's values, by the models whose routines read the section and run.
+  void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note);
   const Problem& problem() const { return p_; }
   Checker& checker() { return c_; }
   const ReadOptions& options() const { return options_; }
+  Lists& lists() { return lists_; }
 
  private:
   enum class Level { Root, Components, Section, List, Map, GroupNames };
@@ -99,31 +73,10 @@ class ProblemReader : public Consumer {
     const SectionSchema* section = nullptr;
     const ListSchema* list = nullptr;
   };
-  // What one list needs for every entry, worked out once.
-  struct ListCache {
-    std::vector<std::string> keys;        // the keys an entry takes, with free text
-    std::vector<std::string> valueNames;  // pair lists: the value names, from value 1
-    // Pair lists: where in `keys` "pair", "dataset" (npos when not taken), "values" and the
-    // first value name stand.
-    std::size_t pairKey = 0, datasetKey = 0, valuesKey = 0, firstValueKey = 0;
-    std::vector<GivenValues*> stores;       // by field (pair lists: one)
-    std::vector<std::uint32_t> firstGiven;  // by entity and data set: the Origin code
-    bool oneDataSet = false;                // the list's entries are for data set 1 only
-    Index twiceIn = 0;                      // the data set of the last repeat found
-    std::string jsonPointer;                // of the list in the problem file, if given there
-    std::string csvFile;                    // the CSV table the list was given in, if any
-    std::vector<int> csvFields;  // its column of each value, pair (i, j)'s then (j, i)'s; -1
-    std::string arraysPointer;   // "/nrtl" when given as arrays
-  };
-  // "/nrtl/pairs/3" or "FILE:LINE" for an earlier entry of a list.
-  std::string originText(const ListCache& lc, std::uint32_t code) const;
   void readEntity(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep,
                   bool group);
-  // Notes on one pair entry's values, by the models whose routines read the section and run.
-  void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note);
   // Whether routine r runs, as far as the file has told yet.
   bool willRun(const RoutineSpec& r) const;
-  class Notes;  // the models' view of the problem for their notes
   std::vector<std::pair<int, double>> pairValues_;
   std::vector<const Json*> entryMembers_;  // a pair entry's members, by their place in keys
 
@@ -138,8 +91,6 @@ class ProblemReader : public Consumer {
   // Whether this pass reports the faults of the place being read.
   bool reportsHere() const;
   void readComponent(const Json& e, const Place& ep);
-  void readHost(const Json& h, const Place& at);
-  void readGate(const Json& v, const Place& at);
   void readRoutines(const Json& list, const Place& at);
   void readSectionMember(const SectionSchema& s, const Place& at, const Json& v);
   void readPairEntry(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep);
@@ -148,7 +99,6 @@ class ProblemReader : public Consumer {
   void readGroupEntry(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep);
   void readMapValue(const SectionSchema& s, const ListSchema& l, const Place& at, const Json& v);
   void readSwitch(const Json& v, const Place& at);
-  void readCsv(const SectionSchema& s, const ListSchema& l, const Json& v, const Place& at);
   void collectGroup(const Json& e);
 
   std::optional<Index> componentIndex(const Json& v, const Place& at);
@@ -157,18 +107,9 @@ class ProblemReader : public Consumer {
   std::optional<DataSets> dataSets(const Json* d, const Place& at, bool oneDataSet);
   std::optional<double> value(const ArraySpec& a, const Json& x, const Place& at);
 
-  ListCache& cache(const SectionSchema& s, const ListSchema& l);
-  GivenValues& store(const SectionSchema& s, const Field& f, int part);
-  // Claims entity `entity` of data sets `sets` for a list entry; the earlier origin when one of
-  // them is taken already.
-  std::optional<std::uint32_t> claim(ListCache& lc, Index entities, Index entity, DataSets sets,
-                                     Origin origin);
-
   struct Value;
   std::vector<Value> fieldValues(const ListSchema& l, const Json& e, const Place& ep);
   void readElements(const Field& f, const Json& x, const Place& fp, std::vector<Value>& values);
-
-  Diagnostic entryPlace(const ListCache& lc, std::uint32_t code, const std::string& name) const;
 
   Checker& c_;
   Problem& p_;
@@ -188,14 +129,8 @@ class ProblemReader : public Consumer {
   std::unordered_set<std::string> sectionsSeen_;
   bool sawRoutines_ = false;
   std::unordered_map<std::string, Index> groupIndex_;
-  std::unordered_map<std::string, ListCache> lists_;  // by "section/list"
-  const ListSchema* lastList_ = nullptr;              // the list cache() found last, and its cache
-  ListCache* lastCache_ = nullptr;
+  Lists lists_;
   std::string listPointer_;  // of the list being read
 };
-
-// Notes about a CSV table's rows found once the whole problem is read give the row's line; this
-// finds the column of the cell each one is about.
-void locateCsvNotes(std::vector<Diagnostic>& notes, const std::string& problemFile);
 
 }  // namespace vorax::cli

@@ -1,147 +1,39 @@
 // `vorax check` and the reading of problem files: bad problems, inputs that are not problem
 // files, problems of any size, located errors, notes and CSV tables in.
+#include <algorithm>
+#include <filesystem>
+
 #include "support.hpp"
 
 namespace {
 
 // ---- Bad problem files: every fault named, nothing run, status 2 ---------------------------
 
-struct Bad {
-  const char* file;
-  std::vector<std::string> messages;
-};
-
-const std::vector<Bad>& badFiles() {
-  static const std::vector<Bad> kBad = {
-      {"syntax_error.json",
-       {"cli/tests/bad/syntax_error.json:4:3: not valid JSON: syntax error while parsing value - "
-        "unexpected '}'; expected '[', '{', or a literal"}},
-      {"unknown_key.json",
-       {"cli/tests/bad/unknown_key.json:5:12: /nrtll: unknown key \"nrtll\"; expected one of: "
-        "title, "
-        "source, notes, components, datasets, host, routines, nrtl, wilson, uniquac, van_laar, "
-        "gmwipb, gmshxl, water_pairs, ten_value_pairs, combined_record, unifac",
-        "cli/tests/bad/unknown_key.json:3:22: /host/marker: unknown key \"marker\"; expected one "
-        "of: "
-        "missing_value_marker, symmetry_tolerance, diagnostic_level, suppression_switch, "
-        "host_setting, quote_character, trace_unit, message_control_20, gate_answers, source, "
-        "notes",
-        "cli/tests/bad/unknown_key.json:4:51: /nrtl/pairs/0/alfa: unknown key \"alfa\"; expected "
-        "one "
-        "of: pair, dataset, values, v1, v2, alpha, v4, v5, v6, v7, v8, source, notes"}},
-      {"duplicate_key.json",
-       {"cli/tests/bad/duplicate_key.json:3:57: /nrtl/pairs/0/alpha: key given twice in one "
-        "object"}},
-      {"duplicate_component.json",
-       {"cli/tests/bad/duplicate_component.json:2:61: /components/2/id: component \"WATER\" is "
-        "named "
-        "twice (first at /components/0/id)",
-        "cli/tests/bad/duplicate_component.json:2:78: /components/3/id: component \"WATER \" is "
-        "named "
-        "twice (first at /components/0/id)"}},
-      {"unknown_component.json",
-       {"cli/tests/bad/unknown_component.json:3:45: /wilson/pairs/0/pair/1: unknown component "
-        "\"WATR\"; the components are \"ETHANOL\", \"WATER\"",
-        "cli/tests/bad/unknown_component.json:4:44: /uniquac/components/0/component: unknown "
-        "component \"ethanol\"; the components are \"ETHANOL\", \"WATER\"",
-        "cli/tests/bad/unknown_component.json:5:54: /water_pairs/selector/HEXANE: unknown "
-        "component "
-        "\"HEXANE\"; the components are \"ETHANOL\", \"WATER\""}},
-      {"wrong_count.json",
-       {"cli/tests/bad/wrong_count.json:6:38: /nrtl/pairs/0/values: 7 values given; a pair vector "
-        "of "
-        "NRTL parameters has 8",
-        "cli/tests/bad/wrong_count.json:7:16: /nrtl/pairs/1/pair: expected the pair as two "
-        "component "
-        "identifiers, [\"first\", \"second\"]; found 3 values",
-        "cli/tests/bad/wrong_count.json:10:43: /gmshxl/alternative_factor_switch: 1 values given; "
-        "the "
-        "problem has 2 data sets (or give one integer)",
-        "cli/tests/bad/wrong_count.json:12:49: /combined_record/components/0/block2: 11 values "
-        "given; "
-        "\"block2\" takes a list of 12 numbers",
-        "cli/tests/bad/wrong_count.json:17:71: /unifac/components/0/elements/1: expected an entry "
-        "[element, atoms] of 2 values; found 3 values",
-        "cli/tests/bad/wrong_count.json:18:38: /unifac/components/1/elements: 11 entries given; an "
-        "element list holds at most 10"}},
-      {"not_a_number.json",
-       {"cli/tests/bad/not_a_number.json:3:15: /datasets: expected an integer, found the string "
-        "\"2\"",
-        "cli/tests/bad/not_a_number.json:4:34: /host/symmetry_tolerance: expected a number, found "
-        "the "
-        "string \"small\"",
-        "cli/tests/bad/not_a_number.json:5:52: /nrtl/pairs/0/alpha: expected a number, found the "
-        "string \"0.3\"",
-        "cli/tests/bad/not_a_number.json:5:87: /nrtl/pairs/1/v4: null (the missing-value marker) "
-        "is "
-        "not a value the routine tests here; give a number",
-        "cli/tests/bad/not_a_number.json:6:54: /uniquac/components/0/r: expected a number or null, "
-        "found the boolean true",
-        "cli/tests/bad/not_a_number.json:9:57: /unifac/components/0/groups/CH3: expected a number "
-        "or "
-        "null, found an array"}},
-      // A number too large for a 64-bit real ends the reading of the file.
-      {"number_overflow.json",
-       {"cli/tests/bad/number_overflow.json:3:58: /wilson/pairs/0/b: 1e400 is beyond the range of "
-        "a "
-        "64-bit real"}},
-      {"identifier_too_long.json",
-       {"cli/tests/bad/identifier_too_long.json:3:12: /components/0/id: identifier \"ETHANOL-1\" "
-        "has "
-        "9 characters; its 2 cells hold at most 8",
-        "cli/tests/bad/identifier_too_long.json:4:12: /components/1/id: identifier "
-        "\"\xC3\x89THANOL\" "
-        "holds a character that is not printable ASCII; each character takes one byte of its "
-        "cells",
-        "cli/tests/bad/identifier_too_long.json:5:34: /components/2/formula: formula "
-        "\"C12H22O11-ABC\" has 13 characters; its 3 cells hold at most 12",
-        "cli/tests/bad/identifier_too_long.json:6:12: /components/3/id: identifier is empty",
-        "cli/tests/bad/identifier_too_long.json:8:31: /host/quote_character: expected one "
-        "printable "
-        "ASCII character, found the string \"''\""}},
-      {"misplaced.json",
-       {"cli/tests/bad/misplaced.json:4:24: /routines/1: unknown routine \"GM99\"; the routines "
-        "are "
-        "VORAX_GM15, VORAX_GM03I, VORAX_GM07, VORAX_GM041, VORAX_GM23I, VORAX_GM02, "
-        "VORAX_AGTAUIJ, VORAX_GM20I, VORAX_CSMOSI, VORAX_GM11PS, VORAX_GM11VT, VORAX_GM13G, "
-        "VORAX_GM13L (with or without the VORAX_ prefix)",
-        "cli/tests/bad/misplaced.json:7:39: /nrtl/pairs/0/dataset: 3 is out of range; expected an "
-        "integer from 1 to 2",
-        "cli/tests/bad/misplaced.json:9:7: /nrtl/pairs/2: pair (A, B) of the NRTL parameters is "
-        "given twice for data set 2 (also at /nrtl/pairs/1)",
-        "cli/tests/bad/misplaced.json:10:72: /nrtl/pairs/3/v2: value \"v2\" is given by name and "
-        "in "
-        "\"values\"; give one or the other",
-        "cli/tests/bad/misplaced.json:13:59: /water_pairs/tau/0/dataset: unknown key \"dataset\"; "
-        "expected one of: pair, values, v1, v2, v3, v4, v5, v6, v7, v8, source, notes",
-        "cli/tests/bad/misplaced.json:16:57: /unifac/components/0/groups/CH4: unknown group "
-        "\"CH4\"; "
-        "the groups are CH3, CH2",
-        "cli/tests/bad/misplaced.json:16:75: /unifac/components/0/elements/0/0: unknown element "
-        "symbol \"Xx\"; give a symbol such as \"C\" or the atomic number"}},
-      // A range open at its upper end is said as such.
-      {"out_of_range.json",
-       {"cli/tests/bad/out_of_range.json:1:68: /datasets: 0 is out of range; expected an integer "
-        "of 1 "
-        "or more"}},
-      {"not_an_object.json",
-       {"cli/tests/bad/not_an_object.json:1:1: (top level): missing key \"components\" (the list "
-        "of "
-        "components)",
-        "cli/tests/bad/not_an_object.json:2:28: /host/gate_answers: expected the gate's answers: "
-        "an "
-        "integer, a list of integers or an object with \"answers\" and \"thereafter\"; found the "
-        "string \"yes\"",
-        "cli/tests/bad/not_an_object.json:3:11: /nrtl: expected the nrtl section (a JSON object), "
-        "found an array"}},
-  };
-  return kBad;
-}
+// Each bad file cli/tests/bad/NAME.json has beside it NAME.expected: the exact lines `vorax
+// check` prints for it, one message a line, in the order they are reported. A file too faulty
+// to read on (a syntax error, a number beyond a 64-bit real) has the one message that ends the
+// reading.
+const std::string kBadDir = "cli/tests/bad";
 
 TEST(BadProblems, EveryFaultIsNamedAndNothingRuns) {
-  for (const Bad& bad : badFiles()) {
-    const std::string file = std::string("cli/tests/bad/") + bad.file;
+  std::vector<std::string> inputs;
+  std::vector<std::string> expectations;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource + "/" + kBadDir)) {
+    const std::filesystem::path name = entry.path().filename();
+    if (name.extension() == ".json") inputs.push_back(name.stem().string());
+    if (name.extension() == ".expected") expectations.push_back(name.stem().string());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  std::sort(expectations.begin(), expectations.end());
+  // Every bad file has its expectation, and every expectation its bad file.
+  EXPECT_EQ(inputs, expectations);
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& name : inputs) {
+    const std::string file = kBadDir + "/" + name + ".json";
     SCOPED_TRACE(file);
+    const std::vector<std::string> messages =
+        lines(readFile(kSource + "/" + kBadDir + "/" + name + ".expected"));
+    ASSERT_FALSE(messages.empty());
     // A library that cannot load shows that nothing got as far as running: the problem is
     // refused first.
     for (const char* command : {"run", "check"}) {
@@ -150,7 +42,7 @@ TEST(BadProblems, EveryFaultIsNamedAndNothingRuns) {
                            : vorax({"check", file});
       EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(lines(r.err), bad.messages);
+      EXPECT_EQ(lines(r.err), messages);
     }
   }
 }
