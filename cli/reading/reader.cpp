@@ -409,12 +409,12 @@ void ProblemReader::defaults() {
 bool ProblemReader::checkMemory(bool valuesRead) {
   // The run must fit what this process may have: said here, in the problem's terms, before the
   // given values or the host's arrays take any memory, and again once the values are read and
-  // before the host's arrays take any, rather than when the memory runs out. Every routine that
-  // runs, and the arrays of every section given (whose values are kept until the host takes
-  // them).
-  std::vector<const RoutineSpec*> used;
+  // before the host's arrays take any, rather than when the memory runs out. Every run of a
+  // routine (one named twice runs twice, and each run keeps its report), and the arrays of every
+  // section given (whose values are kept until the host takes them).
+  std::vector<const RoutineSpec*> used = p_.routines;
   for (const RoutineSpec& r : routineTable()) {
-    if (std::find(p_.routines.begin(), p_.routines.end(), &r) != p_.routines.end() ||
+    if (std::find(used.begin(), used.end(), &r) == used.end() &&
         sectionsSeen_.count(std::string(r.section)) != 0) {
       used.push_back(&r);
     }

@@ -196,6 +196,40 @@ std::pair<double, int> peakOf(const std::vector<std::string>& args) {
           WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// A routine named more than once runs more than once, and each run keeps its report: the
+// reader's check counts every run. Forty runs of NRTL over 300 components, every pair given,
+// need far more than twice what one run needs; a limit of twice one run's figure refuses them.
+TEST(MemoryEstimate, EveryRunOfARoutineIsCounted) {
+  const Generated problem("generate.py", "300 --conflicts 0.5");
+  std::FILE* in = std::fopen(problem.path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(in)) != EOF;) text += static_cast<char>(c);
+  std::fclose(in);
+  ASSERT_EQ(text.front(), '{');
+  auto naming = [&text](int runs) {
+    std::string list = "{\"routines\": [";
+    for (int k = 0; k < runs; ++k) list += std::string(k > 0 ? ", " : "") + "\"GM15\"";
+    return list + "], " + text.substr(1);
+  };
+  const LoadResult once = parseProblem(naming(1), "once.json");
+  ASSERT_TRUE(once.ok);
+  const Problem& p = once.problem;
+  const GivenCount given = [&p](const RoutineSpec& r, const ArraySpec& a) {
+    const auto found = p.values.find(sourceKey(r, a));
+    return found == p.values.end() ? 0.0 : static_cast<double>(found->second.count);
+  };
+  const double oneRun = estimateMemory(p.dims(), p.routines, {}, false, given).total();
+  ReadOptions limited;
+  limited.maxMemory = static_cast<std::uint64_t>(2 * oneRun);
+  EXPECT_TRUE(parseProblem(naming(1), "once.json", limited).ok);
+  const LoadResult forty = parseProblem(naming(40), "forty.json", limited);
+  ASSERT_FALSE(forty.ok);
+  ASSERT_FALSE(forty.errors.empty());
+  EXPECT_NE(forty.errors.front().message.find("for the report"), std::string::npos)
+      << forty.errors.front().message;
+}
+
 TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's shadow memory is no part of what the run keeps";
