@@ -33,7 +33,7 @@
 #include "models/table.hpp"
 #include "models/wilson.hpp"
 #include "reading/load.hpp"
-#include "report/report.hpp"
+#include "report/builder.hpp"
 #include "run/filled_host.hpp"
 #include "run/run.hpp"
 #include "vorax.h"
