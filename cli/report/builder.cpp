@@ -140,8 +140,13 @@ class Marks {
 
 class Builder {
  public:
-  Builder(const Problem& p, const Host& h, const RoutineRun& run, const Display& display)
-      : p_(p), h_(h), run_(run), d_(p.dims()), c_(p, h, run), display_(display) {}
+  Builder(const Problem& problem, const Host& host, const RoutineRun& run, const Display& display)
+      : problem_(problem),
+        host_(host),
+        run_(run),
+        dims_(problem.dims()),
+        classifier_(problem, host, run),
+        display_(display) {}
 
   RoutineReport build() {
     RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, {}, {}};
@@ -149,7 +154,7 @@ class Builder {
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
     });
-    const Index sets = hasSets ? d_.nset : 1;
+    const Index sets = hasSets ? dims_.nset : 1;
     for (Index s = 1; s <= sets; ++s) {
       bool componentTableDone = false;
       for (const ArraySpec& a : r.arrays) {
@@ -177,7 +182,7 @@ class Builder {
       }
     }
     changes(report);
-    notes(report);
+    explain(report);
     summarize(report);
     return report;
   }
@@ -185,9 +190,9 @@ class Builder {
  private:
   std::size_t indexOf(const ArraySpec& a) const {
     if (&a != lastArray_) {
-      const PlacedArray* placed = h_.find(a);
+      const PlacedArray* placed = host_.find(a);
       lastArray_ = &a;
-      lastIndex_ = static_cast<std::size_t>(placed - h_.arrays().data());
+      lastIndex_ = static_cast<std::size_t>(placed - host_.arrays().data());
     }
     return lastIndex_;
   }
@@ -196,9 +201,9 @@ class Builder {
   // arrays the routine writes can change, the others are not marked.
   Marks* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
-      shown_.resize(h_.arrays().size());
+      shown_.resize(host_.arrays().size());
       for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k] = Marks(run_.copied(k) ? h_.arrays()[k].block.size() : 0);
+        shown_[k] = Marks(run_.copied(k) ? host_.arrays()[k].block.size() : 0);
     }
     auto& marks = shown_[indexOf(a)];
     return marks.empty() ? nullptr : &marks;
@@ -224,18 +229,19 @@ class Builder {
   Cell cell(const ArraySpec& a, const CellAddress& at) {
     const Index e = element(a, at);
     Cell c;
-    c.before = c_.before(a, e);
-    c.after = c_.after(a, e);
-    c.changed = c_.changed(a, e);
-    c.category = c_.classify(a, at);
+    c.before = classifier_.before(a, e);
+    c.after = classifier_.after(a, e);
+    c.changed = classifier_.changed(a, e);
+    c.category = classifier_.classify(a, at);
     c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
-                   c_.givenInFile(a, e) && c.before != 0;
+                   classifier_.givenInFile(a, e) && c.before != 0;
     markShown(a, e);
     return c;
   }
 
   bool anyChange(const ArraySpec& a, const std::vector<Index>& elements) const {
-    return std::any_of(elements.begin(), elements.end(), [&](Index e) { return c_.changed(a, e); });
+    return std::any_of(elements.begin(), elements.end(),
+                       [&](Index e) { return classifier_.changed(a, e); });
   }
 
   // An array shown only when the routine changes it is left out of a table whose cells
@@ -248,7 +254,7 @@ class Builder {
     return !anyChange(a, elements);
   }
 
-  std::string id(Index i) const { return p_.components[static_cast<std::size_t>(i - 1)].id; }
+  std::string id(Index i) const { return problem_.components[static_cast<std::size_t>(i - 1)].id; }
 
   std::string ofDataSet(const ArraySpec& a, Index s) const {
     return perDataSet(a.layout) ? ", data set " + std::to_string(s) : "";
@@ -271,18 +277,18 @@ class Builder {
       if (a.show == Show::Never) continue;
       if (a.layout != Layout::Component && a.layout != Layout::ComponentOnce) continue;
       if (unchanged(a, [&](std::vector<Index>& elements) {
-            for (Index i = 1; i <= d_.n; ++i) elements.push_back(element(a, {.s = s, .i = i}));
+            for (Index i = 1; i <= dims_.n; ++i) elements.push_back(element(a, {.s = s, .i = i}));
           })) {
         continue;
       }
       columns.push_back(&a);
     }
-    if (columns.empty() || d_.n == 0) return;
+    if (columns.empty() || dims_.n == 0) return;
     Table t = begin(*columns.front(), "components, data set " + std::to_string(s), s, "component");
     t.array = "";
     t.slot = 0;
     for (const ArraySpec* a : columns) t.columns.emplace_back(a->title);
-    for (Index i = 1; i <= d_.n; ++i) {
+    for (Index i = 1; i <= dims_.n; ++i) {
       Table::Row row{id(i), {}};
       for (const ArraySpec* a : columns) row.cells.push_back(cell(*a, {.s = s, .i = i}));
       t.rows.push_back(std::move(row));
@@ -290,7 +296,7 @@ class Builder {
     add(report, std::move(t));
   }
 
-  Index element(const ArraySpec& a, const CellAddress& at) const { return elementOf(a, d_, at); }
+  Index element(const ArraySpec& a, const CellAddress& at) const { return elementOf(a, dims_, at); }
 
   // A table complete: its rows made compact, and added to the routine's.
   static void add(RoutineReport& report, Table t) {
@@ -299,9 +305,9 @@ class Builder {
   }
 
   void pairTable(RoutineReport& report, const ArraySpec& a, int v, Index s) {
-    if (d_.n == 0) return;
+    if (dims_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
-    const Classifier::PairValue pv = c_.pairValue(a, s, v);
+    const Classifier::PairValue pv = classifier_.pairValue(a, s, v);
     if (a.show == Show::WhenChanged && !anyChange(pv)) return;
     std::string title(a.title);
     const std::string value = shownValue(a, v);
@@ -312,10 +318,10 @@ class Builder {
     Table t = begin(a, title + ofDataSet(a, s), s, "i \\ j");
     t.pairs = true;
     t.value = value;
-    for (Index j = 1; j <= d_.n; ++j) t.columns.push_back(id(j));
-    const auto n = static_cast<std::size_t>(d_.n);
+    for (Index j = 1; j <= dims_.n; ++j) t.columns.push_back(id(j));
+    const auto n = static_cast<std::size_t>(dims_.n);
     t.rows.reserve(n);
-    for (Index i = 1; i <= d_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
+    for (Index i = 1; i <= dims_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
     // The cells in tiles of 16 rows by 64 columns, each column of a tile in the array's own
     // order (the first component running fastest): a pair's cells and those of its other side,
     // a row apart in the array, are then both read from runs at hand. Each row's cells are
@@ -329,10 +335,10 @@ class Builder {
     Marks* shown = shownMarks(a);
     inParts(bands, [&](std::size_t band) {
       const Index ib = 1 + static_cast<Index>(band) * kBand;
-      const Index iEnd = std::min(d_.n, ib + kBand - 1);
+      const Index iEnd = std::min(dims_.n, ib + kBand - 1);
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells = Cells(n);
-      for (Index jb = 1; jb <= d_.n; jb += kTile) {
-        const Index jEnd = std::min(d_.n, jb + kTile - 1);
+      for (Index jb = 1; jb <= dims_.n; jb += kTile) {
+        const Index jEnd = std::min(dims_.n, jb + kTile - 1);
         for (Index j = jb; j <= jEnd; ++j) {
           const auto k = static_cast<std::size_t>(j - 1);
           for (Index i = ib; i <= iEnd; ++i) {
@@ -348,7 +354,7 @@ class Builder {
             c.before = realOf(was);
             c.after = realOf(now);
             c.changed = was != now;
-            c.category = c_.pairCategory(pv, i, j);
+            c.category = classifier_.pairCategory(pv, i, j);
             c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
                            pv.givenInFile(p) && c.before != 0;
             cells.set(k, c);
@@ -364,7 +370,7 @@ class Builder {
                         pv.width);
         }
       };
-      for (Index j = 1; j <= d_.n; ++j) {
+      for (Index j = 1; j <= dims_.n; ++j) {
         if (a.diagonal || j < ib || j > iEnd) {
           run(ib, iEnd, j);
         } else {
@@ -378,8 +384,8 @@ class Builder {
 
   // Whether the routine changed any cell of a pair table.
   bool anyChange(const Classifier::PairValue& pv) const {
-    for (Index j = 1; j <= d_.n; ++j) {
-      for (Index i = 1; i <= d_.n; ++i) {
+    for (Index j = 1; j <= dims_.n; ++j) {
+      for (Index i = 1; i <= dims_.n; ++i) {
         if (i == j && !pv.array->diagonal) continue;
         const std::size_t p = pv.pair(i, j);
         if (pv.beforeBits(p) != pv.afterBits(p)) return true;
@@ -389,28 +395,28 @@ class Builder {
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
-    if (d_.n == 0 || d_.groups == 0) return;
+    if (dims_.n == 0 || dims_.groups == 0) return;
     auto at = [&](Index i, Index k) { return CellAddress{.s = s, .i = i, .k = k}; };
     if (unchanged(a, [&](std::vector<Index>& elements) {
-          for (Index i = 1; i <= d_.n; ++i) {
-            for (Index k = 1; k <= d_.groups; ++k) elements.push_back(element(a, at(i, k)));
+          for (Index i = 1; i <= dims_.n; ++i) {
+            for (Index k = 1; k <= dims_.groups; ++k) elements.push_back(element(a, at(i, k)));
           }
         })) {
       return;
     }
     Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s, "component \\ group");
     t.value = std::string(a.title);
-    for (const std::string& g : p_.groups) t.columns.push_back(g);
-    for (Index i = 1; i <= d_.n; ++i) {
+    for (const std::string& g : problem_.groups) t.columns.push_back(g);
+    for (Index i = 1; i <= dims_.n; ++i) {
       Table::Row row{id(i), {}};
-      for (Index k = 1; k <= d_.groups; ++k) row.cells.push_back(cell(a, at(i, k)));
+      for (Index k = 1; k <= dims_.groups; ++k) row.cells.push_back(cell(a, at(i, k)));
       t.rows.push_back(std::move(row));
     }
     add(report, std::move(t));
   }
 
   void recordTable(RoutineReport& report, const ArraySpec& a, Index s) {
-    if (d_.n == 0) return;
+    if (dims_.n == 0) return;
     const int chunk = a.rowChunk > 0 ? a.rowChunk : a.width;
     Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s,
                     a.rowChunk > 0 ? "component, block" : "component");
@@ -418,7 +424,7 @@ class Builder {
     for (int c = 1; c <= chunk; ++c) {
       t.columns.push_back(a.rowChunk > 0 ? std::to_string(c) : valueName(a, c));
     }
-    for (Index i = 1; i <= d_.n; ++i) {
+    for (Index i = 1; i <= dims_.n; ++i) {
       for (int first = 1; first <= a.width; first += chunk) {
         Table::Row row{id(i), {}};
         if (a.rowChunk > 0) row.label += " " + std::to_string((first - 1) / chunk + 1);
@@ -433,11 +439,11 @@ class Builder {
 
   // What cell `element` of an array holds, in the model's terms.
   std::string where(const ArraySpec& a, Index element) const {
-    const CellAddress at = locate(a, d_, element);
+    const CellAddress at = locate(a, dims_, element);
     const std::string set = perDataSet(a.layout) ? ", data set " + std::to_string(at.s) : "";
     auto group = [&](Index k) {
-      return k >= 1 && k <= d_.groups ? p_.groups[static_cast<std::size_t>(k - 1)]
-                                      : std::to_string(k);
+      return k >= 1 && k <= dims_.groups ? problem_.groups[static_cast<std::size_t>(k - 1)]
+                                         : std::to_string(k);
     };
     switch (a.layout) {
       case Layout::Pair:
@@ -461,12 +467,12 @@ class Builder {
 
   void changes(RoutineReport& report) {
     const RoutineSpec& r = *run_.routine;
-    for (std::size_t k = 0; k < h_.arrays().size(); ++k) {
-      const PlacedArray& placed = h_.arrays()[k];
+    for (std::size_t k = 0; k < host_.arrays().size(); ++k) {
+      const PlacedArray& placed = host_.arrays()[k];
       bool writes = false;
       bool uses = false;
       for (const ArraySpec& a : r.arrays) {
-        if (h_.find(a) != &placed) continue;
+        if (host_.find(a) != &placed) continue;
         uses = true;
         writes = writes || a.role != Role::Read;
       }
@@ -528,8 +534,9 @@ class Builder {
   // What the model's explanations see of the run (its file in cli/models/ says what to say).
   class Facts : public RunFacts {
    public:
-    Facts(const Builder& b, const RoutineReport& report) : b_(b), report_(report) {
-      const RoutineRun& run = b_.run_;
+    Facts(const Builder& builder, const RoutineReport& report)
+        : builder_(builder), report_(report) {
+      const RoutineRun& run = builder_.run_;
       printOf_.assign(run.gateCalls.size(), kNone);
       for (std::size_t c = 0; c < run.services.size(); ++c) {
         if (run.services[c].service == "HOST_MSGCHECK" && run.services[c].index < printOf_.size() &&
@@ -538,17 +545,19 @@ class Builder {
         }
       }
     }
-    const Problem& problem() const override { return b_.p_; }
-    const RoutineSpec& routine() const override { return *b_.run_.routine; }
-    Dims dims() const override { return b_.d_; }
-    std::size_t gateCalls() const override { return b_.run_.gateCalls.size(); }
-    const refhost::GateCall& gateCall(std::size_t k) const override { return b_.run_.gateCalls[k]; }
+    const Problem& problem() const override { return builder_.problem_; }
+    const RoutineSpec& routine() const override { return *builder_.run_.routine; }
+    Dims dims() const override { return builder_.dims_; }
+    std::size_t gateCalls() const override { return builder_.run_.gateCalls.size(); }
+    const refhost::GateCall& gateCall(std::size_t k) const override {
+      return builder_.run_.gateCalls[k];
+    }
     const std::vector<std::string>* printed(std::size_t k) const override {
-      return printOf_[k] == kNone ? nullptr : &b_.run_.prints[printOf_[k]].issued;
+      return printOf_[k] == kNone ? nullptr : &builder_.run_.prints[printOf_[k]].issued;
     }
     double before(const ArraySpec& a, const CellAddress& at) const override {
       if (a.layout != Layout::Pair && a.layout != Layout::TauPair) {
-        return b_.c_.before(a, b_.element(a, at));
+        return builder_.classifier_.before(a, builder_.element(a, at));
       }
       // An explanation's rule reads both sides of every pair, value by value: each value of
       // the array and data set looked up once.
@@ -560,11 +569,11 @@ class Builder {
       const auto v = static_cast<std::size_t>(at.v);
       if (pairValues_.size() < v) pairValues_.resize(v);
       std::optional<Classifier::PairValue>& pv = pairValues_[v - 1];
-      if (!pv) pv = b_.c_.pairValue(a, at.s, static_cast<int>(at.v));
+      if (!pv) pv = builder_.classifier_.pairValue(a, at.s, static_cast<int>(at.v));
       return std::bit_cast<double>(pv->beforeBits(pv->pair(at.i, at.j)));
     }
     double after(const ArraySpec& a, const CellAddress& at) const override {
-      return b_.c_.after(a, b_.element(a, at));
+      return builder_.classifier_.after(a, builder_.element(a, at));
     }
     int table(const ArraySpec& a, Index s, int v) const override {
       const std::string value = shownValue(a, v);
@@ -580,11 +589,11 @@ class Builder {
     std::string shownValue(const ArraySpec& a, int v) const override {
       return Builder::shownValue(a, v);
     }
-    std::string number(double x) const override { return displayNumber(x, b_.display_); }
+    std::string number(double x) const override { return displayNumber(x, builder_.display_); }
 
    private:
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-    const Builder& b_;
+    const Builder& builder_;
     const RoutineReport& report_;
     std::vector<std::uint32_t> printOf_;  // by gate call: its print, or kNone
     // The values of the pair array and data set last read, by value.
@@ -593,29 +602,29 @@ class Builder {
     mutable std::vector<std::optional<Classifier::PairValue>> pairValues_;
   };
 
-  void notes(RoutineReport& report) const {
+  void explain(RoutineReport& report) const {
     const std::size_t calls = run_.gateCalls.size();
     const ModelRules* rules = run_.routine->rules;
     if (rules == nullptr || rules->explain == nullptr) {
-      report.notes.blank(calls);
+      report.explanations.blank(calls);
       return;
     }
     // Each explanation is packed as it is made; one per gate call past the last is not kept.
     const bool agrees = rules->explain(Facts(*this, report), [&report, calls](Explanation&& e) {
-      if (report.notes.size() <= calls) {
-        report.notes.push_back({std::move(e.text), e.table, e.row, e.column});
+      if (report.explanations.size() <= calls) {
+        report.explanations.push_back({std::move(e.text), e.table, e.row, e.column});
       }
     });
     // The routine asks the gate once per occurrence, in loop order; where the two lists do not
     // match (a library that behaves otherwise) nothing is explained rather than something wrong.
-    if (!agrees || report.notes.size() != calls) report.notes.blank(calls);
+    if (!agrees || report.explanations.size() != calls) report.explanations.blank(calls);
   }
 
-  const Problem& p_;
-  const Host& h_;
+  const Problem& problem_;
+  const Host& host_;
   const RoutineRun& run_;
-  Dims d_;
-  Classifier c_;
+  Dims dims_;
+  Classifier classifier_;
   Display display_;
   std::vector<Marks> shown_;  // per placed array: cells in a table
   mutable const ArraySpec* lastArray_ = nullptr;

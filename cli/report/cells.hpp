@@ -22,10 +22,12 @@ struct Cell {
   double before = 0;
 };
 
-// The cells of a table row: one byte of category and flags each; the value after, 8 bytes
-// each, or, where most cells of the row hold the same value after (the cells nobody gave), that
-// value once and the others with their column (12 bytes each); the value before only of the
-// cells that changed, with their column (12 bytes each).
+// The cells of a table row, kept compactly:
+// - each cell's category and flags in one byte;
+// - the values after: 8 bytes a cell. Where most cells of the row hold the same value after (the
+//   cells nobody gave), that value is kept once, and the cells holding another are listed with
+//   their column (12 bytes each);
+// - the values before: only those of the cells that changed, with their column (12 bytes each).
 class Cells {
  public:
   Cells() = default;
@@ -52,7 +54,8 @@ class Cells {
   void push_back(const Cell& c);
   // Cell k in place; cells that changed are set in column order.
   void set(std::size_t k, const Cell& c);
-  // Once the row is complete: the compact form, and what growing left over given back.
+  // Called once the row is complete. Packs the values into the compact form and frees the room
+  // the vectors kept for growing.
   void finish();
 
   // The cells in column order; the values listed apart are walked along, not searched for.
@@ -64,13 +67,13 @@ class Cells {
     using reference = Cell;
     using pointer = void;
     Iterator() = default;
-    Iterator(const Cells* cells, std::size_t k) : cells_(cells), k_(k) {}
+    Iterator(const Cells* cells, std::size_t k) : cells_(cells), column_(k) {}
     Cell operator*() const {
       const Cells& c = *cells_;
-      const std::uint8_t m = c.marks_[k_];
+      const std::uint8_t m = c.marks_[column_];
       double now = c.common_;
       if (c.after_.size() == c.marks_.size()) {
-        now = c.after_[k_];
+        now = c.after_[column_];
       } else if ((m & kOther) != 0) {
         now = c.otherAfter_[other_];
       }
@@ -82,10 +85,10 @@ class Cells {
                   .before = (m & kChanged) != 0 ? c.before_[changed_] : now};
     }
     Iterator& operator++() {
-      const std::uint8_t m = cells_->marks_[k_];
+      const std::uint8_t m = cells_->marks_[column_];
       other_ += (m & kOther) != 0;
       changed_ += (m & kChanged) != 0;
-      ++k_;
+      ++column_;
       return *this;
     }
     Iterator operator++(int) {
@@ -93,13 +96,13 @@ class Cells {
       ++*this;
       return was;
     }
-    bool operator==(const Iterator& o) const { return k_ == o.k_; }
+    bool operator==(const Iterator& o) const { return column_ == o.column_; }
 
    private:
     const Cells* cells_ = nullptr;
-    std::size_t k_ = 0;
-    std::size_t other_ = 0;    // cells before k_ whose value after is listed apart
-    std::size_t changed_ = 0;  // cells before k_ that changed
+    std::size_t column_ = 0;
+    std::size_t other_ = 0;    // cells before this column whose value after is listed apart
+    std::size_t changed_ = 0;  // cells before this column that changed
   };
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }

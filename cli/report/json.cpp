@@ -217,7 +217,7 @@ bool listed(bool changed, Category c) { return changed || c != Category::Absent;
 // written beside the other outputs while they read the same logs.
 struct LogReaders {
   PrintLog::Reader prints;
-  WarningNotes::Reader notes;
+  WarningExplanations::Reader explanations;
 };
 
 void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std::size_t k,
@@ -240,19 +240,19 @@ void jsonWarning(JsonOut& j, const RoutineRun& run, const RoutineReport& r, std:
   } else {
     j.null();
   }
-  if (call.index < r.notes.size()) {
-    const WarningNote& note = r.notes.read(call.index, readers.notes);
+  if (call.index < r.explanations.size()) {
+    const WarningExplanation& e = r.explanations.read(call.index, readers.explanations);
     j.key("explanation");
-    if (note.explanation.empty()) {
+    if (e.text.empty()) {
       j.null();
     } else {
-      j.value(note.explanation);
+      j.value(e.text);
     }
-    if (note.table >= 0) {
+    if (e.table >= 0) {
       j.key("cell").open('{');
-      j.key("table").value(note.table);
-      j.key("row").value(note.row);
-      j.key("column").value(note.column);
+      j.key("table").value(e.table);
+      j.key("row").value(e.row);
+      j.key("column").value(e.column);
       j.close('}');
     }
   }

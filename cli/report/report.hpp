@@ -21,12 +21,15 @@
 
 namespace vorax::cli {
 
+// One table of a routine's report: the cells of one array (of one value of a pair array, of one
+// data set) laid out in the model's terms, or the component table that puts the per-component
+// arrays side by side.
 struct Table {
   std::string title;
-  std::string array;
-  Index slot = 0;     // HOST_PLOC slot; 0 for the tau array
-  Index dataset = 0;  // 0: the array has no data sets
-  std::string corner;
+  std::string array;   // the array's title; empty for the component table
+  Index slot = 0;      // HOST_PLOC slot; 0 for the tau array
+  Index dataset = 0;   // 0: the array has no data sets
+  std::string corner;  // the heading of the row labels: "component", "i \\ j", ...
   std::vector<std::string> columns;
   struct Row {
     std::string label;
@@ -57,24 +60,25 @@ struct Change {
 // reads back to the same 64-bit value.
 struct Display {
   int digits = 6;
-  double marker = 0;
+  double marker = 0;  // the missing-value marker, written "missing"
 };
 
 struct RoutineReport {
   const RoutineRun* run;
   std::vector<Table> tables;
-  std::vector<Change> changes;  // the changed cells no table of the routine shows
-  WarningNotes notes;           // one per gate call (see WarningNote)
-  std::size_t printed = 0;      // HOST_MSGPRINT calls
-  std::size_t unexpected = 0;   // changes outside what the routine writes
-  std::size_t changed = 0;      // cells changed, in the tables or not
+  std::vector<Change> changes;       // the changed cells no table of the routine shows
+  WarningExplanations explanations;  // one per gate call (see WarningExplanation)
+  std::size_t printed = 0;           // HOST_MSGPRINT calls
+  std::size_t unexpected = 0;        // changes outside what the routine writes
+  std::size_t changed = 0;           // cells changed, in the tables or not
   // Counted once, when the report is made (categoryCounts and summaryLine give them).
   std::array<std::size_t, kCategoryCount> categories{};
   std::string summary;
 };
 
-// A finished report is only read: the page, the JSON document and the CSV tables read it at the
-// same time, each on a thread of its own, so nothing below keeps a cache or changes it.
+// A finished report is only read. The page, the JSON document and the CSV tables read it at the
+// same time, each on a thread of its own, so none of the functions below changes it or keeps a
+// cache in it.
 
 // Counts of a routine's cells by category, over its tables.
 inline const std::array<std::size_t, kCategoryCount>& categoryCounts(const RoutineReport& report) {
@@ -107,9 +111,9 @@ std::string displayNumber(double x, const Display& display);
 
 void writeText(std::ostream& out, const Problem& problem, const std::vector<RoutineReport>& reports,
                const ReportOptions& options);
-// The JSON document and the CSV tables format a large table's rows at once on several threads,
-// a band of rows at a time, each band whole before it is written: about this many cells to a
-// band, so that the bands in hand at once take little memory however many cells are listed.
+// The JSON document and the CSV tables format a large table on several threads, a band of rows
+// at a time. Each band is formatted whole before it is written. A band holds about this many
+// cells, so that the bands in hand at once take little memory however large the table.
 inline constexpr std::size_t kBandCells = std::size_t{1} << 12;
 inline std::size_t bandRows(std::size_t columns) {
   return std::max<std::size_t>(1, kBandCells / std::max<std::size_t>(columns, 1));

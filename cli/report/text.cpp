@@ -155,9 +155,9 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
       out << "warning " << gateName(g.name) << " class " << g.messageClass << " number "
           << g.messageNumber << ": gate answered " << g.answer
           << (printed ? ", printed:" : ", not printed") << "\n";
-      if (!printed && call.index < report.notes.size() &&
-          !report.notes[call.index].explanation.empty()) {
-        out << wrapped("  " + report.notes[call.index].explanation, 9);
+      if (!printed && call.index < report.explanations.size() &&
+          !report.explanations[call.index].text.empty()) {
+        out << wrapped("  " + report.explanations[call.index].text, 9);
       }
     } else if (call.service == "HOST_MSGPRINT") {
       if (hiding) continue;
@@ -167,8 +167,8 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
       // The gate call just before is the one this print answers.
       if (k > 0 && run.services[k - 1].service == "HOST_MSGCHECK") {
         const std::size_t g = run.services[k - 1].index;
-        if (g < report.notes.size() && !report.notes[g].explanation.empty()) {
-          out << wrapped("  " + report.notes[g].explanation, 9);
+        if (g < report.explanations.size() && !report.explanations[g].text.empty()) {
+          out << wrapped("  " + report.explanations[g].text, 9);
         }
       }
     } else if (call.service == "HOST_UNITWRITE") {
