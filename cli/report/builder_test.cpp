@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "models/table.hpp"
 #include "reading/load.hpp"
 #include "run/loader.hpp"
 #include "vorax/refhost.hpp"
@@ -197,6 +198,64 @@ TEST(ReportBuilder, AWarningTheGateDeclinesLeavesTheCellsAsTheyWere) {
             "printed (the gate declined)");
 }
 
+// Wilson records each pair's coefficient order (the position of its last non-zero coefficient
+// in a, b, c, d, e) and each component's no-interaction flag (1 when every pair with the
+// component first has order 0): results the routine sets, cell by cell, and a summary that names
+// them. (A, B) has a only: order 1; (B, C) has b: order 2; every other pair has no coefficient at
+// all, order 0, and counts as not given anywhere (absent), not as set. The flags:
+// A 0, B 0, and C 1, since C comes first only in pairs without coefficients. The ranges keep
+// |ln A| small at the check temperatures, so there is no warning.
+TEST(ReportBuilder, WilsonOrdersAndFlagsAreResultsTheRoutineSets) {
+  Built b;
+  build(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}],
+    "wilson": {"pairs": [
+      {"pair": ["A", "B"], "a": 0.5, "tlower": 300, "tupper": 400},
+      {"pair": ["B", "C"], "b": 20, "tlower": 300, "tupper": 400}
+    ]}})",
+        b);
+  ASSERT_EQ(b.reports.size(), 1u);
+  const RoutineReport& r = b.reports[0];
+  const Table* orders = nullptr;
+  const Table* components = nullptr;
+  for (const Table& t : r.tables) {
+    if (t.pairs && t.value == "coefficient order") orders = &t;
+    if (!t.pairs && t.array.empty()) components = &t;
+  }
+  ASSERT_NE(orders, nullptr);
+  ASSERT_NE(components, nullptr);
+  const double order[3][3] = {{0, 1, 0}, {0, 0, 2}, {0, 0, 0}};
+  ASSERT_EQ(orders->rows.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) {
+      const Cell c = orders->rows[i].cells[j];
+      if (i == j) {
+        EXPECT_EQ(c.category, Category::NotPart);
+        continue;
+      }
+      EXPECT_EQ(c.category, order[i][j] != 0 ? Category::Set : Category::Absent) << i << " " << j;
+      EXPECT_EQ(c.after, order[i][j]) << i << " " << j;
+    }
+  }
+  const auto flag =
+      std::find(components->columns.begin(), components->columns.end(), "no-interaction flag");
+  ASSERT_NE(flag, components->columns.end());
+  const auto k = static_cast<std::size_t>(flag - components->columns.begin());
+  const double flags[3] = {0, 0, 1};
+  ASSERT_EQ(components->rows.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(components->rows[i].label, std::string(1, static_cast<char>('A' + i)));
+    EXPECT_EQ(components->rows[i].cells[k].category, Category::Set) << i;
+    EXPECT_EQ(components->rows[i].cells[k].after, flags[i]) << i;
+  }
+  EXPECT_EQ(countOf(r, Category::Set), 5u);
+  EXPECT_EQ(countOf(r, Category::Absent), 4u);
+  EXPECT_EQ(r.printed, 0u);
+  EXPECT_EQ(r.unexpected, 0u);
+  EXPECT_EQ(summaryLine(r),
+            "set: coefficient order for 2 pairs; no-interaction flag 1 for 1 of 3 components; no "
+            "warnings");
+}
+
 // A problem whose values need nothing done: nothing changed, no warnings, and a summary that
 // says so.
 TEST(ReportBuilder, AlphaGivenAlikeOnBothSidesNeedsNothing) {
@@ -214,6 +273,59 @@ TEST(ReportBuilder, AlphaGivenAlikeOnBothSidesNeedsNothing) {
   EXPECT_EQ(r.changed, 0u);
   EXPECT_EQ(r.explanations.size(), 0u);
   EXPECT_EQ(summaryLine(r), "no warnings");
+}
+
+// A table that repeats, cell for cell, a table of the same title of an earlier routine is shown
+// once: the later one names the earlier routine, the earlier one lists the later. A difference in
+// any cell's value (even only in its bits before), or a pair table, is never a repeat.
+TEST(ReportBuilder, ATableRepeatedByALaterRoutineIsMarkedOnce) {
+  RoutineRun first;
+  RoutineRun second;
+  first.routine = findRoutine("GM03I");
+  second.routine = findRoutine("GM07");
+  ASSERT_NE(first.routine, nullptr);
+  ASSERT_NE(second.routine, nullptr);
+  const auto table = [](bool pairs, double before) {
+    Table t;
+    t.title = "group fractions";
+    t.columns = {"G1"};
+    t.pairs = pairs;
+    Table::Row row{"A", {}};
+    row.cells.push_back(
+        Cell{.changed = true, .category = Category::Set, .after = 1, .before = before});
+    row.cells.finish();
+    t.rows.push_back(std::move(row));
+    return t;
+  };
+  struct Case {
+    const char* what;
+    Table later;
+    bool repeated;
+  };
+  const std::vector<Case> cases = {
+      {"the same cells", table(false, 0.0), true},
+      {"another value before", table(false, -0.0), false},
+      {"a pair table", table(true, 0.0), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<RoutineReport> reports(2);
+    reports[0].run = &first;
+    reports[1].run = &second;
+    reports[0].tables.push_back(table(c.later.pairs, 0.0));
+    reports[1].tables.push_back(c.later);
+    markRepeatedTables(reports);
+    const Table& earlier = reports[0].tables[0];
+    const Table& later = reports[1].tables[0];
+    EXPECT_EQ(earlier.sameAs, "") << c.what;
+    if (c.repeated) {
+      EXPECT_EQ(later.sameAs, first.routine->name) << c.what;
+      EXPECT_EQ(earlier.alsoBy, std::vector<std::string>{std::string(second.routine->name)})
+          << c.what;
+    } else {
+      EXPECT_EQ(later.sameAs, "") << c.what;
+      EXPECT_TRUE(earlier.alsoBy.empty()) << c.what;
+    }
+  }
 }
 
 }  // namespace
