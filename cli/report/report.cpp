@@ -1,3 +1,5 @@
+// The lines the views share: a real as text, the closing line of the summary and the reason
+// --strict gives for its exit status.
 #include "report/report.hpp"
 
 #include "core/numbers.hpp"

@@ -2,6 +2,9 @@
 // (each followed by vorax's own explanation), the trace lines, and tables of the arrays in the
 // model's terms with every cell classified by what set-up did there. The same report is written
 // as text for a person, as one JSON document for tools, as an HTML page and as CSV tables.
+//
+// Where it lives: a table's cells in cells.hpp; building the report from a run in builder.hpp;
+// the writers in text.cpp and json.cpp (declared here), page.hpp and csv.hpp.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The report as text for a person: the problem, the summary, the notes and the host settings,
+// then per routine its host services, warnings and trace lines, its tables (or, for many
+// components, the changed cells as a list) and the changes no table shows.
 #include <algorithm>
 #include <ostream>
 

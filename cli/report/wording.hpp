@@ -11,8 +11,10 @@
 
 namespace vorax::cli {
 
+// A real from its 64-bit pattern, as the host snapshots keep it.
 inline double realOf(std::int64_t bits) { return std::bit_cast<double>(bits); }
 
+// A count as the report writes it.
 inline std::string count(std::size_t k) { return countText(k); }
 
 inline std::string plural(std::size_t k, const std::string& one, const std::string& many) {
