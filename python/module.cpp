@@ -359,7 +359,7 @@ py::object eventsOf(const Run& r) {
   for (const RoutineReport& rr : r.session.reports) {
     RoutineReport l;
     l.run = rr.run;
-    l.notes = rr.notes;
+    l.explanations = rr.explanations;
     l.printed = rr.printed;
     l.unexpected = rr.unexpected;
     light.push_back(std::move(l));

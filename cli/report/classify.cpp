@@ -58,7 +58,7 @@ std::string_view categoryText(Category c) {
 }
 
 Classifier::Classifier(const Problem& problem, const Host& host, const RoutineRun& run)
-    : p_(problem), h_(host), run_(run), d_(problem.dims()) {
+    : problem_(problem), host_(host), run_(run), dims_(problem.dims()) {
   placeWarnings();
 }
 
@@ -66,8 +66,8 @@ std::size_t Classifier::indexOf(const ArraySpec& a) const {
   if (&a == lastArray_) return lastIndex_;
   auto cached = index_.find(&a);
   if (cached == index_.end()) {
-    const PlacedArray* placed = h_.find(a);
-    cached = index_.emplace(&a, static_cast<std::size_t>(placed - h_.arrays().data())).first;
+    const PlacedArray* placed = host_.find(a);
+    cached = index_.emplace(&a, static_cast<std::size_t>(placed - host_.arrays().data())).first;
   }
   lastArray_ = &a;
   lastIndex_ = cached->second;
@@ -101,8 +101,8 @@ const GivenValues* Classifier::givenOf(const ArraySpec& a) const {
   if (a.source.empty()) return nullptr;
   auto cached = given_.find(&a);
   if (cached == given_.end()) {
-    const auto values = p_.values.find(sourceKey(*run_.routine, a));
-    cached = given_.emplace(&a, values == p_.values.end() ? nullptr : &values->second).first;
+    const auto values = problem_.values.find(sourceKey(*run_.routine, a));
+    cached = given_.emplace(&a, values == problem_.values.end() ? nullptr : &values->second).first;
   }
   return cached->second;
 }
@@ -133,8 +133,8 @@ Index Classifier::excluded(Index s) const {
   for (const ArraySpec& f : run_.routine->arrays) {
     if (f.layout != Layout::Component || f.role != Role::Read) continue;
     Index x = 0;
-    for (Index c = 1; c <= d_.n; ++c) {
-      if (before(f, elementOf(f, d_, {.s = s, .i = c})) > 0) x = c;
+    for (Index c = 1; c <= dims_.n; ++c) {
+      if (before(f, elementOf(f, dims_, {.s = s, .i = c})) > 0) x = c;
     }
     return x;
   }
@@ -146,12 +146,12 @@ std::vector<PairWarning> Classifier::conflictsByRule() const {
   const ArraySpec* a = reconciled();
   if (a == nullptr) return out;
   const auto cellBefore = [this](const ArraySpec& b, const CellAddress& at) {
-    return before(b, elementOf(b, d_, at));
+    return before(b, elementOf(b, dims_, at));
   };
   models::LeftOut leftOut;
   if (a->rule == Rule::WorkingCopy) leftOut = [this](Index s) { return excluded(s); };
   for (const models::RuleConflict& c :
-       models::conflictsByRule(*run_.routine, p_, d_, cellBefore, leftOut)) {
+       models::conflictsByRule(*run_.routine, problem_, dims_, cellBefore, leftOut)) {
     out.push_back({.s = c.s, .v = c.v, .i = c.i, .j = c.j});
   }
   return out;
@@ -162,7 +162,7 @@ std::vector<PairWarning> Classifier::conflictsByRule() const {
 std::size_t Classifier::markOf(const ArraySpec& a, const CellAddress& at) const {
   const Index i = std::min(at.i, at.j);
   const Index j = std::max(at.i, at.j);
-  return static_cast<std::size_t>(elementOf(a, d_, {.s = at.s, .i = i, .j = j, .v = at.v}) - 1);
+  return static_cast<std::size_t>(elementOf(a, dims_, {.s = at.s, .i = i, .j = j, .v = at.v}) - 1);
 }
 
 void Classifier::placeWarnings() {
@@ -170,12 +170,12 @@ void Classifier::placeWarnings() {
   if (reconciled_ == nullptr) return;
   if (reconciled_->rule == Rule::WorkingCopy) {
     std::vector<Index> x;
-    for (Index s = 1; s <= d_.nset; ++s) x.push_back(excluded(s));
+    for (Index s = 1; s <= dims_.nset; ++s) x.push_back(excluded(s));
     excluded_ = std::move(x);
   }
-  conflicts_.assign(h_.find(*reconciled_)->block.size(), false);
+  conflicts_.assign(host_.find(*reconciled_)->block.size(), false);
   for (const PairWarning& w : readWarnings(unplaced_)) {
-    if (w.s < 1 || w.s > d_.nset || w.i < 1 || w.j > d_.n || w.i >= w.j || w.v < 1 ||
+    if (w.s < 1 || w.s > dims_.nset || w.i < 1 || w.j > dims_.n || w.i >= w.j || w.v < 1 ||
         w.v > reconciled_->width) {
       continue;
     }
@@ -190,7 +190,7 @@ std::vector<PairWarning> Classifier::pairWarnings() const {
 
 std::vector<PairWarning> Classifier::readWarnings(std::size_t& unplaced) const {
   unplaced = 0;
-  const models::NamedComponents names(p_);
+  const models::NamedComponents names(problem_);
   // Every gate call of a routine that reconciles pairs is about a pair; a printed one names it,
   // with its value and data set.
   // A million warnings are a million pairs: what was read is kept once, in `read`, with the
@@ -214,7 +214,7 @@ std::vector<PairWarning> Classifier::readWarnings(std::size_t& unplaced) const {
   // The rule stands in for what no record names: warnings the gate declined, and with the
   // suppression switch (the library then asks nothing) every conflict. It is taken only where
   // it agrees with every warning that was read.
-  const bool needRule = !allRead || (read.empty() && p_.host.suppressionSwitch == 100);
+  const bool needRule = !allRead || (read.empty() && problem_.host.suppressionSwitch == 100);
   std::vector<PairWarning> rule;
   if (needRule) rule = conflictsByRule();
   bool ruleFits = needRule && (read.empty() || rule.size() == read.size());
@@ -245,10 +245,10 @@ Classifier::PairValue Classifier::pairValue(const ArraySpec& a, Index s, int v) 
   PairValue value;
   value.array = &a;
   value.v = v;
-  value.n = static_cast<std::size_t>(d_.n);
+  value.n = static_cast<std::size_t>(dims_.n);
   value.width = static_cast<std::size_t>(a.width);
   const auto firstOf = [&](const ArraySpec& b) {
-    return static_cast<std::size_t>(elementOf(b, d_, {.s = s, .i = 1, .j = 1, .v = v}) - v) /
+    return static_cast<std::size_t>(elementOf(b, dims_, {.s = s, .i = 1, .j = 1, .v = v}) - v) /
            static_cast<std::size_t>(b.width);
   };
   value.first = firstOf(a);
@@ -341,11 +341,11 @@ Category Classifier::classify(const ArraySpec& a, const CellAddress& at) const {
   if (a.layout == Layout::Pair || a.layout == Layout::TauPair) {
     return pairCategory(pairValue(a, at.s, static_cast<int>(at.v)), at.i, at.j);
   }
-  const Index e = elementOf(a, d_, at);
+  const Index e = elementOf(a, dims_, at);
   if (changed(a, e)) return a.rule == Rule::Fill ? Category::Default : Category::Set;
   if (a.role == Role::Result && a.everyCell) return Category::Set;
   const double x = after(a, e);
-  const double marker = p_.host.marker;
+  const double marker = problem_.host.marker;
   if (a.fill == Fill::Marker && (x == marker || x == -marker)) return Category::Absent;
   if (a.role == Role::Result && x == 0) return Category::Absent;
   return Category::Untouched;

@@ -57,8 +57,9 @@ class Classifier {
 
   Category classify(const ArraySpec& a, const CellAddress& at) const;
 
-  // One value of a pair array in one data set, looked up once for a whole table: pair (i, j)
-  // is pair vector `pair(i, j)` of the array, its value cell `element(p)` (from 0).
+  // One value of a pair array in one data set, looked up once for a whole table. `pair(i, j)` is
+  // the index of pair (i, j)'s vector in the array; `element(p)` is the 0-based cell of this
+  // value in pair vector p.
   struct PairValue {
     const ArraySpec* array = nullptr;
     int v = 1;
@@ -111,7 +112,8 @@ class Classifier {
   bool changed(const ArraySpec& a, Index element) const {
     return beforeBits(a, element) != afterBits(a, element);
   }
-  // The value the routine writes into both working cells of a pair from the two source sides.
+  // For a working copy: the routine's array it copies from (the array in HOST_PLOC slot
+  // `a.sourceSlot`), from whose two sides the routine writes both cells of a pair; else nullptr.
   const ArraySpec* sourceOf(const ArraySpec& a) const;
   // Whether the problem file gave this cell.
   bool givenInFile(const ArraySpec& a, Index element) const;
@@ -130,10 +132,10 @@ class Classifier {
   // Index of the first side's cell of a pair into the conflict marks.
   std::size_t markOf(const ArraySpec& a, const CellAddress& at) const;
 
-  const Problem& p_;
-  const Host& h_;
+  const Problem& problem_;
+  const Host& host_;
   const RoutineRun& run_;
-  Dims d_;
+  Dims dims_;
   // Looked up once per array: where it is in the host's snapshots, what the file gave for it.
   mutable std::map<const ArraySpec*, std::size_t> index_;
   mutable const ArraySpec* lastArray_ = nullptr;  // the last one looked up

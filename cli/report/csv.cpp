@@ -84,9 +84,9 @@ bool anyChange(const Table& t) {
   return false;
 }
 
-// What a cell's category and earlier value say, for the notes column: "alpha filled, before 0.3",
-// added to `out`.
-void addNote(std::string& out, const std::string& key, const Cell& c) {
+// What a cell's category and earlier value say, for the column headed "notes": "alpha filled,
+// before 0.3", added to `out`.
+void addCellRemark(std::string& out, const std::string& key, const Cell& c) {
   out += key;
   out += ' ';
   out += categoryKey(c.category);
@@ -96,9 +96,9 @@ void addNote(std::string& out, const std::string& key, const Cell& c) {
   }
 }
 
-std::string note(const std::string& key, const Cell& c) {
+std::string cellRemark(const std::string& key, const Cell& c) {
   std::string s;
-  addNote(s, key, c);
+  addCellRemark(s, key, c);
   return s;
 }
 
@@ -226,7 +226,7 @@ class Writer {
   void rows(const std::vector<const Table*>& slots, const std::string& set,
             const std::vector<std::string>& columns, const std::vector<std::string>& names,
             std::size_t from, std::size_t to, std::string& block) const {
-    std::string notes;
+    std::string remarks;
     std::vector<Cells::Iterator> row;
     std::vector<Cell> cell(slots.size());
     std::vector<bool> shown(slots.size());
@@ -257,16 +257,16 @@ class Writer {
         block += label;
         block += ',';
         block += columns[j];
-        notes.clear();
+        remarks.clear();
         for (std::size_t k = 0; k < slots.size(); ++k) {
           block += ',';
           if (slots[k] == nullptr || !shown[k]) continue;
           appendReal(block, cell[k].after);  // digits, a sign, a point, "e": no quotes needed
-          if (!notes.empty()) notes += "; ";
-          addNote(notes, names[k], cell[k]);
+          if (!remarks.empty()) remarks += "; ";
+          addCellRemark(remarks, names[k], cell[k]);
         }
         block += ',';
-        addField(block, notes);
+        addField(block, remarks);
         block += "\r\n";
       }
     }
@@ -286,7 +286,8 @@ class Writer {
       for (const Table::Row& row : t.rows) {
         const Cell& c = row.cells[k];
         if (!options_.everyPair && !written(c)) continue;
-        line(out, {std::to_string(t.dataset), text(row.label), formatReal(c.after), note(key, c)});
+        line(out,
+             {std::to_string(t.dataset), text(row.label), formatReal(c.after), cellRemark(key, c)});
       }
       if (!close(name, out)) return false;
     }
@@ -308,7 +309,7 @@ class Writer {
         const Cell& c = row.cells[k];
         if (!options_.everyPair && !written(c)) continue;
         line(out, {t.dataset > 0 ? std::to_string(t.dataset) : "", text(row.label),
-                   text(t.columns[k]), formatReal(c.after), note(t.array, c)});
+                   text(t.columns[k]), formatReal(c.after), cellRemark(t.array, c)});
       }
     }
     return close(name, out);

@@ -369,7 +369,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
   // The page's own readers of the packed logs, so that it is written beside the other outputs
   // while they read the same logs.
   PrintLog::Reader printReader;
-  WarningNotes::Reader noteReader;
+  WarningExplanations::Reader explanationReader;
   for (const RoutineReport& r : reports) {
     const RoutineRun& run = *r.run;
     std::map<int, int> gridOf;  // the routine's table index -> the page's grid index
@@ -412,14 +412,14 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
         }
       }
       w["printed"] = !w["records"].empty();
-      if (call.index < r.notes.size()) {
-        const WarningNote& note = r.notes.read(call.index, noteReader);
-        if (!note.explanation.empty()) w["explanation"] = note.explanation;
-        const auto at = gridOf.find(note.table);
+      if (call.index < r.explanations.size()) {
+        const WarningExplanation& e = r.explanations.read(call.index, explanationReader);
+        if (!e.text.empty()) w["explanation"] = e.text;
+        const auto at = gridOf.find(e.table);
         if (at != gridOf.end()) {
           w["grid"] = at->second;
-          w["row"] = note.row;
-          w["col"] = note.column;
+          w["row"] = e.row;
+          w["col"] = e.column;
         }
       }
       warnings.push_back(w);

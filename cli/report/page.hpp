@@ -1,11 +1,18 @@
-// The report as one self-contained HTML page: styles, script and drawings inline, nothing
-// fetched, opening from disk. The page's template, styles and script are the files of page/,
-// built in. A summary at the top; per routine its warnings (each linked to its cell) and every
-// pair parameter as an n x n grid coloured by what set-up did to each cell (drawn on a canvas,
-// with zoom and pan, so that 2000 components stay light; zoomed out, conflicts, defaults and
-// fills as marks of a minimum size, and beside it the grid's conflicts and defaults, each a link
-// to its cell); per-component quantities as tables. Files are named without their folders. The
-// page's data is exposed as `window.voraxReport`.
+// The report as one HTML page that stands alone: its styles, script and drawings are inline,
+// nothing is fetched, and it opens from disk. Its template, styles and script are the files of
+// page/, built into the library.
+//
+// What the page shows:
+// - a summary at the top;
+// - per routine, its warnings, each linked to the cell it concerns;
+// - each pair parameter as an n x n grid, coloured by what set-up did to each cell. The grid is
+//   drawn on a canvas with zoom and pan, so that 2000 components stay light. Zoomed out,
+//   conflicts, defaults and fills are drawn no smaller than a minimum size. Beside the grid, its
+//   conflicts and defaults are listed, each a link to its cell;
+// - per-component quantities as tables.
+//
+// Files are named without their folders. The page's data is also exposed to its script as
+// `window.voraxReport`.
 #pragma once
 
 #include <ostream>

@@ -1,6 +1,7 @@
 #include "report/session.hpp"
 
 #include "core/numbers.hpp"
+#include "report/builder.hpp"
 
 namespace vorax::cli {
 

@@ -36,17 +36,17 @@ const PrintLog::Print& PrintLog::read(std::size_t k, Reader& reader) const {
   return print;
 }
 
-// A note packed: table + 1, row + 1 and column + 1 as numbers, then the explanation; a blank
-// note (nothing to add, no cell) as nothing.
-void WarningNotes::push_back(const WarningNote& note) {
+// An explanation packed: table + 1, row + 1 and column + 1 as numbers, then its text; a blank
+// one (nothing to add, no cell) as nothing.
+void WarningExplanations::push_back(const WarningExplanation& explanation) {
   std::string packed;
-  if (!note.explanation.empty() || note.table >= 0) {
-    putNumber(packed, static_cast<std::uint64_t>(note.table + 1));
-    putNumber(packed, static_cast<std::uint64_t>(note.row + 1));
-    putNumber(packed, static_cast<std::uint64_t>(note.column + 1));
-    packed += note.explanation;
+  if (!explanation.text.empty() || explanation.table >= 0) {
+    putNumber(packed, static_cast<std::uint64_t>(explanation.table + 1));
+    putNumber(packed, static_cast<std::uint64_t>(explanation.row + 1));
+    putNumber(packed, static_cast<std::uint64_t>(explanation.column + 1));
+    packed += explanation.text;
   }
-  // The notes so far blank are items of their own once one is not.
+  // The explanations so far blank are items of their own once one is not.
   if (texts_.size() < size_ && !packed.empty()) {
     while (texts_.size() < size_) texts_.push_back({});
   }
@@ -54,25 +54,25 @@ void WarningNotes::push_back(const WarningNote& note) {
   ++size_;
 }
 
-void WarningNotes::blank(std::size_t n) {
+void WarningExplanations::blank(std::size_t n) {
   size_ = n;
   texts_ = PackedTexts();
 }
 
-const WarningNote& WarningNotes::read(std::size_t k, Reader& reader) const {
-  WarningNote& note = reader.note_;
-  note.table = -1;
-  note.row = 0;
-  note.column = 0;
-  note.explanation.clear();  // its room kept for the next
-  if (k >= texts_.size()) return note;
+const WarningExplanation& WarningExplanations::read(std::size_t k, Reader& reader) const {
+  WarningExplanation& explanation = reader.explanation_;
+  explanation.table = -1;
+  explanation.row = 0;
+  explanation.column = 0;
+  explanation.text.clear();  // its room kept for the next
+  if (k >= texts_.size()) return explanation;
   std::string_view in = texts_.read(k, reader.texts_);
-  if (in.empty()) return note;
-  note.table = static_cast<int>(takeNumber(in)) - 1;
-  note.row = static_cast<std::int64_t>(takeNumber(in)) - 1;
-  note.column = static_cast<std::int64_t>(takeNumber(in)) - 1;
-  note.explanation.assign(in);
-  return note;
+  if (in.empty()) return explanation;
+  explanation.table = static_cast<int>(takeNumber(in)) - 1;
+  explanation.row = static_cast<std::int64_t>(takeNumber(in)) - 1;
+  explanation.column = static_cast<std::int64_t>(takeNumber(in)) - 1;
+  explanation.text.assign(in);
+  return explanation;
 }
 
 }  // namespace vorax::cli

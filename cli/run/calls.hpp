@@ -100,36 +100,36 @@ class PrintLog {
   mutable Reader reader_;
 };
 
-// vorax's own words on one gate call, and the table cell it concerns.
-struct WarningNote {
-  std::string explanation;  // empty: nothing to add
-  int table = -1;           // index into the routine's tables; -1: none
-  std::int64_t row = 0;     // 0-based row and column of that table; -1: the table as a whole
+// vorax's own explanation of one gate call's warning, and the table cell it concerns.
+struct WarningExplanation {
+  std::string text;      // empty: nothing to add
+  int table = -1;        // index into the routine's tables; -1: none
+  std::int64_t row = 0;  // 0-based row and column of that table; -1: the table as a whole
   std::int64_t column = 0;
 };
 
-// One note per gate call, packed; a read unpacks one into its reader's copy, which holds until
-// that reader's next read. Threads that read the same notes at the same time each read through
-// a Reader of their own.
-class WarningNotes {
+// One explanation per gate call, packed. A read unpacks one into its reader's copy, which holds
+// until that reader's next read. Threads that read the same explanations at the same time each
+// read through a Reader of their own.
+class WarningExplanations {
  public:
   class Reader {
-    friend class WarningNotes;
+    friend class WarningExplanations;
     PackedTexts::Reader texts_;
-    WarningNote note_;
+    WarningExplanation explanation_;
   };
-  void push_back(const WarningNote& note);
-  // n notes, each with nothing to add.
+  void push_back(const WarningExplanation& explanation);
+  // n explanations, each with nothing to add.
   void blank(std::size_t n);
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const WarningNote& read(std::size_t k, Reader& reader) const;
-  // The same through the notes' own reader, for one thread.
-  const WarningNote& operator[](std::size_t k) const { return read(k, reader_); }
+  const WarningExplanation& read(std::size_t k, Reader& reader) const;
+  // The same through the list's own reader, for one thread.
+  const WarningExplanation& operator[](std::size_t k) const { return read(k, reader_); }
 
  private:
   std::size_t size_ = 0;
-  PackedTexts texts_;  // empty when every note is blank
+  PackedTexts texts_;  // empty when every explanation is blank
   mutable Reader reader_;
 };
 

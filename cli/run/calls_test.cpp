@@ -1,6 +1,6 @@
 // The compact logs of a run read back exactly what went in: across the packed blocks (a megabyte
 // of text each), in order and out of it, with empty texts and texts larger than a block, by
-// several readers at once; notes that are blank before and after one that is not; gate calls
+// several readers at once; explanations that are blank before and after one that is not; gate calls
 // kept once per distinct call.
 #include "run/calls.hpp"
 
@@ -70,33 +70,33 @@ TEST(PackedTexts, ReadersOfTheirOwnReadTheSameTextsAtOnce) {
   EXPECT_EQ(wrong.load(), 0u);
 }
 
-TEST(WarningNotes, BlankNotesAroundOthersReadBackAsBlank) {
-  WarningNotes notes;
-  notes.push_back({});
-  notes.push_back({});
-  notes.push_back({"vorax: alpha of the pair A-B", 0, 0, 1});
-  notes.push_back({});
-  notes.push_back({"", 2, -1, -1});  // a table as a whole, nothing to say
-  notes.push_back({"vorax: all zero", 1, -1, -1});
-  ASSERT_EQ(notes.size(), 6u);
-  const std::vector<WarningNote> want = {{},
-                                         {},
-                                         {"vorax: alpha of the pair A-B", 0, 0, 1},
-                                         {},
-                                         {"", 2, -1, -1},
-                                         {"vorax: all zero", 1, -1, -1}};
+TEST(WarningExplanations, BlankOnesAroundOthersReadBackAsBlank) {
+  WarningExplanations explanations;
+  explanations.push_back({});
+  explanations.push_back({});
+  explanations.push_back({"vorax: alpha of the pair A-B", 0, 0, 1});
+  explanations.push_back({});
+  explanations.push_back({"", 2, -1, -1});  // a table as a whole, nothing to say
+  explanations.push_back({"vorax: all zero", 1, -1, -1});
+  ASSERT_EQ(explanations.size(), 6u);
+  const std::vector<WarningExplanation> want = {{},
+                                                {},
+                                                {"vorax: alpha of the pair A-B", 0, 0, 1},
+                                                {},
+                                                {"", 2, -1, -1},
+                                                {"vorax: all zero", 1, -1, -1}};
   for (std::size_t k = 0; k < want.size(); ++k) {
-    const WarningNote& got = notes[k];
-    EXPECT_EQ(got.explanation, want[k].explanation) << k;
+    const WarningExplanation& got = explanations[k];
+    EXPECT_EQ(got.text, want[k].text) << k;
     EXPECT_EQ(got.table, want[k].table) << k;
     EXPECT_EQ(got.row, want[k].row) << k;
     EXPECT_EQ(got.column, want[k].column) << k;
   }
-  notes.blank(4);
-  ASSERT_EQ(notes.size(), 4u);
+  explanations.blank(4);
+  ASSERT_EQ(explanations.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(notes[k].explanation, "") << k;
-    EXPECT_EQ(notes[k].table, -1) << k;
+    EXPECT_EQ(explanations[k].text, "") << k;
+    EXPECT_EQ(explanations[k].table, -1) << k;
   }
 }
 

@@ -33,7 +33,7 @@
 #include "models/table.hpp"
 #include "models/wilson.hpp"
 #include "reading/load.hpp"
-#include "report/report.hpp"
+#include "report/builder.hpp"
 #include "run/filled_host.hpp"
 #include "run/run.hpp"
 #include "vorax.h"
@@ -500,20 +500,21 @@ TEST_F(ModelRules, EveryPrintedWarningIsExplainedAtThePairItsRecordsName) {
       Ran ran(read(doc), r);
       const RoutineReport report = buildReport(ran.problem, ran.host, ran.run, Display{});
       const models::NamedComponents names(ran.problem);
-      ASSERT_EQ(report.notes.size(), ran.run.gateCalls.size());
+      ASSERT_EQ(report.explanations.size(), ran.run.gateCalls.size());
       for (std::size_t k = 0; k < ran.run.gateCalls.size(); ++k) {
         const auto* records = ran.printed(k);
         if (records == nullptr) continue;
-        const WarningNote& note = report.notes[k];
-        EXPECT_FALSE(note.explanation.empty()) << code << " warning " << k << "\n" << doc.dump();
-        ASSERT_GE(note.table, 0) << code << "\n" << doc.dump();
+        const WarningExplanation& explanation = report.explanations[k];
+        EXPECT_FALSE(explanation.text.empty()) << code << " warning " << k << "\n" << doc.dump();
+        ASSERT_GE(explanation.table, 0) << code << "\n" << doc.dump();
         if (const auto pair = names.pair(*records)) {
-          EXPECT_EQ(note.row, pair->first - 1) << code << ": " << note.explanation << "\n"
-                                               << doc.dump();
-          EXPECT_EQ(note.column, pair->second - 1) << code << ": " << note.explanation << "\n"
-                                                   << doc.dump();
+          EXPECT_EQ(explanation.row, pair->first - 1) << code << ": " << explanation.text << "\n"
+                                                      << doc.dump();
+          EXPECT_EQ(explanation.column, pair->second - 1)
+              << code << ": " << explanation.text << "\n"
+              << doc.dump();
         } else {
-          EXPECT_EQ(note.row, -1) << code << ": " << note.explanation;
+          EXPECT_EQ(explanation.row, -1) << code << ": " << explanation.text;
         }
       }
     }
@@ -553,8 +554,8 @@ TEST_F(ModelRules, AWarningIsExplainedOnlyAtTheDataSetItsRecordsPrint) {
       const RoutineReport report = buildReport(ran.problem, ran.host, ran.run, Display{});
       ASSERT_EQ(ran.run.gateCalls.size(), 1u) << code;
       ASSERT_NE(ran.printed(0), nullptr) << code;
-      ASSERT_EQ(report.notes.size(), 1u) << code;
-      const std::string& text = report.notes[0].explanation;
+      ASSERT_EQ(report.explanations.size(), 1u) << code;
+      const std::string& text = report.explanations[0].text;
       if (nset == 999) {
         EXPECT_NE(text.find("data set 999: "), std::string::npos) << code << ": " << text;
         EXPECT_NE(text.find("0.05"), std::string::npos) << code << ": " << text;

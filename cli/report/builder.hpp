@@ -1,0 +1,18 @@
+// The report of a routine built from its run: its tables with every cell classified, the changed
+// cells no table shows, vorax's explanation of each warning, and the counts of its summary.
+#pragma once
+
+#include <vector>
+
+#include "report/report.hpp"
+
+namespace vorax::cli {
+
+RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+                          const Display& display);
+
+// Marks the tables that repeat, cell for cell, a table of the same title written by an earlier
+// routine (the group routines' group fractions), so that each is shown once.
+void markRepeatedTables(std::vector<RoutineReport>& reports);
+
+}  // namespace vorax::cli
