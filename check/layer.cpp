@@ -819,7 +819,8 @@ void nrtlContents(Call& c) {
   tally.close(c, Severity::Warning, kBefore, p->name);
 }
 
-// UNIQUAC: q' at 0 where q is given. Only a q' equal to the marker is completed from q.
+// UNIQUAC: q' at 0 where q is given and not 0. Only a q' equal to the marker is completed from
+// q.
 void uniquacContents(Call& c) {
   const Placed* qPrime = find(c, VORAX_GM07_INTERACTION_SURFACE_SLOT, SlotArea::Ploc);
   const Placed* q = find(c, VORAX_GM07_SURFACE_SLOT, SlotArea::Ploc);
@@ -831,7 +832,9 @@ void uniquacContents(Call& c) {
       const Index k = vorax_component_element(1, c.n, 1, i, s);
       if (realAt(element(*qPrime, k)) != 0) continue;
       const double given = realAt(element(*q, k));
-      if (marker == 0 || given == marker) continue;  // with a marker of 0, q' of 0 is missing
+      // Completed from a q that is missing or 0, q' would be that 0 all the same; with a marker
+      // of 0, a q' of 0 is missing.
+      if (marker == 0 || given == marker || given == 0) continue;
       if (!tally.show()) continue;
       finding(c.routine->name, Severity::Warning, kBefore,
               "%s (%s) cell %lld: q' of component %lld, data set %lld, is 0 while q is given (%s): "
