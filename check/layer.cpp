@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -173,7 +174,7 @@ struct Buffer {
 // /proc/self/maps, read once per call: every mapping with its permissions, in address order.
 struct Mapping {
   std::uintptr_t start, end;
-  bool readable, writable;
+  bool readable, writable, executable;
 };
 
 class Mappings {
@@ -200,6 +201,7 @@ class Mappings {
       if (p < end && *p == ' ') ++p;
       m.readable = p < end && *p == 'r';
       m.writable = p + 1 < end && p[1] == 'w';
+      m.executable = p + 2 < end && p[2] == 'x';
       while (p < end && *p != '\n') ++p;
       ++p;
       if (!ranges_.reserve((count_ + 1) * sizeof(Mapping))) return false;
@@ -207,6 +209,10 @@ class Mappings {
     }
     return count_ > 0;
   }
+
+  // The mappings, in address order.
+  const Mapping* begin() const { return reinterpret_cast<const Mapping*>(ranges_.data); }
+  const Mapping* end() const { return begin() + count_; }
 
   // The first address of [first, last) not mapped with the access asked for, or `last`;
   // `unmapped` says whether it is not mapped at all.
@@ -886,38 +892,123 @@ void waterPairContents(Call& c) {
 // ---- After the call: nothing changed outside what the routine may write -----------------------
 
 // The bytes of the arrays and areas the routine only reads, less those that lie in an array it
-// writes, copied before the call and compared after.
+// writes, are kept from the start of the call and compared at its end. Whole pages of a large
+// range (the pair arrays a routine only reads hold n^2 cells) are made read-only for the call
+// instead of copied: the routine never writes them, so this costs nothing but two mprotect
+// calls, and a write from a host service faults into onWrite, which keeps the page as it was,
+// gives the page its access back and lets the write go on. The rest (small ranges, the ends of a
+// range that share a page with other data) is copied.
+constexpr std::uintptr_t kGuardedBytes = 65536;
+constexpr int kMaxGuarded = 64;
+constexpr int kKeptPages = 16;
+
 struct Segment {
   int placed;  // index in Call::placed
   std::uintptr_t start, bytes;
-  std::size_t copyAt;
+  std::size_t keptAt;  // the copy, in Snapshot::kept
 };
 constexpr int kMaxSegments = 4 * kMaxPlaced;
+
+// Pages made read-only for the call, with the access to give back.
+struct Guarded {
+  int placed;
+  std::uintptr_t start, end;
+  int access;
+};
 
 struct Snapshot {
   Segment segments[kMaxSegments];
   int count = 0;
-  Buffer copy;
+  Buffer kept;
   std::size_t used = 0;
+
+  Guarded guarded[kMaxGuarded];
+  int guardedCount = 0;
+  std::uintptr_t pageBytes = 4096;
+  struct sigaction previous;
+  bool handling = false;
+  // The pages written during the call, as they were before the write.
+  Buffer pages;
+  std::uintptr_t written[kKeptPages];
+  int writtenGuard[kKeptPages];
+  std::atomic<int> writtenCount{0};
+  std::atomic<int> writtenBeyond{0};
 };
 Snapshot gSnapshot;
 
+// A write into a page made read-only for the call. Only what is async-signal-safe: the page is
+// copied into room reserved beforehand and its access given back, and the faulting write then
+// runs again and succeeds. A fault anywhere else is the host's: its own handler is put back and
+// the access faults again into it.
+void onWrite(int, siginfo_t* info, void*) {
+  Snapshot& snap = gSnapshot;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (int g = 0; g < snap.guardedCount; ++g) {
+    const Guarded& guard = snap.guarded[g];
+    if (at < guard.start || at >= guard.end) continue;
+    const std::uintptr_t page = at & ~(snap.pageBytes - 1);
+    const int k = snap.writtenCount.fetch_add(1);
+    if (k < kKeptPages) {
+      std::memcpy(snap.pages.data + static_cast<std::uintptr_t>(k) * snap.pageBytes,
+                  reinterpret_cast<const void*>(page), snap.pageBytes);
+      snap.written[k] = page;
+      snap.writtenGuard[k] = g;
+    } else {
+      snap.writtenBeyond.fetch_add(1);
+    }
+    mprotect(reinterpret_cast<void*>(page), snap.pageBytes, guard.access);
+    return;
+  }
+  sigaction(SIGSEGV, &snap.previous, nullptr);
+  snap.handling = false;
+}
+
 void addSegment(Snapshot& snap, int placed, std::uintptr_t start, std::uintptr_t end) {
   if (start >= end || snap.count == kMaxSegments) return;
-  const std::size_t bytes = end - start;
-  if (!snap.copy.reserve(snap.used + bytes)) return;
+  const std::uintptr_t bytes = end - start;
+  if (!snap.kept.reserve(snap.used + bytes)) return;
   Segment& g = snap.segments[snap.count++];
   g.placed = placed;
   g.start = start;
   g.bytes = bytes;
-  g.copyAt = snap.used;
-  std::memcpy(snap.copy.data + snap.used, reinterpret_cast<const void*>(start), bytes);
+  g.keptAt = snap.used;
+  std::memcpy(snap.kept.data + snap.used, reinterpret_cast<const void*>(start), bytes);
   snap.used += bytes;
 }
 
+// Makes the whole pages of [start, end) read-only where they are writable, and copies the rest.
+void keepRange(Snapshot& snap, const Mappings* maps, int placed, std::uintptr_t start,
+               std::uintptr_t end) {
+  const std::uintptr_t mask = snap.pageBytes - 1;
+  const std::uintptr_t first = (start + mask) & ~mask, last = end & ~mask;
+  if (maps == nullptr || end - start < kGuardedBytes || first >= last) {
+    addSegment(snap, placed, start, end);
+    return;
+  }
+  addSegment(snap, placed, start, first);
+  std::uintptr_t at = first;
+  for (const Mapping* m = maps->begin(); m != maps->end() && at < last; ++m) {
+    if (m->end <= at) continue;
+    if (m->start > at) break;  // not mapped: the placement check has said so
+    const std::uintptr_t pieceEnd = m->end < last ? m->end : last;
+    if (m->writable) {
+      const int access = PROT_READ | PROT_WRITE | (m->executable ? PROT_EXEC : 0);
+      if (snap.guardedCount < kMaxGuarded &&
+          mprotect(reinterpret_cast<void*>(at), pieceEnd - at, access & ~PROT_WRITE) == 0) {
+        snap.guarded[snap.guardedCount++] = Guarded{placed, at, pieceEnd, access};
+      } else {
+        addSegment(snap, placed, at, pieceEnd);
+      }
+    }  // a page that cannot be written cannot change
+    at = pieceEnd;
+  }
+  if (at < last) addSegment(snap, placed, at, last);
+  addSegment(snap, placed, last, end);
+}
+
 // [start, end) less every array the routine writes.
-void addUncovered(const Call& c, Snapshot& snap, int placed, std::uintptr_t start,
-                  std::uintptr_t end) {
+void addUncovered(const Call& c, Snapshot& snap, const Mappings* maps, int placed,
+                  std::uintptr_t start, std::uintptr_t end) {
   // The written arrays that meet [start, end), in address order (there are a dozen at most).
   const Placed* written[kMaxPlaced];
   int count = 0;
@@ -934,59 +1025,108 @@ void addUncovered(const Call& c, Snapshot& snap, int placed, std::uintptr_t star
   }
   std::uintptr_t from = start;
   for (int w = 0; w < count; ++w) {
-    if (written[w]->start > from) addSegment(snap, placed, from, written[w]->start);
+    if (written[w]->start > from) keepRange(snap, maps, placed, from, written[w]->start);
     const std::uintptr_t wEnd = written[w]->start + written[w]->bytes;
     if (wEnd > from) from = wEnd;
   }
-  if (from < end) addSegment(snap, placed, from, end);
+  if (from < end) keepRange(snap, maps, placed, from, end);
 }
 
-void takeSnapshot(const Call& c, Snapshot& snap) {
+void takeSnapshot(const Call& c, Snapshot& snap, const Mappings* maps) {
   snap.count = 0;
   snap.used = 0;
+  snap.guardedCount = 0;
+  snap.writtenCount.store(0);
+  snap.writtenBeyond.store(0);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) snap.pageBytes = static_cast<std::uintptr_t>(page);
+  if (!snap.pages.reserve(kKeptPages * snap.pageBytes)) maps = nullptr;  // copy everything
   for (int k = 0; k < c.count; ++k) {
     const Placed& p = c.placed[k];
     if ((p.access & kWrite) != 0 || !p.readable || p.bytes == 0) continue;
-    addUncovered(c, snap, k, p.start, p.start + p.bytes);
+    addUncovered(c, snap, maps, k, p.start, p.start + p.bytes);
+  }
+  if (snap.guardedCount > 0) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = onWrite;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    snap.handling = sigaction(SIGSEGV, &action, &snap.previous) == 0;
+    if (!snap.handling) {  // no handler, no guard: copy instead
+      for (int g = 0; g < snap.guardedCount; ++g) {
+        const Guarded& guard = snap.guarded[g];
+        mprotect(reinterpret_cast<void*>(guard.start), guard.end - guard.start, guard.access);
+        addSegment(snap, guard.placed, guard.start, guard.end);
+      }
+      snap.guardedCount = 0;
+    }
+  }
+}
+
+// Gives the guarded pages their access back and the host its handler.
+void releaseGuards(Snapshot& snap) {
+  for (int g = 0; g < snap.guardedCount; ++g) {
+    const Guarded& guard = snap.guarded[g];
+    mprotect(reinterpret_cast<void*>(guard.start), guard.end - guard.start, guard.access);
+  }
+  if (snap.handling) sigaction(SIGSEGV, &snap.previous, nullptr);
+  snap.handling = false;
+}
+
+void reportChange(const Call& c, const Placed& p, Index cell) {
+  if (p.kind != Kind::Area) {
+    finding(c.routine->name, Severity::Warning, kServices,
+            "%s (%s) cell %lld changed during the call, though the routine only reads it: a host "
+            "service (or another thread) wrote it",
+            p.name, p.where, static_cast<long long>(cell));
+  } else {
+    finding(c.routine->name, Severity::Warning, kServices,
+            "%s cell %lld changed during the call, though the library does not write it: a host "
+            "service (or another thread) wrote it",
+            p.name, static_cast<long long>(cell));
+  }
+}
+
+// Every cell of [start, start + bytes) whose bytes differ from `before`, once per cell.
+void compareRange(const Call& c, int placed, Tally* tallies, const unsigned char* before,
+                  std::uintptr_t start, std::uintptr_t bytes) {
+  const unsigned char* now = reinterpret_cast<const unsigned char*>(start);
+  if (std::memcmp(before, now, bytes) == 0) return;
+  const Placed& p = c.placed[placed];
+  Index reported = 0;
+  for (std::uintptr_t at = 0; at < bytes; ++at) {
+    if (before[at] == now[at]) continue;
+    const Index cell = cellOf(p, start + at);
+    if (cell == reported) continue;
+    reported = cell;
+    if (tallies[placed].show()) reportChange(c, p, cell);
   }
 }
 
 void compareSnapshot(const Call& c, const Snapshot& snap) {
-  int previous = -1;
-  Tally tally;
+  Tally tallies[kMaxPlaced];
   for (int g = 0; g < snap.count; ++g) {
     const Segment& seg = snap.segments[g];
-    const Placed& p = c.placed[seg.placed];
-    if (seg.placed != previous) {
-      if (previous >= 0) tally.close(c, Severity::Warning, kServices, c.placed[previous].name);
-      tally = Tally{};
-      previous = seg.placed;
-    }
-    const unsigned char* before = snap.copy.data + seg.copyAt;
-    const unsigned char* now = reinterpret_cast<const unsigned char*>(seg.start);
-    if (std::memcmp(before, now, seg.bytes) == 0) continue;
-    for (std::uintptr_t at = 0; at < seg.bytes; ++at) {
-      if (before[at] == now[at]) continue;
-      // Report the whole cell the byte lies in, once.
-      const std::uintptr_t address = seg.start + at;
-      const Index cell = cellOf(p, address);
-      at = (static_cast<std::uintptr_t>(cell) * VORAX_CELL_BYTES + p.start) - seg.start - 1;
-      if (!tally.show()) continue;
-      if (p.kind != Kind::Area) {
-        finding(c.routine->name, Severity::Warning, kServices,
-                "%s (%s) cell %lld changed during the call, though the routine only reads it: a "
-                "host service (or another thread) wrote it",
-                p.name, p.where, static_cast<long long>(cell));
-      } else {
-        finding(
-            c.routine->name, Severity::Warning, kServices,
-            "%s cell %lld changed during the call, though the library does not write it: a host "
-            "service (or another thread) wrote it",
-            p.name, static_cast<long long>(cell));
-      }
-    }
+    compareRange(c, seg.placed, tallies, snap.kept.data + seg.keptAt, seg.start, seg.bytes);
   }
-  if (previous >= 0) tally.close(c, Severity::Warning, kServices, c.placed[previous].name);
+  const int written = snap.writtenCount.load();
+  for (int k = 0; k < written && k < kKeptPages; ++k) {
+    const Guarded& guard = snap.guarded[snap.writtenGuard[k]];
+    const std::uintptr_t page = snap.written[k];
+    const std::uintptr_t from = page > guard.start ? page : guard.start;
+    const std::uintptr_t to = page + snap.pageBytes < guard.end ? page + snap.pageBytes : guard.end;
+    compareRange(c, guard.placed, tallies,
+                 snap.pages.data + static_cast<std::uintptr_t>(k) * snap.pageBytes + (from - page),
+                 from, to - from);
+  }
+  for (int k = 0; k < c.count; ++k)
+    tallies[k].close(c, Severity::Warning, kServices, c.placed[k].name);
+  if (snap.writtenBeyond.load() > 0) {
+    finding(c.routine->name, Severity::Warning, kServices,
+            "%d more pages of arrays the routine only reads were written during the call",
+            snap.writtenBeyond.load());
+  }
 }
 
 // ---- The tables -------------------------------------------------------------------------------
@@ -1191,10 +1331,13 @@ void enter(int index, const std::int64_t* nset, const std::int64_t* n, double* t
   checkOverlaps(c);
   checkHostCells(c);
   if (routine.contents != nullptr && touches) routine.contents(c);
-  takeSnapshot(c, gSnapshot);
+  takeSnapshot(c, gSnapshot, mapped ? &gMappings : nullptr);
 }
 
-void leave() { compareSnapshot(gCall, gSnapshot); }
+void leave() {
+  releaseGuards(gSnapshot);
+  compareSnapshot(gCall, gSnapshot);
+}
 
 template <class Forward>
 void checked(int index, const std::int64_t* nset, const std::int64_t* n, double* tau,

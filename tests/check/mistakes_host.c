@@ -36,7 +36,7 @@ int64_t HOST_PRIV[VORAX_PRIV_TRACE_UNIT_BYTE / VORAX_CELL_BYTES + 1];
 /* An array of the layout table as a value. */
 #define ARRAY(name) ((vorax_array)VORAX_ARRAY(name))
 
-static const int64_t n = 2;
+static int64_t n = 2; /* 40 in service_writes_large_array */
 static const int64_t one = 1;
 static const double marker = 1e35;
 static int64_t next_free_cell = 1;
@@ -170,7 +170,13 @@ static void place_water_pairs(void) {
 
 /* ---- Services ------------------------------------------------------------------------------ */
 
-typedef enum { kGateQuiet, kGateCallsRoutine, kGateWaitsForThread, kGateWritesParameter } GateMode;
+typedef enum {
+  kGateQuiet,
+  kGateCallsRoutine,
+  kGateWaitsForThread,
+  kGateWritesParameter,
+  kGateWritesLargeArray
+} GateMode;
 static GateMode gate_mode = kGateQuiet;
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
@@ -196,6 +202,9 @@ int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class, const int64
       break;
     case kGateWritesParameter: /* the mistake: value 1 of pair (2, 1), which the routine reads */
       set_pair(ARRAY(GM03I_PARAMETERS), 1, 2, 1, 4.5);
+      break;
+    case kGateWritesLargeArray: /* the same in a large array: cell 5000 of the UNIQUAC pairs */
+      set_real(ARRAY(GM07_PARAMETERS), 5000, 4.5);
       break;
   }
   return 0;
@@ -349,6 +358,26 @@ static int run(const char* name) {
     place_wilson(-11);
     gate_mode = kGateWritesParameter;
     VORAX_GM03I(&one);
+  } else if (strcmp(name, "service_writes_large_array") == 0) {
+    /* 40 components, every UNIQUAC parameter 0 (the all-zero warning asks the gate), the pair
+     * array (7 x 40 x 40 cells, 89600 bytes) in a mapping of its own; the gate writes into it. */
+    const vorax_array parameters = ARRAY(GM07_PARAMETERS);
+    void* block;
+    n = 40;
+    set_up();
+    place(ARRAY(GM07_VOLUME));
+    place(ARRAY(GM07_SURFACE));
+    place(ARRAY(GM07_INTERACTION_SURFACE));
+    place(ARRAY(GM07_L));
+    place(ARRAY(GM07_CONSTANT));
+    place(ARRAY(GM07_ORDERS));
+    place(ARRAY(GM07_FLAGS));
+    block = mmap(NULL, (size_t)vorax_array_cells(parameters.shape, parameters.cells, n, 0, 1) * 8,
+                 PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return 2;
+    HOST_PLOC[parameters.slot - 1] = vorax_slot_value(block);
+    gate_mode = kGateWritesLargeArray;
+    VORAX_GM07(&one);
   } else {
     fprintf(stderr, "unknown case %s\n", name);
     return 2;
