@@ -1,5 +1,6 @@
 # Every section of the host reference that the checking layer's findings name is a heading of
 # docs/host-reference.md. Run with cmake -DSOURCE=<check/layer.cpp> -DDOC=<host-reference.md> -P.
+cmake_minimum_required(VERSION 3.25)
 file(READ "${SOURCE}" source)
 file(STRINGS "${DOC}" headings REGEX "^##+ ")
 list(TRANSFORM headings REPLACE "^##+ " "")
