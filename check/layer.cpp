@@ -1209,7 +1209,7 @@ constexpr ArraySpec kAGTAUIJ[] = {VX_PLOC(AGTAUIJ_SELECTOR, kRead), VX_CLOC(CLOC
     "VORAX_" #name, k##name, sizeof k##name / sizeof k##name[0], areas, reads, overlap, contents \
   }
 
-const RoutineSpec kRoutines[] = {
+constexpr RoutineSpec kRoutines[] = {
     VX_ROUTINE(GM02, kNamingAreas | bit(kRcon), kMarker | kNames | kFormulas, nullptr,
                pairProductContents),
     VX_ROUTINE(GM03I, kNamingAreas, kNames, "VORAX_GM03I: Wilson set-up", nullptr),
@@ -1250,29 +1250,32 @@ bool inThisLayer(void* address) {
 void resolve(const char* routine) {
   if (gResolved.load(std::memory_order_acquire)) return;
   const char* library = std::getenv("VORAX_CHECK_LIBRARY");
+  const bool named = library != nullptr && library[0] != '\0';
   void* handle = nullptr;
-  if (library != nullptr && library[0] != '\0') {
+  const char* failure = nullptr;
+  if (named) {
     handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) failure = dlerror();
   } else {
     void* next = dlsym(RTLD_NEXT, kRoutines[0].name);
-    if (next == nullptr || inThisLayer(next))
-      handle = dlopen("libvorax.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (next == nullptr || inThisLayer(next)) {
+      library = "libvorax.so.1";
+      handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) failure = dlerror();
+    }
   }
-  const char* failure = nullptr;
   for (int k = 0; k < kRoutineCount && failure == nullptr; ++k) {
     void* real =
         handle != nullptr ? dlsym(handle, kRoutines[k].name) : dlsym(RTLD_NEXT, kRoutines[k].name);
     if (real == nullptr || inThisLayer(real)) {
-      failure = dlerror();
-      if (failure == nullptr) failure = "it does not define the routine, or is this layer itself";
+      failure = "it does not define the routines, or it is this layer itself";
     }
     gReal[k] = real;
   }
-  if (failure != nullptr || ((library != nullptr && library[0] != '\0') && handle == nullptr)) {
+  if (failure != nullptr) {
     // Going on would report success for a call that never ran.
     finding(routine, Severity::Error, kChecking, "the library %s cannot be used: %s",
-            library != nullptr && library[0] != '\0' ? library : "libvorax.so.1",
-            failure != nullptr ? failure : dlerror());
+            library != nullptr ? library : "after this layer", failure);
     std::abort();
   }
   gResolved.store(true, std::memory_order_release);

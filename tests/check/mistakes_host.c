@@ -307,6 +307,10 @@ static int run(const char* name) {
     place_nrtl(0.3);
     HOST_NCOMP[VORAX_NCOMP_COMPONENTS_CELL - 1] = -3;
     VORAX_GM15(&one);
+  } else if (strcmp(name, "library_missing") == 0) {
+    /* A correct call; the setting names a library that is not there. */
+    place(ARRAY(GM20I_PARAMETERS));
+    VORAX_GM20I(&one);
   } else if (strcmp(name, "negative_nset") == 0) {
     const int64_t nset = -1;
     place(ARRAY(GM20I_PARAMETERS));
