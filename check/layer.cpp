@@ -10,8 +10,10 @@
 //
 // The layer needs only the C library: no exception, no iostream, no allocation through the C++
 // runtime (its buffers are anonymous mappings), so a C or Fortran host loads it as it is. It is a
-// development and test tool: a call costs a pass over the routine's arrays and a copy of those
-// the routine only reads.
+// development and test tool: a call costs a reading of /proc/self/maps, a walk over the arrays
+// whose initial contents are traps, a copy of the small ranges the routine only reads, and, for
+// the large ones, whole pages made read-only for the call with a SIGSEGV handler that keeps any
+// page a host service writes.
 //
 // Settings (environment, read at the first call):
 //   VORAX_CHECK_LIBRARY  the library whose routines are checked (default: the next definition in
@@ -608,9 +610,7 @@ void checkPlacement(Call& c, const Mappings* maps) {
     const bool write = (p.access & kWrite) != 0;
     if (p.start + p.bytes < p.start) {
       finding(r, Severity::Error, kSlots,
-              "%s (%s): the array would run past the end of the address "
-              "space",
-              p.name, p.where);
+              "%s (%s): the array would run past the end of the address space", p.name, p.where);
       continue;
     }
     const Index cells = static_cast<Index>(p.bytes / VORAX_CELL_BYTES);
@@ -639,8 +639,10 @@ void checkPlacement(Call& c, const Mappings* maps) {
       bool dummy = false;
       readableAtFault = maps->firstFault(fault, fault + 1, false, &dummy) != fault;
     }
+    // An array the routine cannot write may still be read, and so checked, by the layer.
+    bool unmappedForReading = false;
     p.readable = readableAtFault && maps->firstFault(p.start, p.start + p.bytes, false,
-                                                     &unmapped) == p.start + p.bytes;
+                                                     &unmappedForReading) == p.start + p.bytes;
     finding(r, Severity::Error, kSlots, "%s (%s) cell %lld %s (the array has %lld cells)", p.name,
             p.where, static_cast<long long>(cellOf(p, fault)),
             unmapped ? "lies in memory the process has not mapped"
@@ -1296,6 +1298,11 @@ void enter(int index, const std::int64_t* nset, const std::int64_t* n, double* t
   Call& c = gCall;
   c = Call{};
   c.routine = &routine;
+  // Nothing is kept until the arrays are known: a call that stops short is compared with nothing.
+  gSnapshot.count = 0;
+  gSnapshot.guardedCount = 0;
+  gSnapshot.writtenCount.store(0);
+  gSnapshot.writtenBeyond.store(0);
   const bool mapped = gMappings.load();
   // The count arguments themselves must be readable before the layer reads them.
   const std::int64_t* count = n != nullptr ? n : nset;

@@ -311,6 +311,10 @@ static int run(const char* name) {
     /* A correct call; the setting names a library that is not there. */
     place(ARRAY(GM20I_PARAMETERS));
     VORAX_GM20I(&one);
+  } else if (strcmp(name, "nset_null") == 0) {
+    /* The count passed as a null pointer instead of by reference. */
+    place(ARRAY(GM20I_PARAMETERS));
+    VORAX_GM20I(NULL);
   } else if (strcmp(name, "negative_nset") == 0) {
     const int64_t nset = -1;
     place(ARRAY(GM20I_PARAMETERS));
