@@ -12,6 +12,7 @@
 #define _GNU_SOURCE
 #include <math.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -175,7 +176,8 @@ typedef enum {
   kGateCallsRoutine,
   kGateWaitsForThread,
   kGateWritesParameter,
-  kGateWritesLargeArray
+  kGateWritesLargeArray,
+  kGateRaisesSignal
 } GateMode;
 static GateMode gate_mode = kGateQuiet;
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -203,6 +205,9 @@ int64_t HOST_MSGCHECK(const char name[16], const int64_t* msg_class, const int64
     case kGateWritesParameter: /* the mistake: value 1 of pair (2, 1), which the routine reads */
       set_pair(ARRAY(GM03I_PARAMETERS), 1, 2, 1, 4.5);
       break;
+    case kGateRaisesSignal: /* a signal arrives during the call; its handler enters the library */
+      raise(SIGUSR1);
+      break;
     case kGateWritesLargeArray: /* the same in a large array: cell 5000 of the UNIQUAC pairs */
       set_real(ARRAY(GM07_PARAMETERS), 5000, 4.5);
       break;
@@ -221,6 +226,11 @@ void HOST_PARFETCH(int64_t* dataset_cell, const char name[16], int64_t* ctl1, in
 }
 void HOST_UNITWRITE(const int32_t* unit, const char* text, const int64_t* length) {
   printf("unit %d: %.*s\n", (int)*unit, (int)*length, text);
+}
+
+static void enter_from_handler(int signal_number) {
+  (void)signal_number;
+  VORAX_GM20I(&one);
 }
 
 static void* other_thread(void* unused) {
@@ -349,6 +359,14 @@ static int run(const char* name) {
     place_nrtl(0.5);
     place(ARRAY(GM20I_PARAMETERS));
     gate_mode = kGateCallsRoutine;
+    VORAX_GM15(&one);
+  } else if (strcmp(name, "signal_handler") == 0) {
+    /* A signal handler that calls a routine, the signal arriving while the NRTL set-up runs. */
+    set_identifiers(0);
+    place_nrtl(0.5);
+    place(ARRAY(GM20I_PARAMETERS));
+    signal(SIGUSR1, enter_from_handler);
+    gate_mode = kGateRaisesSignal;
     VORAX_GM15(&one);
   } else if (strcmp(name, "two_threads") == 0) {
     /* Another thread calls while the NRTL set-up waits in the gate. */
