@@ -14,34 +14,43 @@
 !>
 !> What a Fortran host defines (Fortran names are the host's; the binding names are fixed):
 !>
-!>   Data areas, as common blocks bound to their C names, each declared once (in one module,
-!>   for instance) and of at least the extent given here:
+!>   Data areas, each bound to its C name and declared once (in one module, for instance), of
+!>   at least the extent given here; HOST_WORK with the target attribute, for c_loc:
 !>
-!>     integer(c_int64_t) :: work(*)               common /host_work/,   bind(C, name="HOST_WORK")
-!>     integer(c_int64_t) :: ploc(vorax_ploc_slots)     /host_ploc/,     name="HOST_PLOC"
-!>     integer(c_int64_t) :: cloc(vorax_cloc_slots)     /host_cloc/,     name="HOST_CLOC"
-!>     integer(c_int64_t) :: ncomp(vorax_ncomp_cells)   /host_ncomp/,    name="HOST_NCOMP"
-!>     real(c_double)     :: rcon(vorax_rcon_cells)     /host_rcon/,     name="HOST_RCON"
-!>     integer(c_int64_t) :: icon(vorax_icon_cells)     /host_icon/,     name="HOST_ICON"
+!>     integer(c_int64_t) :: work(...)     the host's size        name="HOST_WORK", target
+!>     integer(c_int64_t) :: ploc(vorax_ploc_slots)               name="HOST_PLOC"
+!>     integer(c_int64_t) :: cloc(vorax_cloc_slots)               name="HOST_CLOC"
+!>     integer(c_int64_t) :: ncomp(vorax_ncomp_cells)             name="HOST_NCOMP"
+!>     real(c_double)     :: rcon(vorax_rcon_cells)               name="HOST_RCON"
+!>     integer(c_int64_t) :: icon(vorax_icon_cells)               name="HOST_ICON"
 !>     character(kind=c_char) :: msgbuf(vorax_message_records * vorax_record_length)
-!>                                                      /host_msgbuf/,   name="HOST_MSGBUF"
-!>     integer(c_int64_t) :: msgctl(vorax_msgctl_cells) /host_msgctl/,   name="HOST_MSGCTL"
-!>     integer(c_int32_t) :: priv(vorax_priv_words)     /host_priv/,     name="HOST_PRIV"
+!>                                                                name="HOST_MSGBUF"
+!>     integer(c_int64_t) :: msgctl(vorax_msgctl_cells)           name="HOST_MSGCTL"
+!>     integer(c_int32_t) :: priv(vorax_priv_words)               name="HOST_PRIV"
 !>
-!>   for example
+!>   either as module variables with bind(C) (interoperable variables are global symbols of
+!>   that name):
 !>
-!>     integer(c_int64_t) :: work(65536)
+!>     integer(c_int64_t), bind(C, name="HOST_WORK"), target :: work(65536)
+!>
+!>   or as common blocks, each bound to its name:
+!>
+!>     integer(c_int64_t), target :: work(65536)
 !>     common /host_work/ work
 !>     bind(C, name="HOST_WORK") :: /host_work/
 !>
 !>   Cells and slots are numbered from 1 as in Fortran: element k of the array of slot p is
-!>   work(ploc(p) + k) while the array lies inside work. A slot may point anywhere, and for an
-!>   array outside work that index is out of its bounds: the module vorax_layout's
-!>   vorax_element_address(c_loc(work), ploc(p), k) gives the element's address instead (work
-!>   then needs the target attribute). A real cell holds the bit pattern of a real(c_double)
-!>   (transfer(x, 0_c_int64_t) stores one), a text cell holds characters from its first byte.
-!>   The quote character of messages is the first byte of msgctl(16); the trace unit is
-!>   priv(vorax_trace_unit_word) when HOST_PRIV is declared as 32-bit words, as above.
+!>   work(ploc(p) + k) while the array lies inside work. A slot may point anywhere (an
+!>   allocatable with the target attribute, say), and for an array outside work that index is
+!>   out of its bounds: the module vorax_layout's vorax_element_address(c_loc(work), ploc(p), k)
+!>   gives the element's address instead, for c_f_pointer to an integer(c_int64_t) pointer. A
+!>   real cell holds the bit pattern of a real(c_double): cell = transfer(x, cell) stores one,
+!>   x = transfer(cell, x) reads it. A text cell holds characters from its first byte,
+!>   blank-filled: cell = transfer(text8, cell) with text8 a character(len=8). The quote
+!>   character of messages is the first byte of msgctl(16); the trace unit is
+!>   priv(vorax_trace_unit_word) with HOST_PRIV declared as 32-bit words, as above, or the low
+!>   half of cell 9 with HOST_PRIV declared as 8-byte cells (priv(9) = unit, for a unit >= 0).
+!>   The host opens the unit itself.
 !>
 !>   Services, as procedures with these binding names and the abstract interfaces below:
 !>
@@ -68,7 +77,8 @@ module vorax
   integer, parameter, public :: vorax_rcon_cells = 2  !< 1 missing-value marker, 2 tolerance
   integer, parameter, public :: vorax_icon_cells = 30  !< cells 8, 11 and 30 are read
   integer, parameter, public :: vorax_msgctl_cells = 20  !< 16 quote character, 20
-  integer, parameter, public :: vorax_trace_unit_word = 17  !< of HOST_PRIV as 32-bit words
+  integer, parameter, public :: vorax_trace_unit_word = 17  !< of HOST_PRIV as 32-bit words:
+  !< VORAX_PRIV_TRACE_UNIT_BYTE / 4 + 1 (byte 64, the low half of 8-byte cell 9)
   integer, parameter, public :: vorax_priv_words = 18  !< whole 8-byte cells: 9
   integer, parameter, public :: vorax_message_records = 10
   integer, parameter, public :: vorax_record_length = 80

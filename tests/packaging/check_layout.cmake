@@ -60,10 +60,12 @@ set(refhost_files
 expect_files(runtime ${library} ${LIBDIR}/libvorax.so.1)
 expect_link(runtime ${LIBDIR}/libvorax.so.1 libvorax.so.${LIBRARY_VERSION})
 expect_no_files(runtime "^${INCLUDEDIR}" "^${CMAKEDIR}" "^${LIBDIR}/pkgconfig" "^${DATADIR}"
-  "^${LIBDIR}/libvorax\\.so$" "refhost")
+  "^${LIBDIR}/libvorax\\.so$" "refhost" "libvorax_check")
 
 # The default installation adds what a host builds with, and no reference host.
-expect_files(default ${library} ${LIBDIR}/libvorax.so.1 ${development_files})
+# The checking layer, in its own component, comes with the default installation too.
+expect_files(default ${library} ${LIBDIR}/libvorax.so.1 ${development_files}
+  ${LIBDIR}/libvorax_check.so)
 expect_link(default ${LIBDIR}/libvorax.so libvorax.so.1)
 expect_no_files(default "refhost" "\\.o$" "vorax_core")
 expect_files(full ${development_files} ${refhost_files})
