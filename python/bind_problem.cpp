@@ -172,55 +172,105 @@ py::list sectionsOf() {
 }  // namespace
 
 void bindProblem(py::module_& m) {
-  py::class_<Loaded, std::shared_ptr<Loaded>>(m, "Loaded")
-      .def_property_readonly("ok", [](const Loaded& l) { return l.result.ok; })
-      .def_property_readonly("consumed", [](const Loaded& l) { return l.consumed; })
-      .def_property_readonly("errors",
-                             [](const Loaded& l) {
-                               py::list out;
-                               for (const Diagnostic& d : l.result.errors)
-                                 out.append(diagnostic(d));
-                               return out;
-                             })
-      .def_property_readonly("error_lines", [](const Loaded& l) { return l.result.errorLines(); })
-      .def_property_readonly("errors_not_shown",
-                             [](const Loaded& l) { return l.result.errorsNotShown; })
-      .def_property_readonly("notes",
-                             [](const Loaded& l) {
-                               py::list out;
-                               for (const Diagnostic& d : l.result.problem.notes) {
-                                 out.append(diagnostic(d));
-                               }
-                               return out;
-                             })
-      .def_property_readonly("note_lines",
-                             [](const Loaded& l) { return noteLines(l.result.problem); })
-      .def_property_readonly("file", [](const Loaded& l) { return l.result.problem.file; })
-      .def_property_readonly("title", [](const Loaded& l) { return l.result.problem.title; })
-      .def_property_readonly("datasets", [](const Loaded& l) { return l.result.problem.datasets; })
-      .def_property_readonly("groups", [](const Loaded& l) { return l.result.problem.groups; })
-      .def_property_readonly("sections", [](const Loaded& l) { return l.result.problem.sections; })
-      .def_property_readonly("components",
-                             [](const Loaded& l) {
-                               py::list out;
-                               for (const Component& c : l.result.problem.components) {
-                                 out.append(py::make_tuple(c.id, c.formula));
-                               }
-                               return out;
-                             })
-      .def_property_readonly("routines", [](const Loaded& l) {
-        std::vector<std::string> out;
-        for (const RoutineSpec* r : l.result.problem.routines) out.emplace_back(r->name);
-        return out;
-      });
+  py::class_<Loaded, std::shared_ptr<Loaded>>(
+      m, "Loaded", "A problem read (load, parse): valid or not, with its errors and notes")
+      .def_property_readonly(
+          "ok", [](const Loaded& l) { return l.result.ok; },
+          "Whether the problem is valid: read without an error.")
+      .def_property_readonly(
+          "consumed", [](const Loaded& l) { return l.consumed; },
+          "Whether a run has taken the values read; the problem is read again before it runs "
+          "again.")
+      .def_property_readonly(
+          "errors",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Diagnostic& d : l.result.errors) out.append(diagnostic(d));
+            return out;
+          },
+          "Every error kept (at most 50), one dict each: file, pointer, line and column (None "
+          "where not known), message, and text, the line `vorax check` prints.")
+      .def_property_readonly(
+          "error_lines", [](const Loaded& l) { return l.result.errorLines(); },
+          "The lines `vorax check` prints for the errors: their texts, then \"... and N more\" "
+          "when some are not shown.")
+      .def_property_readonly(
+          "errors_not_shown", [](const Loaded& l) { return l.result.errorsNotShown; },
+          "How many errors were found past the 50 kept.")
+      .def_property_readonly(
+          "notes",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Diagnostic& d : l.result.problem.notes) {
+              out.append(diagnostic(d));
+            }
+            return out;
+          },
+          "The notes (where the library's rules may surprise), one dict each as in errors.")
+      .def_property_readonly(
+          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem); },
+          "The notes as `vorax check` prints them.")
+      .def_property_readonly(
+          "file", [](const Loaded& l) { return l.result.problem.file; },
+          "How messages name the problem: its file, or the name it was given.")
+      .def_property_readonly(
+          "title", [](const Loaded& l) { return l.result.problem.title; }, "The problem's title.")
+      .def_property_readonly(
+          "datasets", [](const Loaded& l) { return l.result.problem.datasets; },
+          "The number of data sets.")
+      .def_property_readonly(
+          "groups", [](const Loaded& l) { return l.result.problem.groups; },
+          "The functional groups' names, in group order.")
+      .def_property_readonly(
+          "sections", [](const Loaded& l) { return l.result.problem.sections; },
+          "The model sections the problem has.")
+      .def_property_readonly(
+          "components",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Component& c : l.result.problem.components) {
+              out.append(py::make_tuple(c.id, c.formula));
+            }
+            return out;
+          },
+          "The components, in order: a list of (identifier, formula).")
+      .def_property_readonly(
+          "routines",
+          [](const Loaded& l) {
+            std::vector<std::string> out;
+            for (const RoutineSpec* r : l.result.problem.routines) out.emplace_back(r->name);
+            return out;
+          },
+          "The routines to run, by name, in order.");
 
-  m.def("load", &loadFile, py::arg("path"), py::arg("max_bytes") = 0);
-  m.def("parse", &parseText, py::arg("text"), py::arg("name"), py::arg("arrays"),
-        py::arg("keep") = true);
-  m.def("rename_folder", &renameFolder, py::arg("loaded"), py::arg("folder"), py::arg("name"));
-  m.def("check_text", &checkText, py::arg("loaded"), py::arg("json") = false);
-  m.def("sections", &sectionsOf);
-  m.def("known_routines", &knownRoutines);
+  m.def("load", &loadFile,
+        "Reads and validates the problem file `path` and the CSV tables it names, as `vorax check` "
+        "does; max_bytes: the largest file read, in bytes (0: the command line's limit). Returns "
+        "the Loaded, valid or not.",
+        py::arg("path"), py::arg("max_bytes") = 0);
+  m.def(
+      "parse", &parseText,
+      "Reads a problem from its JSON text, named `name` in messages, with the arrays handed over: "
+      "(section, list, field, data set (0: every data set), values, mask of the values given "
+      "(uint8)), of one or two dimensions. With keep false, only what the problem says of itself "
+      "is kept, not its values: run_arrays reads it again from the arrays. Returns the Loaded; "
+      "refused (ValueError): values and mask of different shapes.",
+      py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("keep") = true);
+  m.def("rename_folder", &renameFolder,
+        "For a problem read from a folder of its own (its CSV tables written there): names it "
+        "`name` again in its messages, and the tables by their names in `folder` (ending in '/').",
+        py::arg("loaded"), py::arg("folder"), py::arg("name"));
+  m.def("check_text", &checkText,
+        "What `vorax check` (with json, `vorax check --json`) says of the problem: (exit status, "
+        "what it prints on standard output, what on standard error).",
+        py::arg("loaded"), py::arg("json") = false);
+  m.def("sections", &sectionsOf,
+        "The model sections as the reader takes them: per section its name, routines and lists; "
+        "per list its name, kind (\"pairs\", \"components\", \"groups\" or \"map\"), "
+        "one_dataset and fields (a pair list's value names, with its csv_key; otherwise (field, "
+        "record width, 0 for one value)).");
+  m.def("known_routines", &knownRoutines,
+        "The routines' names, as the messages that refuse an unknown one list them.");
 }
 
 }  // namespace vorax::python

@@ -243,47 +243,82 @@ std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
 }  // namespace
 
 void bindReport(py::module_& m) {
-  py::class_<Run, std::shared_ptr<Run>>(m, "Run")
-      .def("text", &textOf)
-      .def("json", &jsonOf)
-      .def("html", &htmlOf)
-      .def("events", &eventsOf)
-      .def("cells", &cellsOf)
-      .def("grids", &gridsOf)
-      .def("write_json",
-           [](const Run& r, const std::string& path) {
-             writeFile(path, "the JSON report", [&](std::ostream& out) {
-               writeJson(out, r.problem, r.session.reports, r.options);
-             });
-           })
-      .def("write_html",
-           [](const Run& r, const std::string& path) {
-             writeFile(path, "the HTML page", [&](std::ostream& out) {
-               writeHtml(out, r.problem, r.session.reports, r.options);
-             });
-           })
-      .def("write_csv", &writeCsvFolder)
-      .def("summary",
-           [](const Run& r) {
-             std::vector<std::pair<std::string, std::string>> out;
-             for (const RoutineReport& rr : r.session.reports) {
-               out.emplace_back(std::string(rr.run->routine->name), summaryLine(rr));
-             }
-             return out;
-           })
-      .def_property_readonly("summary_line",
-                             [](const Run& r) { return closingLine(r.session.reports); })
-      .def_property_readonly("notes", [](const Run& r) { return r.options.notes; })
-      .def_property_readonly("printed", [](const Run& r) { return r.session.printed; })
-      .def_property_readonly("unexpected", [](const Run& r) { return r.session.unexpected; })
-      .def_property_readonly("strict_reason",
-                             [](const Run& r) { return strictReason(r.session.reports); })
-      .def_property_readonly("library", [](const Run& r) { return r.options.library; })
-      .def_property_readonly("components", [](const Run& r) {
-        std::vector<std::string> ids;
-        for (const Component& c : r.problem.components) ids.push_back(c.id);
-        return ids;
-      });
+  py::class_<Run, std::shared_ptr<Run>>(
+      m, "Run", "What a run did (run, run_arrays): the reports as the command line writes them")
+      .def("text", &textOf, "The text report, as `vorax run` prints it.")
+      .def("json", &jsonOf, "The JSON report, as `vorax run --json` writes it.")
+      .def("html", &htmlOf, "The page, as `vorax run --html` writes it.")
+      .def("events", &eventsOf,
+           "The JSON report as Python objects without its tables and changes: each routine with "
+           "its services, warnings, trace, summary line and counts by category; the run's "
+           "closing line as summary.")
+      .def("cells", &cellsOf,
+           "Every cell a routine works on, as columns of one entry per cell: table (an index "
+           "into tables: routine, title, array, value, dataset, pairs, same_as), i, j and value "
+           "(codes into labels; j \"\" but for a pair table), before and after (float64), "
+           "changed (bool) and category (a code into categories).")
+      .def("grids", &gridsOf,
+           "The pair tables as n x n numpy arrays, row i and column j: a list of (info, after, "
+           "before, category codes), info with routine, title, array, value, dataset and "
+           "same_as; NaN and code -1 where the routine does not work on the cell.")
+      .def(
+          "write_json",
+          [](const Run& r, const std::string& path) {
+            writeFile(path, "the JSON report", [&](std::ostream& out) {
+              writeJson(out, r.problem, r.session.reports, r.options);
+            });
+          },
+          "Writes the JSON report to the path given, as `vorax run --json` does: under a "
+          "temporary name, put in place when complete, never over a file read. RuntimeError "
+          "when it cannot.")
+      .def(
+          "write_html",
+          [](const Run& r, const std::string& path) {
+            writeFile(path, "the HTML page", [&](std::ostream& out) {
+              writeHtml(out, r.problem, r.session.reports, r.options);
+            });
+          },
+          "Writes the page to the path given, as `vorax run --html` does, as write_json writes.")
+      .def("write_csv", &writeCsvFolder,
+           "Writes the CSV tables into the folder given, as `vorax run --csv` does: a folder "
+           "written beside it and swapped in whole, never over a file read. Returns the tables' "
+           "paths; RuntimeError when it cannot write them.")
+      .def(
+          "summary",
+          [](const Run& r) {
+            std::vector<std::pair<std::string, std::string>> out;
+            for (const RoutineReport& rr : r.session.reports) {
+              out.emplace_back(std::string(rr.run->routine->name), summaryLine(rr));
+            }
+            return out;
+          },
+          "One (routine, summary line) per routine, as the text report's summary has them.")
+      .def_property_readonly(
+          "summary_line", [](const Run& r) { return closingLine(r.session.reports); },
+          "The run's closing line: \"run: 1 routine, 1 warning printed, 2 cells changed, ...\".")
+      .def_property_readonly(
+          "notes", [](const Run& r) { return r.options.notes; },
+          "The report's notes: where the problem's values meet rules that may surprise.")
+      .def_property_readonly(
+          "printed", [](const Run& r) { return r.session.printed; },
+          "The number of HOST_MSGPRINT calls over the run.")
+      .def_property_readonly(
+          "unexpected", [](const Run& r) { return r.session.unexpected; },
+          "The number of changes outside what the routines write.")
+      .def_property_readonly(
+          "strict_reason", [](const Run& r) { return strictReason(r.session.reports); },
+          "Why `vorax run --strict` would end with exit status 1, or \"\" when it would not.")
+      .def_property_readonly(
+          "library", [](const Run& r) { return r.options.library; },
+          "The libvorax.so the run loaded.")
+      .def_property_readonly(
+          "components",
+          [](const Run& r) {
+            std::vector<std::string> ids;
+            for (const Component& c : r.problem.components) ids.push_back(c.id);
+            return ids;
+          },
+          "The components' identifiers, in order.");
 }
 
 }  // namespace vorax::python

@@ -101,14 +101,29 @@ std::shared_ptr<Run> runArrays(const std::string& text, const std::string& name,
 }  // namespace
 
 void bindRun(py::module_& m) {
-  m.def("run", &runLoaded, py::arg("loaded"), py::arg("library") = "",
+  m.def("run", &runLoaded,
+        "Runs the problem read on the reference host, as `vorax run` does, and returns the Run. "
+        "The run takes the values read, without a copy: the Loaded is then consumed. library: "
+        "another libvorax.so (\"\": default_library()); routines: the routines to run, by name, "
+        "in this order (none: the problem's); guarded: every array between inaccessible pages; "
+        "digits, exact, full: how the text report writes numbers and tables. Refused: ValueError "
+        "for a problem that is not valid or a name that is no routine; RuntimeError for a problem "
+        "that has run already, a library that cannot be loaded or lacks a routine, and while a "
+        "numpy view of a placed host array is alive.",
+        py::arg("loaded"), py::arg("library") = "",
         py::arg("routines") = std::vector<std::string>{}, py::arg("guarded") = false,
         py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false);
-  m.def("run_arrays", &runArrays, py::arg("text"), py::arg("name"), py::arg("arrays"),
-        py::arg("library") = "", py::arg("routines") = std::vector<std::string>{},
-        py::arg("guarded") = false, py::arg("digits") = 6, py::arg("exact") = false,
-        py::arg("full") = false);
-  m.def("default_library", &defaultModuleLibrary);
+  m.def("run_arrays", &runArrays,
+        "Reads the problem again from its text and the arrays (as parse does) and runs it as run "
+        "does, the host taking the values from the arrays themselves. Refused as run is, and "
+        "with ValueError, its message the errors' lines, when they no longer make a problem.",
+        py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("library") = "",
+        py::arg("routines") = std::vector<std::string>{}, py::arg("guarded") = false,
+        py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false);
+  m.def("default_library", &defaultModuleLibrary,
+        "The libvorax.so a run loads when none is named: the one built beside this module in "
+        "its build tree, else the one installed under the same prefix, else the loader's "
+        "libvorax.so.1.");
 }
 
 }  // namespace vorax::python
