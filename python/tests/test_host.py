@@ -104,3 +104,16 @@ def test_every_bound_function_says_what_it_does():
                           if not n.startswith("_")})
     undocumented = [name for name, f in functions.items() if not described(f)]
     assert undocumented == []
+
+
+def test_every_public_name_of_the_package_says_what_it_is():
+    missing = []
+    for name in vorax.__all__:
+        obj = getattr(vorax, name)
+        if not (obj.__doc__ or "").strip():
+            missing.append(name)
+        if isinstance(obj, type):
+            missing += [f"{name}.{n}" for n, v in vars(obj).items()
+                        if not n.startswith("_") and not (getattr(v, "__func__", v).__doc__ or
+                                                          "").strip()]
+    assert missing == []
