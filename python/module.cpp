@@ -1,8 +1,9 @@
 // vorax._vorax: the command line's reading, running and reports, bound for Python.
 //
-// A thin layer: every rule lives in the command line's libraries (vorax_cli_reader and
-// vorax_cli_report) and the reference host; these files only turn their results into Python
-// objects and numpy arrays. The Python package vorax (vorax/__init__.py) builds the tables.
+// A thin layer: every rule lives in the command line's libraries (vorax_cli_reading,
+// vorax_cli_run, vorax_cli_report, vorax_cli_output and those below them) and the reference host;
+// these files only turn their results into Python objects and numpy arrays. The Python package
+// vorax (vorax/__init__.py) builds the tables.
 //
 // One module bound from several files, each binding its part (bindings.hpp): the problems
 // (bind_problem.cpp), what a run gives back (bind_report.cpp), running (bind_run.cpp) and the
