@@ -79,3 +79,41 @@ def test_a_routine_is_not_called_on_arrays_it_would_read_past():
     with pytest.raises(ValueError, match="takes the tau array"):
         host.call("VORAX_AGTAUIJ", tau=np.zeros(64)[::2])  # a strided view: a copy
     del p, selector
+
+
+def described(obj):
+    """What a bound function's docstring says past the signature pybind11 puts on its first
+    line, or a property's docstring (which has none)."""
+    if isinstance(obj, property):
+        return (obj.__doc__ or "").strip()
+    return (obj.__doc__ or "").partition("\n")[2].strip()
+
+
+def test_every_bound_function_says_what_it_does():
+    # vorax.host is used directly, without the package's Python around it: its functions carry
+    # their own documentation, and so does everything else the extension binds.
+    public = lambda names: [n for n in names if not n.startswith("_")]
+    functions = {f"host.{n}": getattr(host, n) for n in public(dir(host))}
+    assert "host.call" in functions and "host.pair_element" in functions
+    functions.update({f"_vorax.{n}": getattr(vorax._vorax, n) for n in public(dir(vorax._vorax))
+                      if callable(getattr(vorax._vorax, n))
+                      and not isinstance(getattr(vorax._vorax, n), type)})
+    for cls in (vorax._vorax.Loaded, vorax._vorax.Run):
+        assert cls.__doc__
+        functions.update({f"{cls.__name__}.{n}": v for n, v in vars(cls).items()
+                          if not n.startswith("_")})
+    undocumented = [name for name, f in functions.items() if not described(f)]
+    assert undocumented == []
+
+
+def test_every_public_name_of_the_package_says_what_it_is():
+    missing = []
+    for name in vorax.__all__:
+        obj = getattr(vorax, name)
+        if not (obj.__doc__ or "").strip():
+            missing.append(name)
+        if isinstance(obj, type):
+            missing += [f"{name}.{n}" for n, v in vars(obj).items()
+                        if not n.startswith("_") and not (getattr(v, "__func__", v).__doc__ or
+                                                          "").strip()]
+    assert missing == []

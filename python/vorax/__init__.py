@@ -246,10 +246,12 @@ class Problem:
 
     @property
     def file(self):
+        """How messages name the problem: its file, or the ``name`` it was made with."""
         return self._loaded.file
 
     @property
     def title(self):
+        """The problem's title."""
         return self._loaded.title
 
     @property
@@ -259,14 +261,17 @@ class Problem:
 
     @property
     def formulas(self):
+        """The components' formulas, in the components' order ("" where none is given)."""
         return [f for _, f in self._loaded.components]
 
     @property
     def datasets(self):
+        """The number of data sets."""
         return self._loaded.datasets
 
     @property
     def routines(self):
+        """The routines the problem runs, by name, in order."""
         return self._loaded.routines
 
     @property
@@ -356,23 +361,28 @@ class Report:
 
     @property
     def summary(self):
+        """A DataFrame, one row per routine: routine, summary (the text report's summary)."""
         lines = self._run.summary()
         return _pd.DataFrame({"routine": [r for r, _ in lines], "summary": [t for _, t in lines]})
 
     @property
     def summary_line(self):
+        """The run's closing line: "run: 1 routine, 1 warning printed, 2 cells changed, ..."."""
         return self._run.summary_line
 
     @property
     def notes(self):
+        """The report's notes: where the problem's values meet rules that may surprise."""
         return self._run.notes
 
     @property
     def warnings_printed(self):
+        """How many warnings were printed: the calls of HOST_MSGPRINT over the run."""
         return self._run.printed
 
     @property
     def unexpected_changes(self):
+        """How many cells changed outside what the routines write."""
         return self._run.unexpected
 
     @property

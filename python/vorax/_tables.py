@@ -90,6 +90,16 @@ def values_and_mask(value, ids, pairs, where):
     return np.ascontiguousarray(x), np.ascontiguousarray(given, dtype=np.uint8)
 
 
+def _real_word(x):
+    """A real that is no number, as the problem file and its CSV tables spell it ("NaN", "-NaN",
+    "Infinity", "-Infinity"); None for a finite real."""
+    if math.isnan(x):
+        return "-NaN" if math.copysign(1.0, x) < 0 else "NaN"
+    if math.isinf(x):
+        return "Infinity" if x > 0 else "-Infinity"
+    return None
+
+
 def _csv_cell(x):
     if x is None or x is pd.NA:
         return ""
@@ -97,11 +107,8 @@ def _csv_cell(x):
         return x
     if isinstance(x, (float, np.floating)):
         x = float(x)
-        if math.isnan(x):
-            return "-NaN" if math.copysign(1.0, x) < 0 else "NaN"
-        if math.isinf(x):
-            return "Infinity" if x > 0 else "-Infinity"
-        return repr(x)
+        word = _real_word(x)
+        return repr(x) if word is None else word
     if isinstance(x, (int, np.integer)):
         return str(int(x))
     return str(x)
@@ -135,9 +142,6 @@ def json_ready(x):
         return int(x)
     if isinstance(x, (float, np.floating)):
         x = float(x)
-        if math.isnan(x):
-            return "-NaN" if math.copysign(1.0, x) < 0 else "NaN"
-        if math.isinf(x):
-            return "Infinity" if x > 0 else "-Infinity"
-        return x
+        word = _real_word(x)
+        return x if word is None else word
     return x

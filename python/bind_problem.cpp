@@ -1,0 +1,276 @@
+// vorax._vorax, the problems: a problem file read, a problem made from its text and the arrays
+// handed over with it, what `vorax check` says of it, and the model sections the package's
+// keyword arguments follow.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bindings.hpp"
+#include "models/table.hpp"
+#include "reading/load.hpp"
+#include "reading/schema.hpp"
+#include "report/check.hpp"
+
+namespace vorax::python {
+
+namespace {
+
+py::object orNone(bool known, py::object x) { return known ? x : py::none(); }
+
+py::dict diagnostic(const Diagnostic& d) {
+  py::dict out;
+  out["file"] = d.file;
+  out["pointer"] = orNone(d.hasPointer, py::str(d.pointer));
+  out["line"] = orNone(d.at.known(), py::int_(d.at.line));
+  out["column"] = orNone(d.at.known(), py::int_(d.at.column));
+  out["message"] = d.message;
+  out["text"] = d.text();
+  return out;
+}
+
+std::shared_ptr<Loaded> loadFile(const std::string& path, std::uint64_t maxBytes) {
+  auto l = std::make_shared<Loaded>();
+  ReadOptions o;
+  if (maxBytes > 0) o.maxBytes = maxBytes;
+  l->result = loadProblemFile(path, o);
+  l->path = path;
+  return l;
+}
+
+}  // namespace
+
+std::vector<ArrayValues> arrayValues(const std::vector<ArrayArgument>& arrays) {
+  std::vector<ArrayValues> values;
+  for (const auto& [section, list, field, dataset, x, given] : arrays) {
+    if (x.ndim() < 1 || x.ndim() > 2 || x.ndim() != given.ndim() || x.size() != given.size()) {
+      throw std::invalid_argument("vorax: " + section + " " + field +
+                                  ": values and mask of different shapes");
+    }
+    ArrayValues av;
+    av.section = section;
+    av.list = list;
+    av.field = field;
+    av.dataset = dataset;
+    av.rows = x.shape(0);
+    av.cols = x.ndim() == 2 ? x.shape(1) : 1;
+    av.x = x.data();
+    av.given = given.data();
+    values.push_back(std::move(av));
+  }
+  return values;
+}
+
+LoadResult parseValues(const std::string& text, const std::string& name,
+                       const std::vector<ArrayValues>& values) {
+  ReadOptions o;
+  if (!values.empty()) o.arrays = &values;
+  LoadResult result = parseProblem(text, name, o);
+  // The text was made from the caller's objects: its lines and columns mean nothing to the
+  // caller, and a place is told by its pointer alone (a CSV table's lines stay).
+  auto unplace = [&](Diagnostic& d) {
+    if (d.file == name && d.hasPointer) d.at = Position{};
+  };
+  for (Diagnostic& d : result.errors) unplace(d);
+  for (Diagnostic& d : result.problem.notes) unplace(d);
+  return result;
+}
+
+namespace {
+
+// With `keep` false, only what the problem says of itself is kept, not its values: a problem
+// made from arrays is read again from them when it runs.
+std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& name,
+                                  const std::vector<ArrayArgument>& arrays, bool keep) {
+  auto l = std::make_shared<Loaded>();
+  l->result = parseValues(text, name, arrayValues(arrays));
+  if (!keep) {
+    l->result.problem.releaseGivenValues();
+    l->consumed = true;
+  }
+  return l;
+}
+
+// A problem read from a folder of its own (CSV tables handed over as pandas tables): named
+// `name` again, and the tables by their names in that folder.
+void renameFolder(Loaded& l, const std::string& folder, const std::string& name) {
+  Problem& p = l.result.problem;
+  const std::string shown = p.file;
+  auto rename = [&](std::string& file) {
+    if (file == shown) {
+      file = name;
+    } else if (file.rfind(folder, 0) == 0) {
+      file.erase(0, folder.size());
+    }
+  };
+  for (Diagnostic& d : p.notes) rename(d.file);
+  for (Diagnostic& d : l.result.errors) rename(d.file);
+  p.file = name;
+}
+
+// What `vorax check` prints for the problem, and its exit status: (status, out, err).
+std::tuple<int, std::string, std::string> checkText(const Loaded& l, bool json) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = static_cast<int>(
+      reportCheck(l.result, l.path.empty() ? l.result.problem.file : l.path, json, out, err));
+  return {status, out.str(), err.str()};
+}
+
+// ---- The model sections, for the keyword arguments ------------------------------------------
+
+py::list sectionsOf() {
+  py::list out;
+  for (const SectionSchema& s : schemas()) {
+    py::dict section;
+    section["name"] = s.name;
+    py::list routines;
+    for (const RoutineSpec* r : s.routines) routines.append(std::string(r->name));
+    section["routines"] = routines;
+    py::list lists;
+    for (const ListSchema& l : s.lists) {
+      py::dict list;
+      list["name"] = l.name;
+      list["kind"] = l.kind == ListKind::Pairs        ? "pairs"
+                     : l.kind == ListKind::Components ? "components"
+                     : l.kind == ListKind::Groups     ? "groups"
+                                                      : "map";
+      py::list fields;
+      if (l.kind == ListKind::Pairs) {
+        const ArraySpec& a = *l.fields.front().array;
+        for (int v = 1; v <= a.width; ++v) fields.append(valueName(a, v));
+        list["one_dataset"] = a.layout == Layout::TauPair;
+        list["csv_key"] = csvKey(l);
+      } else {
+        for (const Field& f : l.fields) {
+          const Layout layout = f.array->layout;
+          if (layout != Layout::Component && layout != Layout::ComponentOnce &&
+              layout != Layout::Record) {
+            continue;
+          }
+          fields.append(py::make_tuple(f.name, layout == Layout::Record ? f.array->width : 0));
+        }
+        list["one_dataset"] =
+            l.kind == ListKind::Map ||
+            (!l.fields.empty() && l.fields.front().array->layout == Layout::ComponentOnce);
+      }
+      list["fields"] = fields;
+      lists.append(list);
+    }
+    section["lists"] = lists;
+    out.append(section);
+  }
+  return out;
+}
+
+}  // namespace
+
+void bindProblem(py::module_& m) {
+  py::class_<Loaded, std::shared_ptr<Loaded>>(
+      m, "Loaded", "A problem read (load, parse): valid or not, with its errors and notes")
+      .def_property_readonly(
+          "ok", [](const Loaded& l) { return l.result.ok; },
+          "Whether the problem is valid: read without an error.")
+      .def_property_readonly(
+          "consumed", [](const Loaded& l) { return l.consumed; },
+          "Whether a run has taken the values read; the problem is read again before it runs "
+          "again.")
+      .def_property_readonly(
+          "errors",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Diagnostic& d : l.result.errors) out.append(diagnostic(d));
+            return out;
+          },
+          "Every error kept (at most 50), one dict each: file, pointer, line and column (None "
+          "where not known), message, and text, the line `vorax check` prints.")
+      .def_property_readonly(
+          "error_lines", [](const Loaded& l) { return l.result.errorLines(); },
+          "The lines `vorax check` prints for the errors: their texts, then \"... and N more\" "
+          "when some are not shown.")
+      .def_property_readonly(
+          "errors_not_shown", [](const Loaded& l) { return l.result.errorsNotShown; },
+          "How many errors were found past the 50 kept.")
+      .def_property_readonly(
+          "notes",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Diagnostic& d : l.result.problem.notes) {
+              out.append(diagnostic(d));
+            }
+            return out;
+          },
+          "The notes (where the library's rules may surprise), one dict each as in errors.")
+      .def_property_readonly(
+          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem); },
+          "The notes as `vorax check` prints them.")
+      .def_property_readonly(
+          "file", [](const Loaded& l) { return l.result.problem.file; },
+          "How messages name the problem: its file, or the name it was given.")
+      .def_property_readonly(
+          "title", [](const Loaded& l) { return l.result.problem.title; }, "The problem's title.")
+      .def_property_readonly(
+          "datasets", [](const Loaded& l) { return l.result.problem.datasets; },
+          "The number of data sets.")
+      .def_property_readonly(
+          "groups", [](const Loaded& l) { return l.result.problem.groups; },
+          "The functional groups' names, in group order.")
+      .def_property_readonly(
+          "sections", [](const Loaded& l) { return l.result.problem.sections; },
+          "The model sections the problem has.")
+      .def_property_readonly(
+          "components",
+          [](const Loaded& l) {
+            py::list out;
+            for (const Component& c : l.result.problem.components) {
+              out.append(py::make_tuple(c.id, c.formula));
+            }
+            return out;
+          },
+          "The components, in order: a list of (identifier, formula).")
+      .def_property_readonly(
+          "routines",
+          [](const Loaded& l) {
+            std::vector<std::string> out;
+            for (const RoutineSpec* r : l.result.problem.routines) out.emplace_back(r->name);
+            return out;
+          },
+          "The routines to run, by name, in order.");
+
+  m.def("load", &loadFile,
+        "Reads and validates the problem file `path` and the CSV tables it names, as `vorax check` "
+        "does; max_bytes: the largest file read, in bytes (0: the command line's limit). Returns "
+        "the Loaded, valid or not.",
+        py::arg("path"), py::arg("max_bytes") = 0);
+  m.def(
+      "parse", &parseText,
+      "Reads a problem from its JSON text, named `name` in messages, with the arrays handed over: "
+      "(section, list, field, data set (0: every data set), values, mask of the values given "
+      "(uint8)), of one or two dimensions. With keep false, only what the problem says of itself "
+      "is kept, not its values: run_arrays reads it again from the arrays. Returns the Loaded; "
+      "refused (ValueError): values and mask of different shapes.",
+      py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("keep") = true);
+  m.def("rename_folder", &renameFolder,
+        "For a problem read from a folder of its own (its CSV tables written there): names it "
+        "`name` again in its messages, and the tables by their names in `folder` (ending in '/').",
+        py::arg("loaded"), py::arg("folder"), py::arg("name"));
+  m.def("check_text", &checkText,
+        "What `vorax check` (with json, `vorax check --json`) says of the problem: (exit status, "
+        "what it prints on standard output, what on standard error).",
+        py::arg("loaded"), py::arg("json") = false);
+  m.def("sections", &sectionsOf,
+        "The model sections as the reader takes them: per section its name, routines and lists; "
+        "per list its name, kind (\"pairs\", \"components\", \"groups\" or \"map\"), "
+        "one_dataset and fields (a pair list's value names, with its csv_key; otherwise (field, "
+        "record width, 0 for one value)).");
+  m.def("known_routines", &knownRoutines,
+        "The routines' names, as the messages that refuse an unknown one list them.");
+}
+
+}  // namespace vorax::python

@@ -1,0 +1,82 @@
+// What the files of vorax._vorax share: the problem read and the run, the arrays handed over
+// with a problem, the library a run loads, the reference host's views a run must respect, and
+// the function each file binds its part of the module with.
+//
+// The reference host's areas are process-wide, so is what is bound here: one problem at a time,
+// always with the interpreter's lock held.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/problem.hpp"
+#include "reading/load.hpp"
+#include "report/report.hpp"
+#include "report/session.hpp"
+
+namespace py = pybind11;
+
+namespace vorax::python {
+
+using namespace vorax::cli;
+
+// ---- The parts of the module, each bound by its own file ------------------------------------
+
+void bindProblem(py::module_& m);  // bind_problem.cpp: Loaded, load, parse, check_text, ...
+void bindReport(py::module_& m);   // bind_report.cpp: Run, what a run gives back
+void bindRun(py::module_& m);      // bind_run.cpp: run, run_arrays, default_library
+void bindHost(py::module_& m);     // bind_host.cpp: the submodule vorax.host
+
+// ---- Problems (bind_problem.cpp) ------------------------------------------------------------
+
+// A problem read, with its errors and notes.
+struct Loaded {
+  LoadResult result;
+  std::string path;       // the file read, or "" for text
+  bool consumed = false;  // run: the host took the given values
+};
+
+// One array handed over: (section, list, field, data set, values, given).
+using ArrayArgument =
+    std::tuple<std::string, std::string, std::string, Index,
+               py::array_t<double, py::array::c_style | py::array::forcecast>,
+               py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>>;
+
+// The arrays handed over, as the reader takes them; they point into the numpy arrays, which
+// outlive them.
+std::vector<ArrayValues> arrayValues(const std::vector<ArrayArgument>& arrays);
+
+// The problem read from its text and the arrays handed over with it, its errors and notes
+// placed by their pointers alone.
+LoadResult parseValues(const std::string& text, const std::string& name,
+                       const std::vector<ArrayValues>& values);
+
+// ---- Runs (bind_run.cpp) --------------------------------------------------------------------
+
+// A problem run: the problem as it ran, the routines' reports and how they are written.
+struct Run {
+  Problem problem;
+  Session session;
+  ReportOptions options;
+};
+
+// ---- The module itself (module.cpp) ---------------------------------------------------------
+
+// The libvorax.so a run loads when none is named: the one built beside this module in its build
+// tree, else the one installed under the same prefix, else the loader's libvorax.so.1.
+std::string defaultModuleLibrary();
+
+// ---- The reference host (bind_host.cpp) -----------------------------------------------------
+
+// Refuses (RuntimeError, saying `what`) while a numpy view of a placed array is alive: the host
+// releases its arrays when it is filled again.
+void requireNoViews(const std::string& what);
+// Forgets what the lower level has laid out: the host is filled anew.
+void forgetLayout();
+
+}  // namespace vorax::python
