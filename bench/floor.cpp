@@ -55,7 +55,7 @@ std::uint64_t digestOf(const refhost::Block& b) {
   return h;
 }
 
-void printDigests(const Host& host, const char* when) {
+void printDigests(const FilledHost& host, const char* when) {
   for (const PlacedArray& p : host.arrays()) {
     std::printf("%s %.*s slot %" PRId64 " cells %zu digest %016" PRIx64 "\n", when,
                 static_cast<int>(p.routine->code.size()), p.routine->code.data(), p.array->slot,
@@ -103,7 +103,7 @@ int floorRun(const Options& o) {
   }
   phases.done("loading the library");
 
-  const Host host(problem, refhost::Mode::Plain);
+  const FilledHost host(problem, refhost::Mode::Plain);
   problem.releaseGivenValues();
   phases.done("filling the host");
   if (o.digest) {

@@ -53,7 +53,7 @@ std::shared_ptr<Run> runProblem(Problem&& read, const std::vector<ArrayValues>* 
   forgetLayout();  // the host is filled anew
   const std::vector<std::string> released =
       arrays ? releaseArraySources(problem, *arrays) : std::vector<std::string>{};
-  const Host host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
+  const FilledHost host(problem, guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
   if (arrays) {
     fillFromArrays(
         [&host](const ArraySpec& a) {

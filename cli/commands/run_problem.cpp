@@ -151,8 +151,8 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
 
   Progress progress;
   progress.step("filling the host");
-  const Host host(problem,
-                  options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
+  const FilledHost host(
+      problem, options.guarded ? vorax::refhost::Mode::Guarded : vorax::refhost::Mode::Plain);
   problem.releaseGivenValues();  // the host holds them now
   const Display display{options.exact ? 0 : options.digits, problem.host.marker};
   Session session;

@@ -140,7 +140,8 @@ class Marks {
 
 class Builder {
  public:
-  Builder(const Problem& problem, const Host& host, const RoutineRun& run, const Display& display)
+  Builder(const Problem& problem, const FilledHost& host, const RoutineRun& run,
+          const Display& display)
       : problem_(problem),
         host_(host),
         run_(run),
@@ -509,7 +510,7 @@ class Builder {
         report.changes.push_back(std::move(c));
       });
     }
-    const auto& names = Host::fixedAreaNames();
+    const auto& names = FilledHost::fixedAreaNames();
     for (std::size_t k = 0; k < names.size(); ++k) {
       const auto& before = run_.before.areas[k];
       const auto& after = run_.after.areas[k];
@@ -621,7 +622,7 @@ class Builder {
   }
 
   const Problem& problem_;
-  const Host& host_;
+  const FilledHost& host_;
   const RoutineRun& run_;
   Dims dims_;
   Classifier classifier_;
@@ -633,7 +634,7 @@ class Builder {
 
 }  // namespace
 
-RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                           const Display& display) {
   return Builder(problem, host, run, display).build();
 }

@@ -8,7 +8,7 @@
 
 namespace vorax::cli {
 
-RoutineReport buildReport(const Problem& problem, const Host& host, const RoutineRun& run,
+RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                           const Display& display);
 
 // Marks the tables that repeat, cell for cell, a table of the same title written by an earlier

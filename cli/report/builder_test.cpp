@@ -35,7 +35,7 @@ void build(const std::string& text, Built& b) {
   LoadResult loaded = parseProblem(text, "builder.json");
   ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors.front().text());
   b.problem = std::move(loaded.problem);
-  const Host host(b.problem, refhost::Mode::Plain);
+  const FilledHost host(b.problem, refhost::Mode::Plain);
   b.runs.reserve(b.problem.routines.size());
   for (const RoutineSpec* r : b.problem.routines) {
     void* entry = library().routine(r->name);

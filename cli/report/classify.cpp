@@ -57,7 +57,7 @@ std::string_view categoryText(Category c) {
   return "";
 }
 
-Classifier::Classifier(const Problem& problem, const Host& host, const RoutineRun& run)
+Classifier::Classifier(const Problem& problem, const FilledHost& host, const RoutineRun& run)
     : problem_(problem), host_(host), run_(run), dims_(problem.dims()) {
   placeWarnings();
 }

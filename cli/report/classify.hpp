@@ -53,7 +53,7 @@ using PairWarning = models::PairWarning;
 // rule is held against the printed warnings in the tests, on random host states.
 class Classifier {
  public:
-  Classifier(const Problem& problem, const Host& host, const RoutineRun& run);
+  Classifier(const Problem& problem, const FilledHost& host, const RoutineRun& run);
 
   Category classify(const ArraySpec& a, const CellAddress& at) const;
 
@@ -133,7 +133,7 @@ class Classifier {
   std::size_t markOf(const ArraySpec& a, const CellAddress& at) const;
 
   const Problem& problem_;
-  const Host& host_;
+  const FilledHost& host_;
   const RoutineRun& run_;
   Dims dims_;
   // Looked up once per array: where it is in the host's snapshots, what the file gave for it.

@@ -5,7 +5,7 @@
 
 namespace vorax::cli {
 
-void runSession(const Problem& problem, const Host& host, const std::vector<void*>& entries,
+void runSession(const Problem& problem, const FilledHost& host, const std::vector<void*>& entries,
                 const Display& display, Session& session,
                 const std::function<void(std::size_t)>& step,
                 const std::function<void(const std::string&)>& traceLine) {

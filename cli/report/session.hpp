@@ -22,7 +22,7 @@ struct Session {
 // Runs the problem's routines (entered at `entries`) on the host. `step` is told the index of
 // each routine before it runs; `traceLine` receives each trace line (HOST_UNITWRITE) in order.
 // The copies of the host taken around a routine are dropped once its report is made.
-void runSession(const Problem& problem, const Host& host, const std::vector<void*>& entries,
+void runSession(const Problem& problem, const FilledHost& host, const std::vector<void*>& entries,
                 const Display& display, Session& session,
                 const std::function<void(std::size_t)>& step = {},
                 const std::function<void(const std::string&)>& traceLine = {});

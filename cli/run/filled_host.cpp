@@ -102,7 +102,7 @@ void fillInRanges(std::size_t cells, const FillRange& fill, const Released& rele
 
 }  // namespace
 
-Host::Host(Problem& problem, refhost::Mode mode) {
+FilledHost::FilledHost(Problem& problem, refhost::Mode mode) {
   refhost::reset(mode);
   const Dims d = problem.dims();
   const HostControls& h = problem.host;
@@ -208,21 +208,21 @@ Host::Host(Problem& problem, refhost::Mode mode) {
   }
 }
 
-const PlacedArray* Host::find(const ArraySpec& array) const {
+const PlacedArray* FilledHost::find(const ArraySpec& array) const {
   for (const PlacedArray& p : arrays_) {
     if (sameArray(*p.array, array)) return &p;
   }
   return nullptr;
 }
 
-double* Host::tau() const {
+double* FilledHost::tau() const {
   for (const PlacedArray& p : arrays_) {
     if (p.array->layout == Layout::TauPair) return reinterpret_cast<double*>(p.block.data());
   }
   return nullptr;
 }
 
-const std::vector<std::string>& Host::fixedAreaNames() {
+const std::vector<std::string>& FilledHost::fixedAreaNames() {
   static const std::vector<std::string> names = {
       "HOST_PLOC",
       "HOST_CLOC",
@@ -236,7 +236,7 @@ const std::vector<std::string>& Host::fixedAreaNames() {
   return names;
 }
 
-Snapshot Host::snapshot(bool arrays) const {
+Snapshot FilledHost::snapshot(bool arrays) const {
   Snapshot s;
   if (arrays) {
     for (const PlacedArray& p : arrays_) s.arrays.push_back(p.block.cells());

@@ -1,6 +1,9 @@
-// The reference host, filled from a problem: components, constants and controls, the gate's
-// answers, and every array of the routines to run, placed at its slot and laid out as the
-// routine table says.
+// The filled host: the reference host (refhost/) filled from a problem, with components,
+// constants and controls, the gate's answers, and every array of the routines to run placed at
+// its slot and laid out as the routine table says.
+//
+// "Host" alone means the host property system whose place the tool takes; its data areas are
+// the HOST_* names, and src/host/ is the library's own access to them.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +29,13 @@ struct Snapshot {
   std::vector<std::vector<std::int64_t>> areas;
 };
 
-class Host {
+class FilledHost {
  public:
   // Fills the host from the problem and releases the given values as it goes
   // (Problem::releaseGivenValues): the last array that takes a source's values gives them back a
   // range of cells at a time as it copies them, so that the values and the host arrays are never
   // both whole in memory. A large array is filled on up to four threads.
-  Host(Problem& problem, refhost::Mode mode);
+  FilledHost(Problem& problem, refhost::Mode mode);
 
   const std::vector<PlacedArray>& arrays() const { return arrays_; }
   const PlacedArray* find(const ArraySpec& array) const;

@@ -47,7 +47,7 @@ Problem read(const json& doc) {
   return std::move(r.problem);
 }
 
-const PlacedArray& placedAt(const Host& host, Index slot) {
+const PlacedArray& placedAt(const FilledHost& host, Index slot) {
   for (const PlacedArray& p : host.arrays()) {
     if (p.array->slot == slot) return p;
   }
@@ -117,7 +117,7 @@ TEST(HostFill, PairArrayHoldsGivenValuesThenTheDefaultOfAFactorNotGivenThenZero)
           {{"pair", {id(93), id(82)}}, {"v1", -1.0}},
           {{"pair", {id(100), id(100)}}, {"v4", 7.0}}}}}}};
   Problem p = read(doc);
-  const Host host(p, refhost::Mode::Plain);
+  const FilledHost host(p, refhost::Mode::Plain);
   const PlacedArray& nrtl = placedAt(host, VORAX_GM15_PARAMETERS_SLOT);
   ASSERT_EQ(nrtl.block.size(), 80000u);
 
@@ -164,7 +164,7 @@ TEST(HostFill, LargePairArrayFilledOnSeveralThreadsHoldsTheSameCells) {
                         {{"pair", {id(273), id(328)}}, {"v1", 4.0}, {"alpha", 0.47}},
                         {{"pair", {id(400), id(400)}}, {"v4", 7.0}, {"v8", -8.0}}}}}}};
   Problem p = read(doc);
-  const Host host(p, refhost::Mode::Plain);
+  const FilledHost host(p, refhost::Mode::Plain);
   const PlacedArray& nrtl = placedAt(host, VORAX_GM15_PARAMETERS_SLOT);
   ASSERT_EQ(nrtl.block.size(), 1280000u);
 
@@ -207,7 +207,7 @@ TEST(HostFill, MarkerFilledArrayHoldsTheProblemsMarkerWhereNothingIsGiven) {
                         // Elements 65533 to 65544: across the first range's end.
                         {{"component", id(62)}, {"dataset", 10}, {"block1", block}}}}}}};
   Problem p = read(doc);
-  const Host host(p, refhost::Mode::Plain);
+  const FilledHost host(p, refhost::Mode::Plain);
   const PlacedArray& block1 = placedAt(host, VORAX_CSMOSI_BLOCK1_SLOT);
   ASSERT_EQ(block1.block.size(), 72000u);
 
@@ -241,7 +241,7 @@ TEST(HostFill, EveryArrayThatTakesTheSameValuesHoldsThem) {
                        {{{"component", id(1)}, {"groups", {{"CH3", 1}, {"CH2", 1}, {"OH", 1}}}},
                         {{"component", id(2)}, {"groups", {{"CH3", 2}, {"CH2", 4}}}}}}}}};
   Problem p = read(doc);
-  const Host host(p, refhost::Mode::Plain);
+  const FilledHost host(p, refhost::Mode::Plain);
   const double expected[] = {1, 1, 1, 2, 4, 0};
   for (Index slot : {VORAX_GM11PS_COUNTS_SLOT, VORAX_GM11VT_COUNTS_SLOT, VORAX_GM13G_COUNTS_SLOT,
                      VORAX_GM13L_COUNTS_SLOT}) {

@@ -267,8 +267,8 @@ void RoutineRun::forEachChange(
   }
 }
 
-RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& r, void* entry,
-                      ArraySums* sums) {
+RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
+                      void* entry, ArraySums* sums) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.

@@ -126,7 +126,7 @@ struct ArraySums {
 
 // Runs one routine of the problem (entered at `entry`) on the host; `sums`, if given, is what
 // the routine run before this one left.
-RoutineRun runRoutine(const Problem& problem, const Host& host, const RoutineSpec& routine,
+RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
                       void* entry, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli

@@ -41,7 +41,7 @@ Observed observe(const std::string& text) {
     return o;
   }
   o.problem = loaded.problem;
-  const Host host(o.problem, refhost::Mode::Plain);
+  const FilledHost host(o.problem, refhost::Mode::Plain);
   const Dims d = o.problem.dims();
   for (const RoutineSpec* r : o.problem.routines) {
     void* entry = library().routine(r->name);

@@ -94,7 +94,7 @@ void* entryOf(const RoutineSpec& r) {
 // The routine run on the host filled from the problem, and the cells after it.
 struct Ran {
   Problem problem;
-  Host host;
+  FilledHost host;
   RoutineRun run;
   Ran(Problem p, const RoutineSpec& r)
       : problem(std::move(p)),

@@ -31,7 +31,7 @@ std::vector<Category> observe(const std::string& text) {
   const LoadResult loaded = parseProblem(text, "fuzz.json", {});
   if (!loaded.ok) fail("a generated problem is read", text);
   Problem p = loaded.problem;
-  const Host host(p, vorax::refhost::Mode::Plain);
+  const FilledHost host(p, vorax::refhost::Mode::Plain);
   const Dims d = p.dims();
   std::vector<Category> cells;
   for (const RoutineSpec* r : p.routines) {

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Problem& p = first.problem;
   Problem filled = p;  // the host releases the values it takes; they are compared with p's
-  const Host host(filled, vorax::refhost::Mode::Plain);
+  const FilledHost host(filled, vorax::refhost::Mode::Plain);
   for (const PlacedArray& placed : host.arrays()) {
     const ArraySpec& a = *placed.array;
     if (a.source.empty()) continue;
