@@ -289,10 +289,10 @@ std::string BlockReader::failure(std::string_view kind) const {
   return "cannot read " + std::string(kind) + ": " + std::strerror(errno_);
 }
 
-bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
-                   std::string& text, std::string& error) {
-  InputFile file;
-  if (!file.open(path, kind, maxBytes, error)) return false;
+namespace {
+
+// The whole of an opened input, or false and `error`.
+bool readAll(const InputFile& file, std::string_view kind, std::string& text, std::string& error) {
   BlockReader reader(file);
   text.clear();
   char block[65536];
@@ -304,20 +304,20 @@ bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t
   return true;
 }
 
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
+                   std::string& text, std::string& error) {
+  InputFile file;
+  return file.open(path, kind, maxBytes, error) && readAll(file, kind, text, error);
+}
+
 bool readWholeFileBeneath(const std::string& dir, const std::string& relative,
                           std::string_view kind, std::uint64_t maxBytes, std::string& text,
                           std::string& error, bool& outside) {
   InputFile file;
-  if (!file.openBeneath(dir, relative, kind, maxBytes, error, outside)) return false;
-  BlockReader reader(file);
-  text.clear();
-  char block[65536];
-  for (std::size_t got; (got = reader.read(block, sizeof block)) > 0;) text.append(block, got);
-  if (reader.failed()) {
-    error = reader.failure(kind);
-    return false;
-  }
-  return true;
+  return file.openBeneath(dir, relative, kind, maxBytes, error, outside) &&
+         readAll(file, kind, text, error);
 }
 
 bool readOwnFile(const std::string& path, std::size_t maxBytes, std::string& text) {
