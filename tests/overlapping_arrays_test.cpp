@@ -116,17 +116,44 @@ void runUniquac() {
   VORAX_GM07(&nset);
 }
 
-// r, q, q' and l on one cell holding 2: r and q are read once and kept, l = (1 - 2) + 0 * 5 = -1
-// is stored over all four, and q' is read again for the constant: ((-1 + -1) + ln 2) + 10 * 0.
-// Kept from its first reading, q' would give ((-1 + 2) + ln 2).
-TEST_F(OverlappingArraysTest, UniquacReadsQPrimeAgainAfterStoringL) {
-  layUniquacApart();
-  const Index one = at(kR, 1);
-  for (Index slot : {kQ, kQPrime, kL}) lay(slot, one);
-  setCell(one, 2);
-  runUniquac();
-  EXPECT_EQ(cell(one), -1);
-  EXPECT_EQ(cell(at(kConstant, 1)), (-2 + std::log(2.0)) + 10 * (std::log(2.0) - std::log(2.0)));
+// l laid on q': the constant takes q' as completed before l is stored over it, not the l the
+// cell holds afterwards. Each row: what lies on the q' cell, the values, and l and the constant
+// from l = (1 - r) + (r - q) 5 and ((l + q') + ln r) + 5 q (ln q - ln r).
+struct QPrimeUnderL {
+  const char* layout;
+  bool rAndQOnQPrime;  // r and q laid on the q' cell too
+  double r, q, qPrime;
+  double l, constant;
+};
+const QPrimeUnderL kQPrimeUnderL[] = {
+    // r = q = 1: l = 0, and the constant is q' itself.
+    {"l on q'", false, 1, 1, 60.0167, 0, 60.0167},
+    // q' missing: it becomes q = 3 first, and that 3 is the constant's q'.
+    {"l on a missing q'", false, 2, 3, kMarker, (1 - 2.0) + (2 - 3.0) * 5,
+     (((1 - 2.0) + (2 - 3.0) * 5 + 3) + std::log(2.0)) + 15 * (std::log(3.0) - std::log(2.0))},
+    // r, q, q' and l on one cell holding 2: r and q are read once and kept, l = -1 is stored
+    // over all four, and the constant has q' = 2.
+    {"r, q, l on q'", true, 2, 2, 2, -1, ((-1 + 2.0) + std::log(2.0)) + 10 * 0.0},
+};
+
+TEST_F(OverlappingArraysTest, UniquacConstantKeepsQPrimeCompletedBeforeL) {
+  for (const QPrimeUnderL& row : kQPrimeUnderL) {
+    SCOPED_TRACE(row.layout);
+    layUniquacApart();
+    const Index qPrime = at(kQPrime, 1);
+    lay(kL, qPrime);
+    if (row.rAndQOnQPrime) {
+      lay(kR, qPrime);
+      lay(kQ, qPrime);
+    } else {
+      setCell(at(kR, 1), row.r);
+      setCell(at(kQ, 1), row.q);
+    }
+    setCell(qPrime, row.qPrime);
+    runUniquac();
+    EXPECT_EQ(cell(qPrime), row.l);
+    EXPECT_EQ(cell(at(kConstant, 1)), row.constant);
+  }
 }
 
 // q' missing, laid on r: q' takes q = 3 first, then r is read, and reads 3. l = (1 - 3) + 0 and
