@@ -13,7 +13,7 @@
 //   - what "not given" means: a value within a tolerance of a default, or exactly 0. The test
 //     may differ between the sides (it does where NaN must count differently on each side);
 //   - whether fill and check are one choice (reconciledValue) or two steps taken at different
-//     times (filledFromOtherSide, then firstSideKept);
+//     times (filledFromOtherSide on two values at once, then firstSideKept);
 //   - what two sides that were both not given become (the one-step choice takes side (j, i)'s
 //     value; a routine that wants something else tests for it first);
 //   - where the result is stored (in place, or in a separate working array);
@@ -26,6 +26,7 @@
 #include "diag/families.hpp"
 #include "diag/message.hpp"
 #include "host/cells.hpp"
+#include "host/lanes.hpp"
 
 namespace vorax::pair_models {
 
@@ -61,14 +62,28 @@ inline PairSides firstSideKept(PairSides x) {
   return x;
 }
 
-// Step 1 alone: a side that was not given takes the other side's value. Where neither or both
-// sides were given, both come back as they were.
-inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
-  const bool firstMissing = notGiven(x.first);
-  const bool secondMissing = notGiven(x.second);
-  return {.first = (firstMissing & !secondMissing) ? x.second : x.first,
-          .second = (secondMissing & !firstMissing) ? x.first : x.second};
+// Step 1 alone, on two values of a pair at once, each lane one value (host/lanes.hpp), with
+// exactly 0 not given: a side that was not given takes the other side's value; where neither or
+// both sides were given, both come back as they were. Chosen lane by lane on the bit patterns,
+// so a side that is kept keeps its sign and payload.
+struct TwoValueSides {
+  host::RealPair first;   // values v and v + 1 of side (i, j)
+  host::RealPair second;  // the same values of side (j, i)
+};
+
+inline TwoValueSides filledFromOtherSide(TwoValueSides x) {
+  const host::PatternPair firstMissing = host::mask(x.first == host::both(0.0));
+  const host::PatternPair secondMissing = host::mask(x.second == host::both(0.0));
+  const host::PatternPair takeSecond = firstMissing & ~secondMissing;
+  const host::PatternPair takeFirst = secondMissing & ~firstMissing;
+  const host::PatternPair first = host::patterns(x.first);
+  const host::PatternPair second = host::patterns(x.second);
+  return {.first = host::fromPatterns((second & takeSecond) | (first & ~takeSecond)),
+          .second = host::fromPatterns((first & takeFirst) | (second & ~takeFirst))};
 }
+
+// The lanes (bit 0: value v, bit 1: value v + 1) whose two sides differ: inConflict per lane.
+inline unsigned conflictLanes(TwoValueSides x) { return host::laneBits(x.first != x.second); }
 
 // Both steps as one choice, the first side tested first:
 //   - first side not given: the second side's value, whatever it holds (also when the second
