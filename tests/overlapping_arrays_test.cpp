@@ -170,6 +170,40 @@ TEST_F(OverlappingArraysTest, UniquacReadsRAfterCompletingQPrime) {
   EXPECT_EQ(cell(at(kConstant, 1)), (1 + std::log(3.0)) + 15 * (std::log(3.0) - std::log(3.0)));
 }
 
+// ---- VORAX_GM02 -----------------------------------------------------------------------------
+// Three components, the switch off (B' = B), B = 1, first factors A = 2, 3, 5, GMSHXL zero but
+// K(1, 2) = 0.5. The matrix is laid one cell into the first factors: M(1, 1) lies on A(2) and
+// M(2, 1) on A(3). In the definition's order each pair reads A after the stores of the pairs
+// before it:
+//   row 1: U(1) = 2, M(1, 1) = 4 (so A(2) = 4); pair (1, 2): ((4 x 2) x 1) x 0.5 = 4, stored in
+//          M(1, 2) and M(2, 1) (so A(3) = 4); pair (1, 3): ((4 x 2) x 1) x 1 = 8;
+//   row 2: U(2) = 4, M(2, 2) = 16; pair (2, 3): ((4 x 4) x 1) x 1 = 16; row 3: M(3, 3) = 16.
+// Read before the stores of pair (1, 2), A(3) would still be 5 and M(1, 3) would be 10.
+TEST_F(OverlappingArraysTest, PairProductReadsTheFactorsAfterThePairsBefore) {
+  constexpr Index kA = VORAX_GM02_FIRST_FACTOR_SLOT, kB = VORAX_GM02_SECOND_FACTOR_SLOT,
+                  kK = VORAX_GM02_GMSHXL_SLOT, kM = VORAX_GM02_MATRIX_SLOT;
+  layApart({kA, kB, VORAX_GM02_ALTERNATIVE_FACTOR_SLOT, VORAX_GM02_FILL_MULTIPLIER_SLOT,
+            VORAX_GM02_FILL_DIVISOR_SLOT, kK, VORAX_GM02_RECORD_SLOT},
+           40001);
+  rh::setComponentCount(3);
+  components(3);
+  lay(kM, at(kA, 2));
+  for (Index i = 1; i <= 3; ++i) setCell(at(kB, i), 1);
+  setCell(at(kA, 1), 2);
+  setCell(at(kA, 2), 3);
+  setCell(at(kA, 3), 5);
+  for (Index e = 1; e <= 9; ++e) setCell(at(kK, e), 0);
+  setCell(at(kK, 4), 0.5);  // K(1, 2): element (2 - 1) 3 + 1
+  const std::int64_t nset = 1;
+  VORAX_GM02(&nset);
+  // M(i, j) is element (j - 1) 3 + i.
+  const double expected[9] = {4, 4, 8, 4, 16, 16, 8, 16, 16};
+  for (Index e = 1; e <= 9; ++e) {
+    EXPECT_EQ(cell(at(kM, e)), expected[e - 1]) << "matrix element " << e;
+  }
+  EXPECT_EQ(cell(at(kA, 1)), 2);
+}
+
 // ---- VORAX_GM11PS ---------------------------------------------------------------------------
 // One component, no element list (no chain correction), groups that are not alkyl groups.
 

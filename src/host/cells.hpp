@@ -132,6 +132,7 @@ class PairArray {
     return vorax_pair_element(V_, n_, v, i, j, s);
   }
   Index components() const { return n_; }
+  Index valuesPerPair() const { return V_; }
   // Values v and v + 1 of pair (i, j) of data set s, read together and stored together.
   RealPair realPair(Index v, Index i, Index j, Index s) const {
     return loadRealPair(a_.bytes(element(v, i, j, s)));
