@@ -219,11 +219,12 @@ struct PassArray {
 // compile time, so the walk is as lean as the routines' own loops.
 template <bool Prefetch, int Arrays, Access A0, Access A1>
 void walkPass(PairOrder order, Index n, const PassArray* a, std::int64_t zero, std::int64_t& sum) {
-  const auto side = [&](Index i, Index j) {
+  // Inlined, as a routine's own loop body is: a call per side would be the floor's own cost.
+  const auto side = [&](Index i, Index j) __attribute__((always_inline)) {
     touchLines<A0>(a[0].at(n, i, j), a[0].count, zero, sum);
     if constexpr (Arrays == 2) touchLines<A1>(a[1].at(n, i, j), a[1].count, zero, sum);
   };
-  const auto prefetch = [&](Index i, Index j) {
+  const auto prefetch = [&](Index i, Index j) __attribute__((always_inline)) {
     prefetchLine(a[0].at(n, i, j));
     if (a[0].count > 1) prefetchLine(a[0].at(n, i, j) + (a[0].count - 1));
     if constexpr (Arrays == 2) {

@@ -208,16 +208,13 @@ void pairProductSetup(host::Index nset) {
       const double U = A(i, s) * secondFactor(i);
       M(1, i, i, s) = U * U;
       host::Index j = i + 1;
-      // In the definition's order (a warning's gate may change any cell), with the strided
-      // side of GMSHXL and of the matrix prefetched a few pairs ahead.
+      // In the definition's order (a warning's gate may change any cell). With one value per
+      // pair, a line of the strided side holds the pairs of eight rows, which it serves from the
+      // caches, so the two-lane walk goes without the prefetch (measured: faster without at
+      // n = 1000, the same at 2000); one pair at a time, the strided side is prefetched a few
+      // pairs ahead.
       if (lanes) {
-        for (; j < n; j += 2) {
-          for (host::Index ahead : {j, j + 1}) {
-            pair_models::prefetchAhead(K, 1, 1, i, ahead, s);
-            pair_models::prefetchAhead(M, 1, 1, i, ahead, s);
-          }
-          twoPairs(i, j, U);
-        }
+        for (; j < n; j += 2) twoPairs(i, j, U);
       }
       for (; j <= n; ++j) {
         pair_models::prefetchAhead(K, 1, 1, i, j, s);
