@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 
 #include "support/host.hpp"
 
@@ -202,6 +203,45 @@ TEST_F(OverlappingArraysTest, PairProductReadsTheFactorsAfterThePairsBefore) {
     EXPECT_EQ(cell(at(kM, e)), expected[e - 1]) << "matrix element " << e;
   }
   EXPECT_EQ(cell(at(kA, 1)), 2);
+}
+
+// ---- VORAX_GM23I ----------------------------------------------------------------------------
+// Three components, none excluded; value 1 of the source: diagonal 10, 20, 30, pairs (1, 2),
+// (1, 3) and (2, 3) given alike on both sides as 2, 3 and 4; values 2 and 3 zero. The working
+// array starts five pairs into the source, so working pair (j, k) lies on the source pair five
+// places on: (1, 1) on (3, 2), (2, 1) on (1, 3), (3, 1) on (2, 3), (1, 2) on (3, 3). In the
+// definition's order each pair reads the source after the stores of the pairs before it:
+//   (1, 1): 10, so source (3, 2) = 10;  (1, 2): 2 and 2 give 2, so source (3, 3) and (1, 3) = 2;
+//   (1, 3): 2 against 3, a warning, 2;  (2, 2): 20;  (2, 3): 2 against 10, a warning, 2;
+//   (3, 3): 2.
+// Read before the stores of pair (1, 2), pair (1, 3) would be 3 and 3: no warning, 3.
+TEST_F(OverlappingArraysTest, GmwipbReadsTheSourceAfterThePairsBefore) {
+  constexpr Index kSource = VORAX_GM23I_SOURCE_SLOT;
+  constexpr Index kFirst = 40001;
+  lay(kSource, kFirst);
+  lay(VORAX_GM23I_WORKING_SLOT, kFirst + 5 * 3);
+  lay(VORAX_GM23I_FLAGS_SLOT, kFirst + 100);
+  rh::setComponentCount(3);
+  components(3);
+  for (Index c = 1; c <= 3; ++c) setCell(kFirst + 100 + c - 1, -1);
+  for (Index e = 0; e < 27 + 15; ++e) setCell(kFirst + e, 0);
+  // Value 1 of pair (j, k) is element 1 + 3 ((j - 1) + 3 (k - 1)), at cell kFirst - 1 + element.
+  const auto value1 = [](Index j, Index k) { return kFirst + 3 * ((j - 1) + 3 * (k - 1)); };
+  setCell(value1(1, 1), 10);
+  setCell(value1(2, 2), 20);
+  setCell(value1(3, 3), 30);
+  for (auto [j, k, x] : {std::tuple{1, 2, 2.0}, std::tuple{1, 3, 3.0}, std::tuple{2, 3, 4.0}}) {
+    setCell(value1(j, k), x);
+    setCell(value1(k, j), x);
+  }
+  const std::int64_t nset = 1;
+  VORAX_GM23I(&nset);
+  // Working pair p (counted from 0, (j - 1) + 3 (k - 1)) is at the source's pair p + 5.
+  const double expected[9] = {10, 2, 2, 2, 20, 2, 2, 2, 2};
+  for (Index p = 0; p < 9; ++p) {
+    EXPECT_EQ(cell(kFirst + 3 * (p + 5)), expected[p]) << "working pair " << p;
+  }
+  EXPECT_EQ(rh::gateCalls().size(), 2u);
 }
 
 // ---- VORAX_GM11PS ---------------------------------------------------------------------------

@@ -186,16 +186,14 @@ void pairProductSetup(host::Index nset) {
       const host::PatternPair usableBoth =
           host::mask(Aj != markers) &
           (alternative ? host::mask(host::magnitude(Bj) != markers) : host::mask(Bj != markers));
-      const host::PatternPair firstMissing = host::mask(a == host::both(0.0));
-      const host::PatternPair secondMissing = host::mask(b == host::both(0.0));
-      const host::PatternPair conflict = ~firstMissing & ~secondMissing & host::mask(a != b);
-      if (host::laneBits(usableBoth & ~conflict) != 3) {
+      const pair_models::ReconciledLanes r =
+          pair_models::reconciledValues({.first = a, .second = b});
+      if (host::laneBits(usableBoth) != 3 || r.conflicts != 0) {
         pairInOrder(i, j, U);
         pairInOrder(i, j + 1, U);
         return;
       }
-      const host::RealPair k = host::fromPatterns((host::patterns(b) & firstMissing) |
-                                                  (host::patterns(a) & ~firstMissing));
+      const host::RealPair k = r.value;
       nonZero |= host::anyLane(k != host::both(0.0));
       const host::RealPair v = ((Aj * host::both(U)) * Bj) * (host::both(1.0) - k);
       M(1, i, j, s) = v[0];

@@ -60,7 +60,7 @@ void vanLaarSetup(host::Index nset) {
         // adjacent cells, so both are read, filled and stored as one pair of lanes.
         static_assert(kCheckedValues[1].v == kCheckedValues[0].v + 1);
         constexpr host::Index v = kCheckedValues[0].v;
-        const pair_models::TwoValueSides filled = pair_models::filledFromOtherSide(
+        const pair_models::LaneSides filled = pair_models::filledFromOtherSide(
             {.first = vanLaar.realPair(v, i, k, s), .second = vanLaar.realPair(v, k, i, s)});
         vanLaar.setRealPair(v, i, k, s, filled.first);
         vanLaar.setRealPair(v, k, i, s, filled.second);
