@@ -66,8 +66,9 @@ void gmwipbWorkingCopy(host::Index nset) {
     // in conflict and the working array lies apart from the source; otherwise one after the
     // other in the definition's order. With no warning between them nothing outside the routine
     // runs, and with the arrays apart the stores change nothing the other pair reads.
-    const bool lanes =
-        host::writesApart({host::dataSetCells(working, s)}, {host::dataSetCells(source, s)});
+    // (Only where there are pairs: a count below 2 has none, and no span to form.)
+    const bool lanes = n >= 2 && host::writesApart({host::dataSetCells(working, s)},
+                                                   {host::dataSetCells(source, s)});
 
     // Step 2: one pass per value, each with all its warnings before the next value's.
     for (host::Index m = 1; m <= VORAX_GM23I_SOURCE_CELLS; ++m) {

@@ -171,7 +171,9 @@ void pairProductSetup(host::Index nset) {
     // from what the pass reads, its stores change nothing the other pair reads: each lane makes
     // its pair's tests and products in the definition's order, and element-wise IEEE operations
     // give the scalar bits.
+    // (Only where there are pairs: a count below 2 has none, and no span to form.)
     const bool lanes =
+        n >= 2 &&
         host::writesApart({host::dataSetCells(M, s)},
                           {host::dataSetCells(A, s),
                            alternative ? host::dataSetCells(R, s) : host::dataSetCells(B, s),
