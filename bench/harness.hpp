@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorax/refhost.hpp"
@@ -52,6 +53,44 @@ struct Case {
   bool countedLines = false;
 };
 
+// ---- The definition-order floor -------------------------------------------------------------
+// A routine's definition fixes the order of its pairs, and a warning's gate may change any cell
+// between two pairs, so the strided side of each pair is reached n pair vectors after the last.
+// The floor walks the same pairs in the same order, once per pass the definition makes, and does
+// nothing but touch the cache lines that hold the values each pass reads or writes, on both sides
+// of the pair (or on the one ordered pair, for a routine that walks ordered pairs): one cell of
+// each line read, stored, or read and written back, as the routine does to that array. It is
+// timed twice, with and without the prefetch of the strided side a few pairs ahead that the
+// routines use, and the faster counts (the prefetch pays where a pair vector fills most of a
+// line, and costs where eight pairs share one). The cells outside the pair arrays are passed over
+// once in address order, as in the roofline pass.
+
+// Which pairs of an n x n block are visited, in which order.
+enum class PairOrder {
+  FirstSides,        // i = 1..n-1, j = i+1..n: both sides (i, j) and (j, i) of every pair
+  OrderedByFirst,    // every (i, j), i != j, i outer and j inner: side (i, j) only
+  AddressOrder,      // every (i, j), i != j, j outer and i inner: the arrays' own order, so the
+                     // walk is the sequential pass itself
+  WaterRowAndColumn  // (w, k) and (k, w) for k = 1..n, w = (n + 1) / 2 (the tau defaults)
+};
+
+// One pair array of the walk (at most two a walk): `cellsPerPair` cells for every ordered pair, one
+// n x n block per data set; pass k touches values passValues[k].first to .second of each pair it
+// visits.
+struct WalkedArray {
+  std::int64_t* first;
+  Index cellsPerPair;
+  Access access;
+  std::vector<std::pair<Index, Index>> passValues;
+};
+
+struct DefinitionOrder {
+  PairOrder order = PairOrder::FirstSides;
+  Index n = 0;
+  Index nset = 1;  // data sets, each walked by itself, pass after pass
+  std::vector<WalkedArray> arrays;
+};
+
 // A problem laid out in the reference host, with what its routine touches.
 class Problem {
  public:
@@ -64,12 +103,20 @@ class Problem {
   // The routine changes these cells in place: they are restored before every call.
   void changesInPlace(const Block& b) { changesInPlace(b.data(), b.size()); }
   void changesInPlace(std::int64_t* first, std::size_t cells);
+  // The routine's pairs in its definition's order (the arrays named here must also be touched);
+  // several walks run one after the other.
+  void walksInDefinitionOrder(DefinitionOrder d) { walks_.push_back(std::move(d)); }
+  bool hasDefinitionOrder() const { return !walks_.empty(); }
 
   void prepare();
   void roofline() const;
+  void definitionOrderFloor(bool prefetch) const;
   std::size_t bytes() const;
 
  private:
+  void sequentialPass(bool skipWalked) const;
+  bool walked(const std::int64_t* first) const;
+
   struct Region {
     std::int64_t* first;
     std::size_t cells;
@@ -81,6 +128,7 @@ class Problem {
   };
   std::vector<Region> regions_;
   std::vector<Saved> saved_;
+  std::vector<DefinitionOrder> walks_;
   mutable bool sorted_ = false;
   mutable std::vector<Region> ordered_;
 };

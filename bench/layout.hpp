@@ -84,9 +84,9 @@ Block placeComponentGroupValues(const vorax_array& a, Index groups, Index n, Ind
 // `notGiven` is the value that means "not given" (0, or 0.3 for the NRTL factor); given values
 // are drawn from [low, low + width).
 //
-// With `hostData`, the data as a host usually has it: mostly consistent, with few conflicts. Per
-// ten thousand pairs: 1 conflict, 9499 both given and equal, 200 and 200 with one side not
-// given, 100 with neither given.
+// With `hostData`, the data as a host has it: mostly given alike, some given on one side only,
+// few in conflict. Per ten thousand pairs: 50 conflicts (0.5 %), 6000 both given and equal, 750
+// and 750 with one side not given (15 % one-sided), 2450 with neither given.
 struct TwoSided {
   std::uint64_t seed;
   double notGiven;
@@ -102,10 +102,10 @@ struct TwoSided {
     const double x = low + width * unit(hash(h));
     if (hostData) {
       const int p = static_cast<int>(h % 10000);
-      if (p < 1) return first ? x : x + 0.125 * width;
-      if (p < 9500) return x;
-      if (p < 9700) return first ? notGiven : x;
-      if (p < 9900) return first ? x : notGiven;
+      if (p < 50) return first ? x : x + 0.125 * width;
+      if (p < 6050) return x;
+      if (p < 6800) return first ? notGiven : x;
+      if (p < 7550) return first ? x : notGiven;
       return notGiven;
     }
     const int p = percent(h);

@@ -58,6 +58,13 @@ void wilson(Problem& p, const Case& c) {
   p.touches(parameters, Access::Read);
   p.touches(orders, Access::Write);
   p.touches(flags, Access::Write);
+  // Every ordered pair, i outer: the pair vector read, its order written.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::OrderedByFirst,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {{parameters.data(), VORAX_GM03I_PARAMETERS_CELLS, Access::Read, {{1, 7}}},
+                  {orders.data(), VORAX_GM03I_ORDERS_CELLS, Access::Write, {{1, 1}}}}});
   p.call = [nset = c.nset] { VORAX_GM03I(&nset); };
 }
 
@@ -100,6 +107,13 @@ void uniquac(Problem& p, const Case& c) {
   p.touches(parameters, Access::Read);
   p.touches(orders, Access::Write);
   p.touches(flags, Access::Write);
+  // Every ordered pair, j outer: the arrays' own order, so the floor is the sequential pass.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::AddressOrder,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {{parameters.data(), VORAX_GM07_PARAMETERS_CELLS, Access::Read, {{1, 7}}},
+                  {orders.data(), VORAX_GM07_ORDERS_CELLS, Access::Write, {{1, 1}}}}});
   p.call = [nset = c.nset] { VORAX_GM07(&nset); };
 }
 
@@ -130,6 +144,12 @@ void vanLaar(Problem& p, const Case& c) {
                  reconciledPairs<2>(VORAX_GM041_PARAMETERS_SLOT, {3, 4}, 0.0, c.hostData));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
+  // One pass: values 3 and 4 of both sides.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::FirstSides,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {{parameters.data(), VORAX_GM041_PARAMETERS_CELLS, Access::ReadWrite, {{3, 4}}}}});
   p.call = [nset = c.nset] { VORAX_GM041(&nset); };
 }
 
@@ -143,6 +163,13 @@ void nrtl(Problem& p, const Case& c) {
                  reconciledPairs<2>(VORAX_GM15_PARAMETERS_SLOT, {3, 4}, 0.3, c.hostData));
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
+  // Two passes: value 3 of both sides, then value 4.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::FirstSides,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {
+           {parameters.data(), VORAX_GM15_PARAMETERS_CELLS, Access::ReadWrite, {{3, 3}, {4, 4}}}}});
   p.call = [nset = c.nset] { VORAX_GM15(&nset); };
 }
 
@@ -162,6 +189,14 @@ void gmwipb(Problem& p, const Case& c) {
   p.touches(source, Access::Read);
   p.touches(flags, Access::Read);
   p.touches(working, Access::Write);
+  // Three passes, value m of both sides: read from the source, written to the working copy.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::FirstSides,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {
+           {source.data(), VORAX_GM23I_SOURCE_CELLS, Access::Read, {{1, 1}, {2, 2}, {3, 3}}},
+           {working.data(), VORAX_GM23I_WORKING_CELLS, Access::Write, {{1, 1}, {2, 2}, {3, 3}}}}});
   p.call = [nset = c.nset] { VORAX_GM23I(&nset); };
 }
 
@@ -216,6 +251,13 @@ void pairProduct(Problem& p, const Case& c) {
   p.touches(K, Access::Read);
   p.touches(M, Access::Write);
   p.touches(R, Access::Write);
+  // One pass: GMSHXL of both sides read, the matrix of both sides written.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::FirstSides,
+       .n = n,
+       .nset = c.nset,
+       .arrays = {{K.data(), VORAX_GM02_GMSHXL_CELLS, Access::Read, {{1, 1}}},
+                  {M.data(), VORAX_GM02_MATRIX_CELLS, Access::Write, {{1, 1}}}}});
   p.beforeEachCall = [] { vorax::refhost::setParFetchSwitches({1, 0, 1}, 0); };
   p.call = [nset = c.nset] { VORAX_GM02(&nset); };
 }
@@ -283,6 +325,16 @@ void waterPairs(Problem& p, const Case& c) {
       if (k != w) p.touches(pairVector(w, k), static_cast<std::size_t>(V), Access::ReadWrite);
     }
   }
+  // The water row and column, values 1 to 6 read and written; with the trace, then every pair's
+  // values 1 to 6 of both sides read.
+  p.walksInDefinitionOrder({.order = PairOrder::WaterRowAndColumn,
+                            .n = n,
+                            .arrays = {{tau.data(), V, Access::ReadWrite, {{1, 6}}}}});
+  if (c.trace) {
+    p.walksInDefinitionOrder({.order = PairOrder::FirstSides,
+                              .n = n,
+                              .arrays = {{tau.data(), V, Access::Read, {{1, 6}}}}});
+  }
   double* const tauFirst = reinterpret_cast<double*>(tau.data());
   p.call = [n, tauFirst] { VORAX_AGTAUIJ(&n, tauFirst); };
 }
@@ -312,6 +364,13 @@ void pairVectorCompletion(Problem& p, const Case& c) {
   vorax::refhost::setComponentCount(c.n);
   p.changesInPlace(parameters);
   p.touches(parameters, Access::ReadWrite);
+  // One pass: all ten values of both sides.
+  p.walksInDefinitionOrder(
+      {.order = PairOrder::FirstSides,
+       .n = c.n,
+       .nset = c.nset,
+       .arrays = {
+           {parameters.data(), VORAX_GM20I_PARAMETERS_CELLS, Access::ReadWrite, {{1, 10}}}}});
   p.call = [nset = c.nset] { VORAX_GM20I(&nset); };
 }
 

@@ -6,15 +6,16 @@
     python3 bench/report.py --compare b1.json,b2.json,b3.json a1.json,a2.json,a3.json
 
 Prints, in Markdown: the machine, the ratio routine / roofline of every case at every size, the
-time per call, and the scaling exponents: the slope of ln(time) against ln(n) fitted by least
+ratio routine / definition-order floor of every pair routine's case (the least its definition's
+order of the pairs allows: bench/README.md), the time per call, and the scaling exponents: the slope of ln(time) against ln(n) fitted by least
 squares over n = 100 to 2000, beside the same slope of the bytes the case touches (the data's own
 growth), and the time's slope between n = 1000 and 2000 alone, where every pair array has left
 the caches. A case is named when its ratio exceeds 3 at n = 1000 or its time grows faster than its
 data (time exponent more than 0.15 above the data exponent).
 
 With --compare, two results of the same cases (one run each, say of two libraries run back to
-back by the same harness) side by side at n = 1000 and 2000: ratio, time per call and the time's
-slope from 1000 to 2000, and for a case with trace lines the time per line. Given several files
+back by the same harness) side by side at n = 1000 and 2000: both ratios (routine / sequential
+pass, routine / definition-order floor), time per call and the time's slope from 1000 to 2000, and for a case with trace lines the time per line. Given several files
 per side (comma-separated), each figure is the median over them.
 """
 
@@ -103,7 +104,9 @@ def median_cases(paths):
         for n, first in sizes.items():
             found = [r[key][n] for r in runs if key in r and n in r[key]]
             b = dict(first)
-            for field in ("real_time", "ratio"):
+            for field in ("real_time", "ratio", "order_ratio"):
+                if any(field not in x for x in found):
+                    continue
                 values = sorted(x[field] for x in found)
                 b[field] = values[len(values) // 2]
             merged.setdefault(key, {})[n] = b
@@ -113,9 +116,9 @@ def median_cases(paths):
 def compare(before_paths, after_paths):
     before = median_cases(before_paths)
     after = median_cases(after_paths)
-    print("| routine | case | ratio n=1000 | ratio n=2000 | time n=1000 | time n=2000 "
-          "| time exp. 1000→2000 |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    print("| routine | case | / sequential n=1000 | / sequential n=2000 | / definition order n=1000 "
+          "| / definition order n=2000 | time n=1000 | time n=2000 | time exp. 1000→2000 |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for key, a in after.items():
         b = before.get(key, {})
 
@@ -123,8 +126,8 @@ def compare(before_paths, after_paths):
             old = fmt(get(b)) if b else "—"
             return f"{old} → {fmt(get(a))}"
 
-        def ratio(n):
-            return lambda c: c[n]["ratio"] if n in c else float("nan")
+        def ratio(n, field="ratio"):
+            return lambda c: c[n].get(field, float("nan")) if n in c else float("nan")
 
         def time(n):
             return lambda c: to_us(c[n]) if n in c else float("nan")
@@ -135,6 +138,8 @@ def compare(before_paths, after_paths):
             return slope([(1000, to_us(c[1000])), (2000, to_us(c[2000]))])
 
         cells = [pair(lambda x: f"{x:.2f}", ratio(1000)), pair(lambda x: f"{x:.2f}", ratio(2000)),
+                 pair(lambda x: f"{x:.2f}", ratio(1000, "order_ratio")),
+                 pair(lambda x: f"{x:.2f}", ratio(2000, "order_ratio")),
                  pair(fmt_time, time(1000)), pair(fmt_time, time(2000)),
                  pair(lambda x: f"{x:.2f}", exponent)]
         print(f"| {key[0]} | {key[1]} | " + " | ".join(cells) + " |")
@@ -201,6 +206,19 @@ def main(path):
         if reasons:
             named.append(f"{routine} {variant}: " + "; ".join(reasons))
     print()
+
+    ordered = [(k, c) for k, c in cases.items() if any("order_ratio" in b for b in c.values())]
+    if ordered:
+        print("Ratio routine / definition-order floor (the same pairs in the same order, only their "
+              "lines touched, once per pass):")
+        print()
+        print(head + " |")
+        print(rule)
+        for (routine, variant), c in ordered:
+            ratios = [f"{c[n]['order_ratio']:.2f}" if n in c and "order_ratio" in c[n] else "—"
+                      for n in sizes]
+            print(f"| {routine} | {variant} | " + " | ".join(ratios) + " |")
+        print()
 
     print("Time per call:")
     print()

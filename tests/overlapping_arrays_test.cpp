@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 
 #include "support/host.hpp"
 
@@ -116,17 +117,44 @@ void runUniquac() {
   VORAX_GM07(&nset);
 }
 
-// r, q, q' and l on one cell holding 2: r and q are read once and kept, l = (1 - 2) + 0 * 5 = -1
-// is stored over all four, and q' is read again for the constant: ((-1 + -1) + ln 2) + 10 * 0.
-// Kept from its first reading, q' would give ((-1 + 2) + ln 2).
-TEST_F(OverlappingArraysTest, UniquacReadsQPrimeAgainAfterStoringL) {
-  layUniquacApart();
-  const Index one = at(kR, 1);
-  for (Index slot : {kQ, kQPrime, kL}) lay(slot, one);
-  setCell(one, 2);
-  runUniquac();
-  EXPECT_EQ(cell(one), -1);
-  EXPECT_EQ(cell(at(kConstant, 1)), (-2 + std::log(2.0)) + 10 * (std::log(2.0) - std::log(2.0)));
+// l laid on q': the constant takes q' as completed before l is stored over it, not the l the
+// cell holds afterwards. Each row: what lies on the q' cell, the values, and l and the constant
+// from l = (1 - r) + (r - q) 5 and ((l + q') + ln r) + 5 q (ln q - ln r).
+struct QPrimeUnderL {
+  const char* layout;
+  bool rAndQOnQPrime;  // r and q laid on the q' cell too
+  double r, q, qPrime;
+  double l, constant;
+};
+const QPrimeUnderL kQPrimeUnderL[] = {
+    // r = q = 1: l = 0, and the constant is q' itself.
+    {"l on q'", false, 1, 1, 60.0167, 0, 60.0167},
+    // q' missing: it becomes q = 3 first, and that 3 is the constant's q'.
+    {"l on a missing q'", false, 2, 3, kMarker, (1 - 2.0) + (2 - 3.0) * 5,
+     (((1 - 2.0) + (2 - 3.0) * 5 + 3) + std::log(2.0)) + 15 * (std::log(3.0) - std::log(2.0))},
+    // r, q, q' and l on one cell holding 2: r and q are read once and kept, l = -1 is stored
+    // over all four, and the constant has q' = 2.
+    {"r, q, l on q'", true, 2, 2, 2, -1, ((-1 + 2.0) + std::log(2.0)) + 10 * 0.0},
+};
+
+TEST_F(OverlappingArraysTest, UniquacConstantKeepsQPrimeCompletedBeforeL) {
+  for (const QPrimeUnderL& row : kQPrimeUnderL) {
+    SCOPED_TRACE(row.layout);
+    layUniquacApart();
+    const Index qPrime = at(kQPrime, 1);
+    lay(kL, qPrime);
+    if (row.rAndQOnQPrime) {
+      lay(kR, qPrime);
+      lay(kQ, qPrime);
+    } else {
+      setCell(at(kR, 1), row.r);
+      setCell(at(kQ, 1), row.q);
+    }
+    setCell(qPrime, row.qPrime);
+    runUniquac();
+    EXPECT_EQ(cell(qPrime), row.l);
+    EXPECT_EQ(cell(at(kConstant, 1)), row.constant);
+  }
 }
 
 // q' missing, laid on r: q' takes q = 3 first, then r is read, and reads 3. l = (1 - 3) + 0 and
@@ -141,6 +169,79 @@ TEST_F(OverlappingArraysTest, UniquacReadsRAfterCompletingQPrime) {
   EXPECT_EQ(cell(at(kR, 1)), 3);
   EXPECT_EQ(cell(at(kL, 1)), -2);
   EXPECT_EQ(cell(at(kConstant, 1)), (1 + std::log(3.0)) + 15 * (std::log(3.0) - std::log(3.0)));
+}
+
+// ---- VORAX_GM02 -----------------------------------------------------------------------------
+// Three components, the switch off (B' = B), B = 1, first factors A = 2, 3, 5, GMSHXL zero but
+// K(1, 2) = 0.5. The matrix is laid one cell into the first factors: M(1, 1) lies on A(2) and
+// M(2, 1) on A(3). In the definition's order each pair reads A after the stores of the pairs
+// before it:
+//   row 1: U(1) = 2, M(1, 1) = 4 (so A(2) = 4); pair (1, 2): ((4 x 2) x 1) x 0.5 = 4, stored in
+//          M(1, 2) and M(2, 1) (so A(3) = 4); pair (1, 3): ((4 x 2) x 1) x 1 = 8;
+//   row 2: U(2) = 4, M(2, 2) = 16; pair (2, 3): ((4 x 4) x 1) x 1 = 16; row 3: M(3, 3) = 16.
+// Read before the stores of pair (1, 2), A(3) would still be 5 and M(1, 3) would be 10.
+TEST_F(OverlappingArraysTest, PairProductReadsTheFactorsAfterThePairsBefore) {
+  constexpr Index kA = VORAX_GM02_FIRST_FACTOR_SLOT, kB = VORAX_GM02_SECOND_FACTOR_SLOT,
+                  kK = VORAX_GM02_GMSHXL_SLOT, kM = VORAX_GM02_MATRIX_SLOT;
+  layApart({kA, kB, VORAX_GM02_ALTERNATIVE_FACTOR_SLOT, VORAX_GM02_FILL_MULTIPLIER_SLOT,
+            VORAX_GM02_FILL_DIVISOR_SLOT, kK, VORAX_GM02_RECORD_SLOT},
+           40001);
+  rh::setComponentCount(3);
+  components(3);
+  lay(kM, at(kA, 2));
+  for (Index i = 1; i <= 3; ++i) setCell(at(kB, i), 1);
+  setCell(at(kA, 1), 2);
+  setCell(at(kA, 2), 3);
+  setCell(at(kA, 3), 5);
+  for (Index e = 1; e <= 9; ++e) setCell(at(kK, e), 0);
+  setCell(at(kK, 4), 0.5);  // K(1, 2): element (2 - 1) 3 + 1
+  const std::int64_t nset = 1;
+  VORAX_GM02(&nset);
+  // M(i, j) is element (j - 1) 3 + i.
+  const double expected[9] = {4, 4, 8, 4, 16, 16, 8, 16, 16};
+  for (Index e = 1; e <= 9; ++e) {
+    EXPECT_EQ(cell(at(kM, e)), expected[e - 1]) << "matrix element " << e;
+  }
+  EXPECT_EQ(cell(at(kA, 1)), 2);
+}
+
+// ---- VORAX_GM23I ----------------------------------------------------------------------------
+// Three components, none excluded; value 1 of the source: diagonal 10, 20, 30, pairs (1, 2),
+// (1, 3) and (2, 3) given alike on both sides as 2, 3 and 4; values 2 and 3 zero. The working
+// array starts five pairs into the source, so working pair (j, k) lies on the source pair five
+// places on: (1, 1) on (3, 2), (2, 1) on (1, 3), (3, 1) on (2, 3), (1, 2) on (3, 3). In the
+// definition's order each pair reads the source after the stores of the pairs before it:
+//   (1, 1): 10, so source (3, 2) = 10;  (1, 2): 2 and 2 give 2, so source (3, 3) and (1, 3) = 2;
+//   (1, 3): 2 against 3, a warning, 2;  (2, 2): 20;  (2, 3): 2 against 10, a warning, 2;
+//   (3, 3): 2.
+// Read before the stores of pair (1, 2), pair (1, 3) would be 3 and 3: no warning, 3.
+TEST_F(OverlappingArraysTest, GmwipbReadsTheSourceAfterThePairsBefore) {
+  constexpr Index kSource = VORAX_GM23I_SOURCE_SLOT;
+  constexpr Index kFirst = 40001;
+  lay(kSource, kFirst);
+  lay(VORAX_GM23I_WORKING_SLOT, kFirst + 5 * 3);
+  lay(VORAX_GM23I_FLAGS_SLOT, kFirst + 100);
+  rh::setComponentCount(3);
+  components(3);
+  for (Index c = 1; c <= 3; ++c) setCell(kFirst + 100 + c - 1, -1);
+  for (Index e = 0; e < 27 + 15; ++e) setCell(kFirst + e, 0);
+  // Value 1 of pair (j, k) is element 1 + 3 ((j - 1) + 3 (k - 1)), at cell kFirst - 1 + element.
+  const auto value1 = [](Index j, Index k) { return kFirst + 3 * ((j - 1) + 3 * (k - 1)); };
+  setCell(value1(1, 1), 10);
+  setCell(value1(2, 2), 20);
+  setCell(value1(3, 3), 30);
+  for (auto [j, k, x] : {std::tuple{1, 2, 2.0}, std::tuple{1, 3, 3.0}, std::tuple{2, 3, 4.0}}) {
+    setCell(value1(j, k), x);
+    setCell(value1(k, j), x);
+  }
+  const std::int64_t nset = 1;
+  VORAX_GM23I(&nset);
+  // Working pair p (counted from 0, (j - 1) + 3 (k - 1)) is at the source's pair p + 5.
+  const double expected[9] = {10, 2, 2, 2, 20, 2, 2, 2, 2};
+  for (Index p = 0; p < 9; ++p) {
+    EXPECT_EQ(cell(kFirst + 3 * (p + 5)), expected[p]) << "working pair " << p;
+  }
+  EXPECT_EQ(rh::gateCalls().size(), 2u);
 }
 
 // ---- VORAX_GM11PS ---------------------------------------------------------------------------

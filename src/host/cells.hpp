@@ -47,6 +47,7 @@ inline RealPair loadRealPair(const unsigned char* p) {
   std::memcpy(&x, p, sizeof x);
   return x;
 }
+inline void storeRealPair(unsigned char* p, RealPair x) { std::memcpy(p, &x, sizeof x); }
 inline std::int64_t loadInteger(const unsigned char* p) {
   std::int64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -86,6 +87,8 @@ class Array {
   std::int64_t integer(Index k) const { return loadInteger(element(first_, k)); }
   void setInteger(Index k, std::int64_t v) const { storeInteger(element(first_, k), v); }
   const unsigned char* bytes(Index k) const { return element(first_, k); }
+  // Elements k and k + 1 stored together.
+  void setRealPair(Index k, RealPair x) const { storeRealPair(element(first_, k), x); }
 
  private:
   struct Address {
@@ -129,9 +132,13 @@ class PairArray {
     return vorax_pair_element(V_, n_, v, i, j, s);
   }
   Index components() const { return n_; }
-  // Values v and v + 1 of pair (i, j) of data set s, read together.
+  Index valuesPerPair() const { return V_; }
+  // Values v and v + 1 of pair (i, j) of data set s, read together and stored together.
   RealPair realPair(Index v, Index i, Index j, Index s) const {
     return loadRealPair(a_.bytes(element(v, i, j, s)));
+  }
+  void setRealPair(Index v, Index i, Index j, Index s, RealPair x) const {
+    a_.setRealPair(element(v, i, j, s), x);
   }
   // The address of a cell, for a prefetch hint: reading it is left to operator().
   const unsigned char* bytes(Index v, Index i, Index j, Index s) const {

@@ -26,6 +26,7 @@
 
 #include "host/cells.hpp"
 #include "host/lanes.hpp"
+#include "host/spans.hpp"
 
 namespace vorax::other_models {
 
@@ -143,48 +144,10 @@ struct GroupTable {
   }
 };
 
-// The bytes a run of cells occupies, [begin, end), as addresses.
-struct CellSpan {
-  std::uintptr_t begin;
-  std::uintptr_t end;
-};
-
-inline CellSpan spanOf(const unsigned char* first, const unsigned char* last) {
-  return {.begin = reinterpret_cast<std::uintptr_t>(first),
-          .end = reinterpret_cast<std::uintptr_t>(last) + VORAX_CELL_BYTES};
-}
-
-// The cells of data set s of each kind of array: every value of every component or record.
-inline CellSpan dataSetCells(const host::ComponentArray& a, host::Index s) {
-  return spanOf(a.bytes(1, s), a.bytes(a.components(), s));
-}
-inline CellSpan dataSetCells(const host::ComponentRecordArray& a, host::Index s) {
-  return spanOf(a.bytes(1, 1, s), a.bytes(a.valuesPerRecord(), a.components(), s));
-}
-inline CellSpan dataSetCells(const host::DataSetRecordArray& a, host::Index s) {
-  return spanOf(a.bytes(1, s), a.bytes(a.valuesPerRecord(), s));
-}
-
-// Whether two spans share a byte.
-inline bool overlap(CellSpan a, CellSpan b) { return a.begin < b.end && b.begin < a.end; }
-
-// Whether a data set may take the two-lane path: every array the routine writes (`written`) is
-// apart from every other array it works on, and every span is an ordinary run of cells.
-inline bool writesApart(std::initializer_list<CellSpan> written,
-                        std::initializer_list<CellSpan> readOnly) {
-  for (const CellSpan& w : written) {
-    if (!(w.begin < w.end)) return false;
-    for (const CellSpan& r : readOnly) {
-      if (!(r.begin < r.end) || overlap(w, r)) return false;
-    }
-  }
-  for (const auto* a = written.begin(); a != written.end(); ++a) {
-    for (const auto* b = a + 1; b != written.end(); ++b) {
-      if (overlap(*a, *b)) return false;
-    }
-  }
-  return true;
-}
+// Where arrays lie (host/spans.hpp), to tell whether a data set may take the two-lane path.
+using host::CellSpan;
+using host::dataSetCells;
+using host::writesApart;
 
 // The counts of groups 1..NG of components j0 and j1 (lanes 0 and 1; j1 may be j0 again) of data
 // set s, into counts[0..NG-1], with the missing-count rule: a count whose magnitude is at least

@@ -49,6 +49,8 @@
 
 #include "diag/message.hpp"
 #include "exports/routines.hpp"
+#include "host/lanes.hpp"
+#include "host/spans.hpp"
 #include "pair_models/pair_reconciliation.hpp"
 #include "pair_models/pair_sweep.hpp"
 
@@ -141,31 +143,83 @@ void pairProductSetup(host::Index nset) {
       const double b = secondFactor(c);
       return A(c, s) != marker && (alternative ? std::fabs(b) != marker : b != marker);
     };
+    // Pair (i, j), j > i, with U = U(s, i), cell by cell in the definition's order.
     bool nonZero = false;
+    const auto pairInOrder = [&](host::Index i, host::Index j, double U) {
+      if (!usable(j)) return;
+      // A zero K(i, j) takes K(j, i) unchecked; otherwise K(i, j) governs, and a non-zero
+      // K(j, i) that differs from it is reported.
+      const pair_models::Reconciled r = pair_models::reconciledValue(
+          pair_models::sidesOf(K, 1, i, j, s), pair_models::zeroIsNotGiven);
+      if (r.conflict) {
+        pair_models::warnUnsymmetricPair(kUnsymmetricWarning, {.text = kHeading}, ids, i, j, s,
+                                         r.value);
+      }
+      const double k = r.value;
+      // A selection, not a jump: on host data a quarter of the pairs have k = 0, at random.
+      nonZero |= (k != 0);
+      // Multiplied in this order, so every host gets the same rounding.
+      const double v = ((A(j, s) * U) * secondFactor(j)) * (1 - k);
+      M(1, i, j, s) = v;
+      M(1, j, i, s) = v;
+    };
+
+    // Pairs (i, j) and (i, j + 1) at once, one in each lane (host/lanes.hpp), where both
+    // components are usable and neither pair draws the warning; otherwise, or where the matrix
+    // shares cells with an array the pass reads, one after the other in the definition's order.
+    // With no warning between them nothing outside the routine runs, and with the matrix apart
+    // from what the pass reads, its stores change nothing the other pair reads: each lane makes
+    // its pair's tests and products in the definition's order, and element-wise IEEE operations
+    // give the scalar bits.
+    // (Only where there are pairs: a count below 2 has none, and no span to form.)
+    const bool lanes =
+        n >= 2 &&
+        host::writesApart({host::dataSetCells(M, s)},
+                          {host::dataSetCells(A, s),
+                           alternative ? host::dataSetCells(R, s) : host::dataSetCells(B, s),
+                           host::dataSetCells(K, s)});
+    const host::RealPair markers = host::both(marker);
+    const auto twoPairs = [&](host::Index i, host::Index j, double U) {
+      const host::RealPair a = {K(1, i, j, s), K(1, i, j + 1, s)};
+      const host::RealPair b = K.realPair(1, j, i, s);  // (j, i) and (j + 1, i), adjacent
+      const host::RealPair Aj = host::loadRealPair(A.bytes(j, s));
+      const host::RealPair Bj = alternative ? host::RealPair{R(4, j, s), R(4, j + 1, s)}
+                                            : host::loadRealPair(B.bytes(j, s));
+      const host::PatternPair usableBoth =
+          host::mask(Aj != markers) &
+          (alternative ? host::mask(host::magnitude(Bj) != markers) : host::mask(Bj != markers));
+      const pair_models::ReconciledLanes r =
+          pair_models::reconciledValues({.first = a, .second = b});
+      if (host::laneBits(usableBoth) != 3 || r.conflicts != 0) {
+        pairInOrder(i, j, U);
+        pairInOrder(i, j + 1, U);
+        return;
+      }
+      const host::RealPair k = r.value;
+      nonZero |= host::anyLane(k != host::both(0.0));
+      const host::RealPair v = ((Aj * host::both(U)) * Bj) * (host::both(1.0) - k);
+      M(1, i, j, s) = v[0];
+      M(1, i, j + 1, s) = v[1];
+      M.setRealPair(1, j, i, s, v);
+    };
+
     for (host::Index i = 1; i <= n; ++i) {
       if (!usable(i)) continue;
       const double U = A(i, s) * secondFactor(i);
       M(1, i, i, s) = U * U;
-      for (host::Index j = i + 1; j <= n; ++j) {
-        // In the definition's order (a warning's gate may change any cell), with the strided
-        // side of GMSHXL and of the matrix prefetched a few pairs ahead.
+      host::Index j = i + 1;
+      // In the definition's order (a warning's gate may change any cell). With one value per
+      // pair, a line of the strided side holds the pairs of eight rows, which it serves from the
+      // caches, so the two-lane walk goes without the prefetch (measured: faster without at
+      // n = 1000, the same at 2000); one pair at a time, the strided side is prefetched a few
+      // pairs ahead.
+      if (lanes) {
+        for (; j < n; j += 2) twoPairs(i, j, U);
+      }
+      for (; j <= n; ++j) {
         pair_models::prefetchAhead(K, 1, 1, i, j, s);
         pair_models::prefetchAhead(M, 1, 1, i, j, s);
-        if (!usable(j)) continue;
-        // A zero K(i, j) takes K(j, i) unchecked; otherwise K(i, j) governs, and a non-zero
-        // K(j, i) that differs from it is reported.
-        const pair_models::Reconciled r = pair_models::reconciledValue(
-            pair_models::sidesOf(K, 1, i, j, s), pair_models::zeroIsNotGiven);
-        if (r.conflict) {
-          pair_models::warnUnsymmetricPair(kUnsymmetricWarning, {.text = kHeading}, ids, i, j, s,
-                                           r.value);
-        }
-        const double k = r.value;
-        if (k != 0) nonZero = true;
-        // Multiplied in this order, so every host gets the same rounding.
-        const double v = ((A(j, s) * U) * secondFactor(j)) * (1 - k);
-        M(1, i, j, s) = v;
-        M(1, j, i, s) = v;
+        pairInOrder(i, j, U);
       }
     }
 

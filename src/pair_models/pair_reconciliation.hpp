@@ -13,7 +13,7 @@
 //   - what "not given" means: a value within a tolerance of a default, or exactly 0. The test
 //     may differ between the sides (it does where NaN must count differently on each side);
 //   - whether fill and check are one choice (reconciledValue) or two steps taken at different
-//     times (filledFromOtherSide, then firstSideKept);
+//     times (filledFromOtherSide on two lanes at once, then firstSideKept);
 //   - what two sides that were both not given become (the one-step choice takes side (j, i)'s
 //     value; a routine that wants something else tests for it first);
 //   - where the result is stored (in place, or in a separate working array);
@@ -26,6 +26,7 @@
 #include "diag/families.hpp"
 #include "diag/message.hpp"
 #include "host/cells.hpp"
+#include "host/lanes.hpp"
 
 namespace vorax::pair_models {
 
@@ -61,13 +62,51 @@ inline PairSides firstSideKept(PairSides x) {
   return x;
 }
 
-// Step 1 alone: a side that was not given takes the other side's value. Where neither or both
+// ---- Two lanes at once --------------------------------------------------------------------
+// The same rules with exactly 0 not given, on two lanes of sides at once (host/lanes.hpp): two
+// values of one pair, or one value of two pairs. Every choice is made lane by lane on the bit
+// patterns, so a side that is kept keeps its sign and payload, and each lane gets what the
+// one-lane rule gives it.
+
+struct LaneSides {
+  host::RealPair first;   // the lanes' sides (i, j)
+  host::RealPair second;  // the lanes' sides (j, i)
+};
+
+// Step 1 alone: a side that was not given takes the other side's value; where neither or both
 // sides were given, both come back as they were.
-inline PairSides filledFromOtherSide(PairSides x, NotGiven notGiven) {
-  const bool firstMissing = notGiven(x.first);
-  const bool secondMissing = notGiven(x.second);
-  return {.first = (firstMissing & !secondMissing) ? x.second : x.first,
-          .second = (secondMissing & !firstMissing) ? x.first : x.second};
+inline LaneSides filledFromOtherSide(LaneSides x) {
+  const host::PatternPair firstMissing = host::mask(x.first == host::both(0.0));
+  const host::PatternPair secondMissing = host::mask(x.second == host::both(0.0));
+  const host::PatternPair takeSecond = firstMissing & ~secondMissing;
+  const host::PatternPair takeFirst = secondMissing & ~firstMissing;
+  const host::PatternPair first = host::patterns(x.first);
+  const host::PatternPair second = host::patterns(x.second);
+  return {.first = host::fromPatterns((second & takeSecond) | (first & ~takeSecond)),
+          .second = host::fromPatterns((first & takeFirst) | (second & ~takeFirst))};
+}
+
+// The lanes (bit 0: lane 0, bit 1: lane 1) whose two sides differ: inConflict per lane.
+inline unsigned conflictLanes(LaneSides x) { return host::laneBits(x.first != x.second); }
+
+// Both steps as one choice, as reconciledValue with zeroIsNotGiven: per lane the second side's
+// value where the first was not given, else the first side's; `conflicts` has the bit of every
+// lane whose sides were both given and differ, and `neitherGiven` the mask of the lanes where
+// both sides were 0.
+struct ReconciledLanes {
+  host::RealPair value;
+  unsigned conflicts;
+  host::PatternPair neitherGiven;
+};
+
+inline ReconciledLanes reconciledValues(LaneSides x) {
+  const host::PatternPair firstMissing = host::mask(x.first == host::both(0.0));
+  const host::PatternPair secondMissing = host::mask(x.second == host::both(0.0));
+  return {
+      .value = host::fromPatterns((host::patterns(x.second) & firstMissing) |
+                                  (host::patterns(x.first) & ~firstMissing)),
+      .conflicts = host::laneBits(~firstMissing & ~secondMissing & host::mask(x.first != x.second)),
+      .neitherGiven = firstMissing & secondMissing};
 }
 
 // Both steps as one choice, the first side tested first:

@@ -64,14 +64,20 @@ void uniquacSetup(host::Index nset) {
 
     // Step 2: component quantities.
     for (host::Index i = 1; i <= n; ++i) {
-      if (qPrime(i, s) == marker) qPrime(i, s) = q(i, s);
+      // q' as completed here is the one the constant uses: kept, not read again after l is
+      // stored, so a host that lays l over q' still gets q' in the constant.
+      double qPrimeCompleted = qPrime(i, s);
+      if (qPrimeCompleted == marker) {
+        qPrimeCompleted = q(i, s);
+        qPrime(i, s) = qPrimeCompleted;
+      }
       const double ri = r(i, s);
       const double qi = q(i, s);
       // A missing or zero r or q has no logarithm to take: l and the constant stay as they were.
       if (ri != marker && qi != marker && ri != 0 && qi != 0) {
         const double li = (1 - ri) + (ri - qi) * kHalfCoordination;
         l(i, s) = li;
-        constant(i, s) = ((li + qPrime(i, s)) + std::log(ri)) +
+        constant(i, s) = ((li + qPrimeCompleted) + std::log(ri)) +
                          (kHalfCoordination * qi) * (std::log(qi) - std::log(ri));
       }
     }

@@ -56,15 +56,20 @@ void vanLaarSetup(host::Index nset) {
         // In the definition's order (a warning's gate may change any cell), with the strided
         // side's values 3 and 4 prefetched a few pairs ahead.
         pair_models::prefetchAhead(vanLaar, 3, 4, i, k, s);
-        // Steps 1 and 2: both values are filled before either is checked.
+        // Steps 1 and 2: both values are filled before either is checked. Values 3 and 4 are
+        // adjacent cells, so both are read, filled and stored as one pair of lanes.
+        static_assert(kCheckedValues[1].v == kCheckedValues[0].v + 1);
+        constexpr host::Index v = kCheckedValues[0].v;
+        const pair_models::LaneSides filled = pair_models::filledFromOtherSide(
+            {.first = vanLaar.realPair(v, i, k, s), .second = vanLaar.realPair(v, k, i, s)});
+        vanLaar.setRealPair(v, i, k, s, filled.first);
+        vanLaar.setRealPair(v, k, i, s, filled.second);
+        // Steps 3 and 4: side (i, k) wins a remaining difference, warned or not. Where the
+        // filled sides agree in both values there is nothing to warn or copy (equal sides stay
+        // as they are), which is most pairs.
+        if (pair_models::conflictLanes(filled) == 0) continue;
         for (const CheckedValue& c : kCheckedValues) {
-          pair_models::storeSides(
-              vanLaar, c.v, i, k, s,
-              pair_models::filledFromOtherSide(pair_models::sidesOf(vanLaar, c.v, i, k, s),
-                                               pair_models::zeroIsNotGiven));
-        }
-        // Steps 3 and 4: side (i, k) wins a remaining difference, warned or not.
-        for (const CheckedValue& c : kCheckedValues) {
+          // Read from the cells: the warning of value 3 may have changed them.
           const pair_models::PairSides sides = pair_models::sidesOf(vanLaar, c.v, i, k, s);
           if (pair_models::inConflict(sides)) {
             pair_models::warnUnsymmetricPair(c.warning, {.text = c.heading}, ids, i, k, s,
