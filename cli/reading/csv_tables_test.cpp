@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,39 @@ TEST_F(CsvTables, ErrorsAreLocatedAtTheTablesCells) {
         "{" + kTwo + R"(, "nrtl": {"pairs": )" + c.pairs + R"(, "pairs_csv": "nrtl.csv"}})", c.csv);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorLines(), std::vector<std::string>{table() + ":" + c.error});
+  }
+}
+
+// One apostrophe before a text a spreadsheet would take for a formula is the guard vorax's own
+// tables write, no part of the identifier; any other cell is read as it is.
+TEST_F(CsvTables, OneApostropheBeforeWhatLooksLikeAFormulaIsRemoved) {
+  const struct {
+    const char* cell;
+    const char* id;
+  } cases[] = {
+      {"'-1BUTENE", "-1BUTENE"},
+      {"'=1+1", "=1+1"},
+      {"'+X", "+X"},
+      {"'@X", "@X"},
+      {"' =X", " =X"},
+      {"'  -X", "  -X"},
+      {"''=X", "'=X"},
+      {"'''-X", "''-X"},
+      {"\"'=1,2\"", "=1,2"},
+      {"-1BUTENE", "-1BUTENE"},
+      {"'ABC", "'ABC"},
+      {"' ABC", "' ABC"},
+      {"'", "'"},
+      {"''", "''"},
+      {" '=X", " '=X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::string components =
+        R"("components": [{"id": )" + nlohmann::json(c.id).dump() + R"(}, {"id": "B"}])";
+    const LoadResult r = read("{" + components + R"(, "nrtl": {"pairs_csv": "nrtl.csv"}})",
+                              std::string("i,j,alpha\n") + c.cell + ",B,0.2\n");
+    expectPairs(r, {{nrtlElement(3, 1, 2, 1), 0.2}}, 8 * 4);
   }
 }
 
