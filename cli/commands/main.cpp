@@ -36,7 +36,7 @@ constexpr const char* kDemoExample = "alcohols_water.json";
 bool outputsCanBeWritten(const Outputs& outputs, const RunOptions& options) {
   std::string outputError;
   if (!outputs.check(options, outputError)) {
-    std::cerr << "vorax: " << outputError << "\n";
+    std::cerr << "vorax: " << printable(outputError) << "\n";
     return false;
   }
   return true;
@@ -181,7 +181,7 @@ ExitStatus command(int argc, char** argv) {
         dynamic_cast<const CLI::RequiredError*>(&e) && problemOption && problemOption->empty()
             ? "the problem file is missing: " + who + " PROBLEM"
             : std::string(e.what());
-    std::cerr << who << ": " << what << " (" << who << " --help tells more)\n";
+    std::cerr << who << ": " << printable(what) << " (" << who << " --help tells more)\n";
     return ExitStatus::kBadInput;
   }
 
@@ -199,7 +199,7 @@ ExitStatus command(int argc, char** argv) {
     std::cerr << kOutOfMemoryLine << "\n";
     return ExitStatus::kBadInput;
   } catch (const std::exception& e) {
-    std::cerr << "vorax: " << e.what() << "\n";
+    std::cerr << "vorax: " << printable(e.what()) << "\n";
     return ExitStatus::kBadInput;
   }
   return ExitStatus::kBadInput;

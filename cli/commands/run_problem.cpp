@@ -85,13 +85,13 @@ ExitStatus writeFiles(const Problem& problem, const std::vector<RoutineReport>& 
   for (std::size_t k = 0; k < files.size(); ++k) {
     names += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + files[k].name;
   }
-  if (!names.empty()) progress.step("writing " + names);
+  if (!names.empty()) progress.step("writing " + printable(names));
   std::vector<std::function<void()>> tasks;
   for (File& f : files) tasks.emplace_back([&f] { f.write(f.error); });
   const std::vector<std::exception_ptr> thrown = runTogether(tasks);
   const auto failed = [&progress](const std::string& error) {
     progress.done();
-    std::cerr << "vorax: " << error << "\n";
+    std::cerr << "vorax: " << printable(error) << "\n";
     return ExitStatus::kBadInput;
   };
   for (std::size_t k = 0; k < files.size(); ++k) {
@@ -105,7 +105,7 @@ ExitStatus writeFiles(const Problem& problem, const std::vector<RoutineReport>& 
 
 std::optional<Problem> loadProblem(const std::string& path, const ReadOptions& read) {
   Progress progress;  // a large file takes seconds to read
-  progress.step("reading " + (path == "-" ? std::string("standard input") : path));
+  progress.step("reading " + (path == "-" ? std::string("standard input") : printable(path)));
   LoadResult r = loadProblemFile(path, read);
   progress.done();
   for (const std::string& e : r.errorLines()) std::cerr << e << "\n";
@@ -117,7 +117,7 @@ bool selectRoutines(const RunOptions& options, ReadOptions& read) {
   for (const std::string& name : options.routines) {
     const RoutineSpec* r = findRoutine(name);
     if (!r) {
-      std::cerr << "vorax: --routine " << name << ": no such routine; the routines are "
+      std::cerr << "vorax: --routine " << printable(name) << ": no such routine; the routines are "
                 << knownRoutines() << "\n";
       return false;
     }
@@ -129,23 +129,23 @@ bool selectRoutines(const RunOptions& options, ReadOptions& read) {
 ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   std::string outputError;
   if (!outputs.notInputs(options, outputError)) {
-    std::cerr << "vorax: " << outputError << "\n";
+    std::cerr << "vorax: " << printable(outputError) << "\n";
     return ExitStatus::kBadInput;
   }
   Library library(options.library);
   if (!library.loaded()) {
-    std::cerr << "vorax: " << library.error() << "\n";
+    std::cerr << "vorax: " << printable(library.error()) << "\n";
     return ExitStatus::kBadInput;
   }
   std::vector<void*> entries;
   std::string error;
   if (!resolveRoutines(problem, library, entries, error)) {
-    std::cerr << "vorax: " << error << "\n";
+    std::cerr << "vorax: " << printable(error) << "\n";
     return ExitStatus::kBadInput;
   }
   const bool tracing = !options.traceFile.empty();
   if (tracing && !outputs.trace.open(outputError)) {
-    std::cerr << "vorax: " << outputError << "\n";
+    std::cerr << "vorax: " << printable(outputError) << "\n";
     return ExitStatus::kBadInput;
   }
 
@@ -175,7 +175,7 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
   // untouched and earlier outputs as they were.
   auto failed = [&progress](const std::string& error) {
     progress.done();
-    std::cerr << "vorax: " << error << "\n";
+    std::cerr << "vorax: " << printable(error) << "\n";
     return ExitStatus::kBadInput;
   };
   if (tracing && !outputs.trace.finish(outputError)) return failed(outputError);
@@ -193,7 +193,8 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
   }
   if (!options.csvDir.empty() && !options.json) {
     std::cout << "\ncsv: " << countText(csvFiles.size()) << " table"
-              << (csvFiles.size() == 1 ? "" : "s") << " written to " << options.csvDir << "\n";
+              << (csvFiles.size() == 1 ? "" : "s") << " written to " << printable(options.csvDir)
+              << "\n";
   }
   progress.done();
   // A report standard output could not take fails the run, and its files are not put in place;
@@ -205,7 +206,7 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
       (!options.htmlFile.empty() && !outputs.html.place(outputError)) ||
       (!outputs.json.target().empty() && !outputs.json.place(outputError)) ||
       (!options.csvDir.empty() && !outputs.csv.place(outputError))) {
-    std::cerr << "vorax: " << outputError << "\n";
+    std::cerr << "vorax: " << printable(outputError) << "\n";
     return ExitStatus::kBadInput;
   }
   if (options.strict && (printed > 0 || unexpected > 0)) {

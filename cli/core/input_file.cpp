@@ -278,6 +278,35 @@ std::size_t BlockReader::read(char* buffer, std::size_t capacity) {
   }
 }
 
+std::string wideTextError(std::string_view start) {
+  using namespace std::string_view_literals;
+  std::string_view name;
+  bool marked = true;
+  if (start.starts_with("\x00\x00\xFE\xFF"sv)) {
+    name = "UTF-32BE";
+  } else if (start.starts_with("\xFF\xFE\x00\x00"sv)) {  // before UTF-16LE's mark, its start
+    name = "UTF-32LE";
+  } else if (start.starts_with("\xFE\xFF"sv)) {
+    name = "UTF-16BE";
+  } else if (start.starts_with("\xFF\xFE"sv)) {
+    name = "UTF-16LE";
+  } else if (start.size() >= 4) {
+    marked = false;
+    const auto zero = [&](std::size_t k) { return start[k] == '\0'; };
+    const int pattern = zero(0) << 3 | zero(1) << 2 | zero(2) << 1 | zero(3);
+    name = pattern == 0b1110   ? "UTF-32BE"
+           : pattern == 0b0111 ? "UTF-32LE"
+           : pattern == 0b1010 ? "UTF-16BE"
+           : pattern == 0b0101 ? "UTF-16LE"
+                               : "";
+  }
+  if (name.empty()) return "";
+  const std::string n(name);
+  return "is " + n + " text (" +
+         (marked ? "by its byte-order mark" : "by the zero bytes of its first characters") +
+         "), not UTF-8; convert it: iconv -f " + n + " -t UTF-8";
+}
+
 std::string BlockReader::failure(std::string_view kind) const {
   if (tooLarge_) {
     return "is more than the " + sizeText(file_.maxBytes()) +

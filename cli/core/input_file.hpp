@@ -83,6 +83,12 @@ class BlockReader {
   int errno_ = 0;
 };
 
+// What an input that is UTF-16 or UTF-32 text, not UTF-8, is, told by its first bytes `start`:
+// by its byte-order mark, or, without one, by where the zero bytes of its first two characters
+// fall, which are ASCII in a JSON text or a table ("{" and a line break, "i,"). One line
+// without the file's name, "is UTF-16LE text (...), not UTF-8; ...", or "" for any other text.
+std::string wideTextError(std::string_view start);
+
 // Reads a whole (small) input into `text`; false and `error` as for InputFile::open.
 bool readWholeFile(const std::string& path, std::string_view kind, std::uint64_t maxBytes,
                    std::string& text, std::string& error);

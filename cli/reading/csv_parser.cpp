@@ -2,6 +2,23 @@
 
 namespace vorax::cli {
 
+bool formulaLike(std::string_view text) {
+  const std::size_t start = text.find_first_not_of('\'');
+  if (start == std::string_view::npos) return false;
+  const std::size_t first = text.find_first_not_of(' ', start);
+  return first != std::string_view::npos &&
+         std::string_view("=+-@\t\r\n").find(text[first]) != std::string_view::npos;
+}
+
+std::string guardedCell(std::string_view text) {
+  return formulaLike(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string_view unguardedCell(std::string_view cell) {
+  if (cell.starts_with('\'') && formulaLike(cell.substr(1))) cell.remove_prefix(1);
+  return cell;
+}
+
 bool CsvReader::next(std::vector<CsvField>& row) {
   row.clear();
   if (at_ >= text_.size()) return false;
@@ -59,6 +76,8 @@ bool CsvReader::next(std::vector<CsvField>& row) {
         field.text += text_[at_++];
       }
     }
+    // The apostrophe that guards a formula-like text is no part of it.
+    if (unguardedCell(field.text).size() < field.text.size()) field.text.erase(0, 1);
     row.push_back(std::move(field));
     if (at_ >= text_.size()) return true;
     if (text_[at_] == ',') {

@@ -1,6 +1,7 @@
 #include "reading/csv_tables.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -37,8 +38,9 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// A real as a CSV cell holds it: a decimal number with a point, or NaN, -NaN, Infinity,
-// -Infinity as in the problem file. `tooLarge` tells a number beyond a 64-bit real.
+// A real as a CSV cell holds it: a decimal number, or NaN, -NaN, Infinity, -Infinity spelled
+// as in the problem file and nothing else (from_chars would take "inf", "nan" and "infinity" in
+// any case too). `tooLarge` tells a number beyond a 64-bit real.
 std::optional<double> csvReal(const std::string& cell, bool& tooLarge) {
   tooLarge = false;
   const std::string s = trimmed(cell);
@@ -46,11 +48,17 @@ std::optional<double> csvReal(const std::string& cell, bool& tooLarge) {
   if (s == "-NaN") return -std::numeric_limits<double>::quiet_NaN();
   if (s == "Infinity") return std::numeric_limits<double>::infinity();
   if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+  // At most one sign, then digits or a decimal point.
+  const bool sign = !s.empty() && (s[0] == '+' || s[0] == '-');
+  const char* digits = s.data() + sign;
+  if (digits == s.data() + s.size() ||
+      !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) {
+    return std::nullopt;
+  }
   double x = 0;
-  const char* first = s.data();
-  if (!s.empty() && s[0] == '+') ++first;
+  const char* first = s.data() + (sign && s[0] == '+');  // from_chars takes no plus
   const auto [end, ec] = std::from_chars(first, s.data() + s.size(), x);
-  if (s.empty() || end != s.data() + s.size()) return std::nullopt;
+  if (end != s.data() + s.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
     // Only too large a magnitude is refused; a value too small to hold is its nearest, 0.
     tooLarge = std::fabs(std::strtod(s.c_str(), nullptr)) > 1;
@@ -59,6 +67,14 @@ std::optional<double> csvReal(const std::string& cell, bool& tooLarge) {
   }
   if (ec != std::errc()) return std::nullopt;
   return x;
+}
+
+// Whether a cell spells NaN or an infinity some other way: "inf", "nan", "+Infinity", "-INF".
+bool otherSpecialSpelling(const std::string& cell) {
+  std::string s = trimmed(cell);
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.erase(0, 1);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s == "inf" || s == "infinity" || s == "nan";
 }
 
 }  // namespace
@@ -81,6 +97,12 @@ void CsvTableReader::read(const Json& v, const Place& at) {
     c_.error(at, "expected the path of a CSV table (a string), found " + describe(v));
     return;
   }
+  // The system takes a NUL for the end of a name: the path would be read cut short there.
+  if (v.get_ref<const std::string&>().find('\0') != std::string::npos) {
+    c_.error(at, "the path " + inQuotes(v.get_ref<const std::string&>()) +
+                     " holds a NUL byte (\\u0000), which no file's name can hold");
+    return;
+  }
   path_ = besideProblem(p_.file, v.get_ref<const std::string&>());
   lc_ = &reader_.lists().cache(s_, l_);
   ListCache& lc = *lc_;
@@ -99,6 +121,10 @@ void CsvTableReader::read(const Json& v, const Place& at) {
     } else {
       c_.errorIn(path_, {}, why);
     }
+    return;
+  }
+  if (std::string wide = wideTextError(text); !wide.empty()) {
+    c_.errorIn(path_, {}, wide);
     return;
   }
   CsvReader csv(text);
@@ -294,7 +320,9 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
             here(inQuotes(f.text) + " is not a number" +
                  (f.text.find(',') != std::string::npos
                       ? "; write the decimal point as '.', not ','"
-                      : std::string()));
+                  : otherSpecialSpelling(f.text)
+                      ? "; NaN and the infinities are written NaN, -NaN, Infinity, -Infinity"
+                      : ""));
             ok = false;
             break;
           }

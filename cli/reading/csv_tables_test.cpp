@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -76,7 +80,7 @@ TEST_F(CsvTables, AnEntriesRowGivesItsOrderedPairForItsDataSets) {
 TEST_F(CsvTables, ErrorsAreLocatedAtTheTablesCells) {
   const struct {
     const char* pairs;  // the JSON list beside the table
-    const char* csv;
+    std::string csv;
     std::string error;  // after "DIR/nrtl.csv:"
   } cases[] = {
       {"[]", "i;j;alpha\nA;B;0.3\n",
@@ -89,6 +93,25 @@ TEST_F(CsvTables, ErrorsAreLocatedAtTheTablesCells) {
        "2:5: \"0,3\" is not a number; write the decimal point as '.', not ','"},
       {"[]", "i,j,alpha\nA,C,0.3\n",
        "2:3: unknown component \"C\"; the components are \"A\", \"B\""},
+      // NaN and the infinities spelled as the problem file spells them, and only so.
+      {"[]", "i,j,alpha\nA,B,inf\n",
+       "2:5: \"inf\" is not a number; NaN and the infinities are written NaN, -NaN, Infinity, "
+       "-Infinity"},
+      {"[]", "i,j,alpha\nA,B,-INFINITY\n",
+       "2:5: \"-INFINITY\" is not a number; NaN and the infinities are written NaN, -NaN, "
+       "Infinity, -Infinity"},
+      {"[]", "i,j,alpha\nA,B,nan\n",
+       "2:5: \"nan\" is not a number; NaN and the infinities are written NaN, -NaN, Infinity, "
+       "-Infinity"},
+      {"[]", "i,j,alpha\nA,B,+NaN\n",
+       "2:5: \"+NaN\" is not a number; NaN and the infinities are written NaN, -NaN, Infinity, "
+       "-Infinity"},
+      {"[]", "i,j,alpha\nA,B,nan(1)\n", "2:5: \"nan(1)\" is not a number"},
+      {"[]", "i,j,alpha\nA,B,+-1\n", "2:5: \"+-1\" is not a number"},
+      // "i,j" and a line feed in UTF-16LE, behind its byte-order mark.
+      {"[]", std::string("\xFF\xFEi\0,\0j\0\n\0", 10),
+       " is UTF-16LE text (by its byte-order mark), not UTF-8; convert it: iconv -f UTF-16LE -t "
+       "UTF-8"},
       // Given by the JSON list and by the table.
       {R"([{"pair": ["A", "B"], "alpha": 0.3}])", "i,j,alpha\nA,B,0.3\n",
        "2:1: pair (A, B) of the NRTL parameters is given twice for data set 1 (also at "
@@ -101,6 +124,77 @@ TEST_F(CsvTables, ErrorsAreLocatedAtTheTablesCells) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorLines(), std::vector<std::string>{table() + ":" + c.error});
   }
+}
+
+// One apostrophe before a text a spreadsheet would take for a formula is the guard vorax's own
+// tables write, no part of the identifier; any other cell is read as it is.
+TEST_F(CsvTables, OneApostropheBeforeWhatLooksLikeAFormulaIsRemoved) {
+  const struct {
+    const char* cell;
+    const char* id;
+  } cases[] = {
+      {"'-1BUTENE", "-1BUTENE"},
+      {"'=1+1", "=1+1"},
+      {"'+X", "+X"},
+      {"'@X", "@X"},
+      {"' =X", " =X"},
+      {"'  -X", "  -X"},
+      {"''=X", "'=X"},
+      {"'''-X", "''-X"},
+      {"\"'=1,2\"", "=1,2"},
+      {"-1BUTENE", "-1BUTENE"},
+      {"'ABC", "'ABC"},
+      {"' ABC", "' ABC"},
+      {"'", "'"},
+      {"''", "''"},
+      {" '=X", " '=X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::string components =
+        R"("components": [{"id": )" + nlohmann::json(c.id).dump() + R"(}, {"id": "B"}])";
+    const LoadResult r = read("{" + components + R"(, "nrtl": {"pairs_csv": "nrtl.csv"}})",
+                              std::string("i,j,alpha\n") + c.cell + ",B,0.2\n");
+    expectPairs(r, {{nrtlElement(3, 1, 2, 1), 0.2}}, 8 * 4);
+  }
+}
+
+// Numbers as the problem file spells them, a leading plus and blanks around them allowed, and
+// the guard's apostrophe before -Infinity and -NaN removed.
+TEST_F(CsvTables, NumbersAreSpelledAsInTheProblemFile) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* cell;
+    double value;
+  } cases[] = {
+      {"0.25", 0.25}, {"+0.25", 0.25},      {" -1.5e3 ", -1500.0}, {".5", 0.5},
+      {"-0.0", -0.0}, {"Infinity", inf},    {"-Infinity", -inf},   {"NaN", nan},
+      {"-NaN", -nan}, {"'-Infinity", -inf}, {"'-NaN", -nan},       {"'-2", -2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const LoadResult r = read("{" + kTwo + R"(, "nrtl": {"pairs_csv": "nrtl.csv"}})",
+                              std::string("i,j,alpha\nA,B,") + c.cell + "\n");
+    ASSERT_TRUE(r.ok) << r.errorLines().front();
+    const double x = r.problem.values.at("nrtl/pairs/#0").at(nrtlElement(3, 1, 2, 1));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(c.value));
+  }
+}
+
+// A NUL byte would cut the path short where the system reads its name: refused where the path is
+// given, the file it would name (nrtl.csv, there) unread.
+TEST_F(CsvTables, APathThatHoldsANulByteIsRefused) {
+  const std::string problem =
+      "{" + kTwo + R"(, "nrtl": {"pairs_csv": "nrtl.csv\u0000/../../etc/passwd"}})";
+  const LoadResult r = read(problem, "i,j,alpha\nA,B,0.2\n");
+  EXPECT_FALSE(r.ok);
+  // The path's string starts at byte 66.
+  EXPECT_EQ(r.errorLines(),
+            std::vector<std::string>{table().substr(0, table().size() - 9) +
+                                     "/p.json:1:66: /nrtl/pairs_csv: the path "
+                                     "\"nrtl.csv\\x00/../../etc/passwd\" holds a NUL byte "
+                                     "(\\u0000), which no file's name can hold"});
 }
 
 // The note on the side replaced, (B, A): at the cell of alpha_ji.

@@ -78,6 +78,8 @@ class ByteSource {
     return {line_, column > 0 ? column : 1};
   }
   const BlockReader* reader() const { return reader_ ? &*reader_ : nullptr; }
+  // The bytes at hand before the first is read: the text's first block.
+  std::string_view start() const { return {data_, size_}; }
   // The last byte read (-1 before the first).
   int lastValue() const { return lastValue_; }
 
@@ -545,7 +547,7 @@ struct EventReader::Handler {
     failure.at = source.lastByte();
     // The parser takes a NUL byte for the end of its input: say what it is instead.
     if (source.lastValue() == 0) {
-      failure.text = "a NUL byte; a problem file is JSON text";
+      failure.text = kNulByte;
       return false;
     }
     // The parser's own description follows its position: "... column 3: syntax error ...".
@@ -556,6 +558,7 @@ struct EventReader::Handler {
   }
 
   static constexpr int kNumberOverflow = 406;
+  static constexpr const char* kNulByte = "a NUL byte; a problem file is JSON text";
 };
 
 EventReader::EventReader(Consumer& consumer, const InputFile* file, std::string_view text,
@@ -566,10 +569,21 @@ EventReader::~EventReader() { delete handler_; }
 
 bool EventReader::read(ReadFailure& failure) {
   Handler& h = *handler_;
+  // UTF-16 and UTF-32 text named as such, not as the syntax error its first bytes make.
+  if (std::string wide = wideTextError(h.source.start()); !wide.empty()) {
+    failure.what = ReadFailure::What::Input;
+    failure.text = std::move(wide);
+    return false;
+  }
   const bool ok = Json::sax_parse(ByteIterator(&h.source), ByteIterator(), &h);
   if (const BlockReader* r = h.source.reader(); r && r->failed()) {
     h.failure.what = ReadFailure::What::Input;
     h.failure.text = r->failure("the file");
+  } else if (ok && h.source.lastValue() == 0) {
+    // A NUL byte after the document ended the parser's input there; it is no end of the file.
+    h.failure.what = ReadFailure::What::Syntax;
+    h.failure.at = h.source.lastByte();
+    h.failure.text = Handler::kNulByte;
   }
   failure = h.failure;
   return ok && failure.what == ReadFailure::What::None;

@@ -63,7 +63,7 @@ ExitStatus reportCheck(const LoadResult& r, const std::string& path, bool json, 
   }
   for (const std::string& e : r.errorLines()) err << e << "\n";
   if (!r.ok) return ExitStatus::kBadInput;
-  out << p.file << ": valid: " << countText(p.components.size()) << " component"
+  out << printable(p.file) << ": valid: " << countText(p.components.size()) << " component"
       << (p.components.size() == 1 ? "" : "s") << ", "
       << countText(static_cast<std::uint64_t>(p.datasets)) << " data set"
       << (p.datasets == 1 ? "" : "s") << "; routines to run:";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "core/numbers.hpp"
 #include "core/threads.hpp"
+#include "reading/csv_parser.hpp"
 
 namespace vorax::cli {
 namespace {
@@ -32,10 +34,25 @@ void addField(std::string& line, std::string_view s) {
 }
 
 // A name from the problem file (a component, group or column) as a text field: one that a
-// spreadsheet would take for a formula ("=...", "+...", "-...", "@...") gets a leading
-// apostrophe, so opening the file never runs anything. (Such a name does not read back.)
-std::string text(const std::string& s) {
-  if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr) return "'" + s;
+// spreadsheet would take for a formula is guarded (reading/csv_parser.hpp), so that opening the
+// file never runs anything and the table reads back to the same names.
+std::string text(const std::string& s) { return guardedCell(s); }
+
+// A real as a field holds it. Digits are a number to a spreadsheet too, a leading minus and all;
+// NaN and the infinities are words, and "-NaN" and "-Infinity" are guarded as a text is.
+void addReal(std::string& out, double x) {
+  if (std::isfinite(x)) {
+    appendReal(out, x);
+    return;
+  }
+  std::string word;
+  appendReal(word, x);
+  out += guardedCell(word);
+}
+
+std::string real(double x) {
+  std::string s;
+  addReal(s, x);
   return s;
 }
 
@@ -261,7 +278,7 @@ class Writer {
         for (std::size_t k = 0; k < slots.size(); ++k) {
           block += ',';
           if (slots[k] == nullptr || !shown[k]) continue;
-          appendReal(block, cell[k].after);  // digits, a sign, a point, "e": no quotes needed
+          addReal(block, cell[k].after);  // digits, a sign, a point, "e", a word: no quotes
           if (!remarks.empty()) remarks += "; ";
           addCellRemark(remarks, names[k], cell[k]);
         }
@@ -286,8 +303,7 @@ class Writer {
       for (const Table::Row& row : t.rows) {
         const Cell& c = row.cells[k];
         if (!options_.everyPair && !written(c)) continue;
-        line(out,
-             {std::to_string(t.dataset), text(row.label), formatReal(c.after), cellRemark(key, c)});
+        line(out, {std::to_string(t.dataset), text(row.label), real(c.after), cellRemark(key, c)});
       }
       if (!close(name, out)) return false;
     }
@@ -309,7 +325,7 @@ class Writer {
         const Cell& c = row.cells[k];
         if (!options_.everyPair && !written(c)) continue;
         line(out, {t.dataset > 0 ? std::to_string(t.dataset) : "", text(row.label),
-                   text(t.columns[k]), formatReal(c.after), cellRemark(t.array, c)});
+                   text(t.columns[k]), real(c.after), cellRemark(t.array, c)});
       }
     }
     return close(name, out);

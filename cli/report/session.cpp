@@ -32,9 +32,11 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
 std::vector<std::string> reportNotes(const Problem& problem) {
   std::vector<std::string> notes;
   for (const Diagnostic& note : problem.notes) {
+    // The problem file's own notes leave its name out; the text names it as the note does.
     std::string text = note.text();
-    if (note.file == problem.file && text.rfind(note.file + ":", 0) == 0) {
-      text.erase(0, note.file.size() + 1);
+    const std::string file = printable(note.file);
+    if (note.file == problem.file && text.rfind(file + ":", 0) == 0) {
+      text.erase(0, file.size() + 1);
     }
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     notes.push_back(text);

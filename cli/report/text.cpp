@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "core/problem.hpp"
 #include "report/report.hpp"
 #include "report/wording.hpp"
 
@@ -42,10 +43,11 @@ std::string changeValue(const Change& c, std::int64_t bits, const Display& d) {
 
 void writeTable(std::ostream& out, const Table& t, const Display& d) {
   std::vector<std::vector<std::string>> grid;
+  // Columns and rows are named by components and groups, from the problem file.
   grid.push_back({t.corner});
-  for (const std::string& c : t.columns) grid.back().push_back(c);
+  for (const std::string& c : t.columns) grid.back().push_back(printable(c));
   for (const Table::Row& row : t.rows) {
-    grid.push_back({row.label});
+    grid.push_back({printable(row.label)});
     for (const Cell& c : row.cells) grid.back().push_back(cellText(c, d));
   }
   std::vector<std::size_t> width(t.columns.size() + 1, 0);
@@ -137,7 +139,7 @@ void writeEvents(std::ostream& out, const Problem& p, const RoutineReport& repor
   auto endTrace = [&] {
     if (traceCount > 0 && !options.traceFile.empty()) {
       out << "trace, unit " << traceUnit << ": " << count(traceCount) << " line"
-          << (traceCount == 1 ? "" : "s") << " written to " << options.traceFile << "\n";
+          << (traceCount == 1 ? "" : "s") << " written to " << printable(options.traceFile) << "\n";
     }
     more(out, traceHidden, "trace lines", "--trace FILE writes them all; --full shows them");
     traceCount = 0;
@@ -265,8 +267,9 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         tableHeading = true;
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
                                        : t.rows[r].label + ", " + t.columns[c];
-        out << wrapped("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d),
-                       6);
+        out << wrapped(
+            printable("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d)),
+            6);
         ++lines;
       }
     }
@@ -287,8 +290,8 @@ void writeChanges(std::ostream& out, const RoutineReport& report, const ReportOp
     }
     if (!heading) out << "\nother cells changed:\n";
     heading = true;
-    out << "  " << c.area << ", " << c.where << ": " << changeValue(c, c.after, d) << " <- "
-        << changeValue(c, c.before, d) << "\n";
+    out << "  " << c.area << ", " << printable(c.where) << ": " << changeValue(c, c.after, d)
+        << " <- " << changeValue(c, c.before, d) << "\n";
     ++lines;
   }
   more(out, hidden, "cells", "--full lists them all");
@@ -304,13 +307,13 @@ void writeChanges(std::ostream& out, const RoutineReport& report, const ReportOp
     if (!heading) out << "\nunexpected changes (cells this routine does not write):\n";
     heading = true;
     if (c.unknown) {
-      out << "  " << c.area << " (slot " << c.slot << "): " << c.where << "\n";
+      out << "  " << c.area << " (slot " << c.slot << "): " << printable(c.where) << "\n";
       ++lines;
       continue;
     }
     out << "  " << c.area << (c.slot >= 0 ? " (slot " + std::to_string(c.slot) + ")" : "") << ", "
-        << c.where << ": " << changeValue(c, c.after, d) << " <- " << changeValue(c, c.before, d)
-        << "\n";
+        << printable(c.where) << ": " << changeValue(c, c.after, d) << " <- "
+        << changeValue(c, c.before, d) << "\n";
     ++lines;
   }
   more(out, hidden, "unexpected changes", "--full lists them all");
@@ -322,7 +325,9 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
                const ReportOptions& options) {
   const HostControls& h = p.host;
   const Display& d = options.display;
-  out << "problem: " << (p.title.empty() ? p.file : p.title) << "\n";
+  // The title, the file's name and the groups' names come from outside: shown, never acted on
+  // by the terminal.
+  out << "problem: " << printable(p.title.empty() ? p.file : p.title) << "\n";
   std::string list = "components:";
   if (p.components.empty()) list += " none";
   // A long component list names the first and the last few.
@@ -343,7 +348,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   out << "data sets: " << count(static_cast<std::size_t>(p.datasets));
   if (!p.groups.empty()) {
     out << "; functional groups:";
-    for (const std::string& g : p.groups) out << " " << g;
+    for (const std::string& g : p.groups) out << " " << printable(g);
   }
   out << "\n";
   if (reports.empty()) {

@@ -115,6 +115,72 @@ TEST(Input, AByteOrderMarkIsSkippedAndColumnsCountAfterIt) {
   EXPECT_EQ(piped.status, 0) << piped.err;
 }
 
+// ASCII text as UTF-16 or UTF-32 (`width` 2 or 4 bytes a character), little- or big-endian, with
+// the byte-order mark U+FEFF first when `marked`.
+std::string wideText(const std::string& ascii, int width, bool little, bool marked) {
+  std::string out;
+  const auto put = [&](unsigned code) {
+    for (int k = 0; k < width; ++k) {
+      out += static_cast<char>((code >> (8 * (little ? k : width - 1 - k))) & 0xff);
+    }
+  };
+  if (marked) put(0xFEFF);
+  for (unsigned char c : ascii) put(c);
+  return out;
+}
+
+// UTF-16 and UTF-32 text is named by its encoding, by its byte-order mark or, unmarked, by the
+// zero bytes of its first two characters, with the command that converts it; a NUL byte is
+// refused wherever it stands, after the document too.
+TEST(Input, WideUnicodeTextAndNulBytesAreNamed) {
+  const Scratch scratch;
+  const std::string text = "{\"components\": []}";  // 18 bytes
+  const struct {
+    int width;
+    bool little;
+    bool marked;
+    std::string named;
+  } encodings[] = {
+      {2, true, true, "UTF-16LE text (by its byte-order mark)"},
+      {2, false, true, "UTF-16BE text (by its byte-order mark)"},
+      {4, true, true, "UTF-32LE text (by its byte-order mark)"},
+      {4, false, true, "UTF-32BE text (by its byte-order mark)"},
+      {2, true, false, "UTF-16LE text (by the zero bytes of its first characters)"},
+      {2, false, false, "UTF-16BE text (by the zero bytes of its first characters)"},
+      {4, true, false, "UTF-32LE text (by the zero bytes of its first characters)"},
+      {4, false, false, "UTF-32BE text (by the zero bytes of its first characters)"},
+  };
+  for (const auto& e : encodings) {
+    SCOPED_TRACE(e.named);
+    const std::string file =
+        scratch.write("wide.json", wideText(text + "\n", e.width, e.little, e.marked));
+    const std::string name = e.named.substr(0, e.named.find(' '));
+    const std::string message =
+        ": is " + e.named + ", not UTF-8; convert it: iconv -f " + name + " -t UTF-8\n";
+    const Result r = vorax({"check", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, file + message);
+    EXPECT_EQ(vorax({"check", "-"}, file).err, "(standard input)" + message);
+  }
+  const struct {
+    std::string bytes;
+    std::string at;
+  } nuls[] = {
+      {text + std::string(1, '\0'), "1:19"},
+      {text + "\n" + std::string(1, '\0'), "2:1"},
+      {text + std::string("\0{\"x\": 1}", 9), "1:19"},
+      {"{\"components\": [" + std::string(1, '\0') + "]}", "1:17"},
+  };
+  for (const auto& n : nuls) {
+    SCOPED_TRACE(n.at);
+    const std::string file = scratch.write("nul.json", n.bytes);
+    const Result r = vorax({"check", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              file + ":" + n.at + ": not valid JSON: a NUL byte; a problem file is JSON text\n");
+  }
+}
+
 TEST(Input, OneErrorPerCauseAndAFixedNumberShown) {
   const Scratch scratch;
   // Every reference to a component the file does not have is its own fault: fifty are shown.

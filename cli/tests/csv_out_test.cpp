@@ -107,6 +107,33 @@ TEST(CsvOut, ALargeTableComesOutWholeAndInOrder) {
   EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
 }
 
+// A second run that reads the first one's pair table as its pairs_csv starts from what the first
+// left: each cell the first run's tables show holds the same value, and nothing is left to
+// reconcile (no cell changes, no warning). `n` components.
+void expectSameTables(const Json& was, const Json& now, std::size_t n) {
+  EXPECT_EQ(now["warnings_printed"], 0);
+  const Json& before = was["routines"][0]["tables"];
+  const Json& after = now["routines"][0]["tables"];
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t t = 0; t < before.size(); ++t) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const Json x = cellAt(before[t], i, j);
+        const Json y = cellAt(after[t], i, j);
+        SCOPED_TRACE(before[t]["title"].get<std::string>() + " " + std::to_string(i) + "," +
+                     std::to_string(j));
+        EXPECT_FALSE(y.contains("before"));  // nothing left to reconcile
+        if (!x.contains("value")) continue;
+        // What the first run left is what the table gave the second.
+        ASSERT_TRUE(y.contains("value") || x["category"] == "absent");
+        if (y.contains("value")) {
+          EXPECT_EQ(x["value"].dump(), y["value"].dump());
+        }
+      }
+    }
+  }
+}
+
 // A pair table reads back as the problem's pairs_csv: the reconciled values, which a second run
 // leaves as they are, without a warning.
 TEST(CsvOut, APairTableReadsBackAsPairsCsv) {
@@ -124,30 +151,68 @@ TEST(CsvOut, APairTableReadsBackAsPairsCsv) {
          "\"nrtl\": {\"pairs_csv\": \"out/VORAX_GM15_NRTL_parameters.csv\"}}";
   const Result again = vorax({"run", "--json", d + "/again.json"});
   ASSERT_EQ(again.status, 0) << again.err;
-  const Json was = Json::parse(vorax({"run", "--json", first.path}).out);
-  const Json now = Json::parse(again.out);
-  EXPECT_EQ(now["warnings_printed"], 0);
-  const Json& before = was["routines"][0]["tables"];
-  const Json& after = now["routines"][0]["tables"];
-  ASSERT_EQ(before.size(), after.size());
-  for (std::size_t t = 0; t < before.size(); ++t) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      for (std::size_t j = 0; j < 3; ++j) {
-        const Json x = cellAt(before[t], i, j);
-        const Json y = cellAt(after[t], i, j);
-        SCOPED_TRACE(before[t]["title"].get<std::string>() + " " + std::to_string(i) + "," +
-                     std::to_string(j));
-        EXPECT_FALSE(y.contains("before"));  // nothing left to reconcile
-        if (!x.contains("value")) continue;
-        // What the first run left is what the table gave the second.
-        ASSERT_TRUE(y.contains("value") || x["category"] == "absent");
-        if (y.contains("value")) {
-          EXPECT_EQ(x["value"].dump(), y["value"].dump());
-        }
-      }
-    }
-  }
+  expectSameTables(Json::parse(vorax({"run", "--json", first.path}).out), Json::parse(again.out),
+                   3);
   EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
+}
+
+// Identifiers a spreadsheet would take for formulas, and names beside them the guard must leave
+// as they are, in the table as the rule writes them (one more apostrophe before a text that,
+// past any apostrophes and spaces, begins with = + - or @), quoted where they hold a comma or
+// a quote; -Infinity guarded as a text is. The table reads back to the same
+// identifiers and values.
+TEST(CsvOut, AGuardedTableReadsBackToTheSameIdentifiersAndValues) {
+  const struct {
+    std::string id;
+    std::string written;
+  } cases[] = {
+      {"-1BUTENE", "'-1BUTENE"},
+      {"=1+1", "'=1+1"},
+      {"+X", "'+X"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {" =X", "' =X"},
+      {"  -Y", "'  -Y"},
+      {"'=X", "''=X"},
+      {"''-Z", "'''-Z"},
+      {"=A,B", "\"'=A,B\""},
+      {"'plain", "'plain"},
+      {" plain", " plain"},
+      {"\"Q\"", "\"\"\"Q\"\"\""},
+      {"'", "'"},
+      {"-", "'-"},
+      {" '=X", " '=X"},
+  };
+  Json problem = {{"components", Json::array({{{"id", "WATER"}}})}};
+  Json pairs = Json::array();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    problem["components"].push_back({{"id", cases[k].id}});
+    // Both filled on the other side. (A NaN on both sides would be a conflict, NaN being equal
+    // to nothing: the reader's tests read -NaN.)
+    pairs.push_back(
+        {{"pair", Json::array({cases[k].id, "WATER"})}, {"alpha", 0.25}, {"v4", "-Infinity"}});
+  }
+  const Scratch scratch;
+  problem["nrtl"] = {{"pairs", pairs}};
+  const std::string first = scratch.write("first.json", problem.dump());
+  const Result wrote = vorax({"run", "--csv", scratch.path("out"), first});
+  ASSERT_EQ(wrote.status, 0) << wrote.err;
+  const std::string table = "out/VORAX_GM15_NRTL_parameters.csv";
+  const std::vector<std::string> rows = lines(readFile(scratch.path(table)));
+  ASSERT_EQ(rows.size(), 1 + 2 * std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].id);
+    const std::string given = "1," + cases[k].written + ",WATER,0.25,'-Infinity,";
+    const std::string filled = "1,WATER," + cases[k].written + ",0.25,'-Infinity,";
+    const auto starts = [&](const std::string& prefix) {
+      return std::any_of(rows.begin(), rows.end(),
+                         [&](const std::string& row) { return row.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(starts(given)) << given << "\n" << readFile(scratch.path(table));
+    EXPECT_TRUE(starts(filled)) << filled << "\n" << readFile(scratch.path(table));
+  }
+  problem["nrtl"] = {{"pairs_csv", table}};
+  const std::string again = scratch.write("again.json", problem.dump());
+  expectSameTables(runReport(first), runReport(again), std::size(cases) + 1);
 }
 
 // A component named like a formula must not become one when a spreadsheet opens the table.

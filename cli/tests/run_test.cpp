@@ -347,3 +347,104 @@ TEST(Report, JsonReadsBackEveryCharacterOfAName) {
     EXPECT_EQ(Json::parse(r.out)["problem"]["title"], title);
   }
 }
+
+// A name from outside (a title, a group's name, a file's or folder's name, a routine's name on the
+// command line) is shown in the text, never acted on by the terminal: a control character, a C1
+// or bidirectional control and a byte outside UTF-8 in one escaped form, in the report, in
+// check's line and in the messages; the JSON document keeps the true string.
+TEST(Report, TextShowsWhatANameHoldsEscapedAndJsonKeepsIt) {
+  struct Case {
+    std::string raw;
+    std::string shown;
+    bool text;  // valid UTF-8, so a JSON string may hold it
+    bool path;  // a file name and the command line may hold it
+  };
+  const std::vector<Case> cases = {
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", true, true},  // sets the window's title
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H", true, true},        // clears the screen
+      {std::string("nul\0end", 7), "nul\\x00end", true, false},
+      {"line\nbreak\ttab\rreturn", "line\\nbreak\\ttab\\rreturn", true, true},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009b2J", true, true},  // U+009B, a C1 control
+      {"rtl\xe2\x80\xae"
+       "txt",
+       "rtl\\u202etxt", true, true},           // U+202E turns text around
+      {"byte\xff", "byte\\xff", false, true},  // no part of UTF-8
+      {"\xc3\xbc"
+       "ber",
+       "\xc3\xbc"
+       "ber",
+       true, true},  // a letter, kept
+  };
+  const Scratch scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const auto absent = [&](const std::string& output) {
+      if (c.raw != c.shown) {
+        EXPECT_EQ(output.find(c.raw), std::string::npos) << output;
+      }
+    };
+    const auto problem = [&](const std::string& title, const std::string& group) {
+      const std::string g = Json(group).dump();
+      return "{" + (title.empty() ? "" : "\"title\": " + Json(title).dump() + ", ") +
+             "\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"routines\": [\"GM13G\", "
+             "\"GM15\"], "
+             "\"nrtl\": {\"pairs\": [{\"pair\": [\"A\", \"B\"], \"alpha\": 0.3}, "
+             "{\"pair\": [\"B\", \"A\"], \"alpha\": 0.2}]}, "
+             "\"unifac\": {\"groups\": [{\"name\": " +
+             g +
+             ", \"R\": 2, \"Q\": 1}, {\"name\": \"G2\", \"R\": 1, \"Q\": 0.5}], "
+             "\"components\": [{\"component\": \"A\", \"groups\": {" +
+             g + ": 1}}, {\"component\": \"B\", \"groups\": {\"G2\": 2}}]}}";
+    };
+    if (c.text) {
+      // The title and a group: the report's first lines and the group's column.
+      const std::string file = scratch.write("named.json", problem(c.raw, c.raw));
+      const Result r = vorax({"run", file});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("problem: " + c.shown + "\n", 0), 0U) << r.out;
+      EXPECT_NE(r.out.find("\ndata sets: 1; functional groups: " + c.shown + " G2\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("\n  component \\ group  " + c.shown + " "), std::string::npos) << r.out;
+      absent(r.out);
+      const Json doc = Json::parse(vorax({"run", "--json", file}).out);
+      EXPECT_EQ(doc["problem"]["title"], c.raw);
+      EXPECT_EQ(doc["groups"][0], c.raw);
+    }
+    if (c.path) {
+      // The file's name, where there is no title, and in check's line.
+      const std::string file = scratch.write(c.raw + ".json", problem("", "G1"));
+      const Result r = vorax({"run", file});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("problem: " + scratch.path(c.shown) + ".json\n", 0), 0U) << r.out;
+      // The note about the file itself leaves its name out, as every such note does.
+      EXPECT_NE(r.out.find("\n  1:"), std::string::npos) << r.out;
+      absent(r.out);
+      const Result check = vorax({"check", file});
+      const std::string shown = scratch.path(c.shown) + ".json";
+      EXPECT_EQ(
+          lines(check.out).at(0),
+          shown + ": valid: 2 components, 1 data set; routines to run: VORAX_GM13G VORAX_GM15");
+      EXPECT_EQ(lines(check.out).at(1).rfind("note: " + shown + ":1:", 0), 0U) << check.out;
+      absent(check.out);
+      // A folder's name in the line that tells where the tables went, and in a message.
+      const Result csv = vorax({"run", "--csv", scratch.path(c.raw), file});
+      EXPECT_NE(csv.out.find("\ncsv: 8 tables written to " + scratch.path(c.shown) + "\n"),
+                std::string::npos)
+          << csv.out;
+      absent(csv.out);
+      const Result html = vorax({"run", "--html", scratch.path(c.raw + "/none/page.html"), file});
+      EXPECT_EQ(html.status, 2);
+      EXPECT_NE(html.err.find(scratch.path(c.shown + "/none/page.html")), std::string::npos)
+          << html.err;
+      absent(html.err);
+      // A routine's name on the command line.
+      const Result routine = vorax({"run", "--routine", c.raw, file});
+      EXPECT_EQ(routine.status, 2);
+      EXPECT_EQ(routine.err.rfind("vorax: --routine " + c.shown + ": no such routine", 0), 0U)
+          << routine.err;
+    }
+  }
+}
