@@ -73,7 +73,9 @@ def _no_real(x):
         return f"the complex number {x}"
     try:
         float(x)
-    except (TypeError, ValueError, OverflowError):
+    except OverflowError:
+        return f"the number {_shown(x)}, beyond the range of a 64-bit real"
+    except (TypeError, ValueError):
         return f"{type(x).__name__} {_shown(x)}"
     return None
 
