@@ -5,17 +5,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bindings.hpp"
-#include "core/layout.hpp"
 #include "models/table.hpp"
 #include "reading/schema.hpp"
 #include "run/loader.hpp"
@@ -23,7 +22,59 @@
 
 namespace vorax::python {
 
+// A count handed to the host (components, data sets, groups, cells): any Python integer, kept as
+// Python holds it, so that one beyond 64 bits is refused by its name and not by pybind11's
+// "incompatible function arguments".
+struct HostCount {
+  py::int_ value;
+};
+
+}  // namespace vorax::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<vorax::python::HostCount> {
+  PYBIND11_TYPE_CASTER(vorax::python::HostCount, const_name("int"));
+
+  // What Python takes as an index (an int, numpy's integers), not a real.
+  bool load(handle src, bool) {
+    if (!src || PyFloat_Check(src.ptr()) || !PyIndex_Check(src.ptr())) return false;
+    PyObject* i = PyNumber_Index(src.ptr());
+    if (!i) {
+      PyErr_Clear();
+      return false;
+    }
+    value.value = reinterpret_steal<int_>(i);
+    return true;
+  }
+  static handle cast(const vorax::python::HostCount& c, return_value_policy, handle) {
+    return c.value.inc_ref();
+  }
+};
+
+}  // namespace pybind11::detail
+
+namespace vorax::python {
+
 namespace {
+
+// The count as the host holds it, a 64-bit integer from 0: ValueError, naming it, for one that
+// cannot be a count.
+Index countOf(const HostCount& c, const char* name) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(c.value.ptr(), &overflow);
+  if (overflow == 0 && v >= 0) return static_cast<Index>(v);
+  throw std::invalid_argument("vorax: " + std::string(name) + " = " +
+                              std::string(py::str(py::handle(c.value))) +
+                              " is no count: counts are 0 to 2^63 - 1");
+}
+
+// MemoryError, saying `what`: an array that cannot exist.
+[[noreturn]] void noSuchArray(const std::string& what) {
+  PyErr_SetString(PyExc_MemoryError, what.c_str());
+  throw py::error_already_set();
+}
 
 // ---- Numpy views of the host ---------------------------------------------------------------
 
@@ -113,7 +164,20 @@ std::string shapeName(std::int64_t shape) {
 // The library the lower level calls into, loaded once.
 std::unique_ptr<Library> hostLibrary;
 
-void requireLayout(const RoutineSpec& r, std::int64_t nset) {
+// The header's entry for an array of the routine table: the same slot among the routine's own.
+const LayoutEntry& layoutOf(const RoutineSpec& r, const ArraySpec& a) {
+  for (const LayoutEntry& e : kLayouts) {
+    const std::string_view name = e.name;
+    if (e.slot == a.slot && name.size() > r.code.size() &&
+        name.substr(0, r.code.size()) == r.code && name[r.code.size()] == '_') {
+      return e;
+    }
+  }
+  throw std::logic_error("vorax: " + std::string(r.name) +
+                         ": vorax_layout.h has no array at slot " + std::to_string(a.slot));
+}
+
+void requireLayout(const RoutineSpec& r, Index nset) {
   const Index n = HOST_NCOMP[0];
   const Index groups = HOST_NCOMP[VORAX_NCOMP_GROUPS_CELL - 1];
   const std::string name(r.name);
@@ -125,17 +189,21 @@ void requireLayout(const RoutineSpec& r, std::int64_t nset) {
                                 " components and the host the identifiers of " +
                                 std::to_string(componentsHeld) + " (set_components)");
   }
-  const Dims d{n, std::max<std::int64_t>(nset, 0), groups};
   for (const ArraySpec& a : r.arrays) {
     if (a.slot <= 0) continue;  // the tau array, passed by reference
-    const auto needed = static_cast<std::size_t>(cellCount(a, d));
-    if (needed == 0) continue;
+    const LayoutEntry& e = layoutOf(r, a);
+    // -1: more cells than 64 bits count, so larger than any array placed.
+    const std::int64_t needed = vorax_array_cells(e.shape, e.cells, n, groups, nset);
+    if (needed == 0) continue;  // a count is 0: the routine reads none of it
     const auto placed = placedCells.find(a.slot);
-    if (placed == placedCells.end() || placed->second < needed) {
+    if (needed < 0 || placed == placedCells.end() ||
+        placed->second < static_cast<std::size_t>(needed)) {
       throw std::invalid_argument(
           "vorax: " + name + " reads HOST_PLOC slot " + std::to_string(a.slot) + " (" +
-          std::string(a.title) + "): " + std::to_string(needed) + " cells for " +
-          std::to_string(n) + " components and " + std::to_string(d.nset) + " data sets, " +
+          std::string(a.title) + "): " +
+          (needed < 0 ? std::string("more cells than 64 bits count")
+                      : std::to_string(needed) + " cells") +
+          " for " + std::to_string(n) + " components and " + std::to_string(nset) + " data sets, " +
           (placed == placedCells.end() ? std::string("and none is placed")
                                        : "and " + std::to_string(placed->second) + " are placed") +
           " (place it first)");
@@ -143,8 +211,9 @@ void requireLayout(const RoutineSpec& r, std::int64_t nset) {
   }
 }
 
-void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
+void callRoutine(const std::string& name, const HostCount& sets, py::object tau,
                  const std::string& libraryPath) {
+  const Index nset = countOf(sets, "nset");
   const RoutineSpec* routine = findRoutine(name);
   if (!routine) {
     throw std::invalid_argument("vorax: " + name + ": no such routine; the routines are " +
@@ -171,7 +240,9 @@ void callRoutine(const std::string& name, std::int64_t nset, py::object tau,
                                   "array (host.allocate gives one)");
     }
     const std::int64_t n = HOST_NCOMP[0];
-    if (a.size() < static_cast<py::ssize_t>(VORAX_AGTAUIJ_TAU_CELLS * n * n)) {
+    const std::int64_t cells =
+        vorax_array_cells(VORAX_AGTAUIJ_TAU_SHAPE, VORAX_AGTAUIJ_TAU_CELLS, n, 0, 1);
+    if (cells < 0 || a.size() < cells) {
       throw std::invalid_argument("vorax: the tau array holds fewer than 8 n^2 values");
     }
     reinterpret_cast<TauRoutine>(entry)(&n, static_cast<double*>(a.mutable_data()));
@@ -221,11 +292,20 @@ void bindHost(py::module_& m) {
       "\"group\" or \"component group\".");
   h.def(
       "place",
-      [](const std::string& name, Index n, Index nset, Index groups, bool real) {
+      [](const std::string& name, const HostCount& components, const HostCount& sets,
+         const HostCount& groupCount, bool real) {
         const LayoutEntry& e = layoutNamed(name);
-        const vorax_array a{e.slot, e.cells, e.shape};
-        if (n < 0 || nset < 0 || groups < 0) throw std::invalid_argument("vorax: negative count");
-        const refhost::Block b = refhost::place(a, refhost::Extent{n, nset, groups});
+        const Index n = countOf(components, "n");
+        const Index nset = countOf(sets, "nset");
+        const Index groups = countOf(groupCount, "groups");
+        const std::int64_t cells = vorax_array_cells(e.shape, e.cells, n, groups, nset);
+        if (cells < 0) {
+          noSuchArray("vorax: an array of layout " + std::string(e.name) +
+                      " for n = " + std::to_string(n) + ", nset = " + std::to_string(nset) +
+                      " and groups = " + std::to_string(groups) +
+                      " has more cells than 64 bits count");
+        }
+        const refhost::Block b = refhost::place(e.slot, static_cast<std::size_t>(cells));
         placedCells[e.slot] = b.size();
         return viewOf(b, real);
       },
@@ -235,31 +315,38 @@ void bindHost(py::module_& m) {
       "Returns a one-dimensional numpy view of its cells: float64, or int64 with real=False; "
       "element k of the routines is at index k - 1 (pair_element and component_element say "
       "where a value lies). The view is valid until the host is reset or a problem runs, which "
-      "both refuse while it is alive. Refused (ValueError): a name that is no layout, a negative "
-      "count.",
+      "both refuse while it is alive. Refused, with nothing placed: ValueError for a name that is "
+      "no layout or a count that is negative or beyond 64 bits; MemoryError for an array too "
+      "large to exist (more cells than 64 bits count, or than the process may map).",
       py::arg("name"), py::arg("n"), py::arg("nset") = 1, py::arg("groups") = 0,
       py::arg("real") = true);
   h.def(
       "place_slot",
-      [](Index slot, std::size_t cells, bool real) {
+      [](Index slot, const HostCount& count, bool real) {
         if (slot < 1 || slot > VORAX_PLOC_SLOTS) {
           throw std::invalid_argument("vorax: HOST_PLOC slots are 1 to " +
                                       std::to_string(VORAX_PLOC_SLOTS));
         }
-        const refhost::Block b = refhost::place(slot, cells);
+        const Index cells = countOf(count, "cells");
+        const refhost::Block b = refhost::place(slot, static_cast<std::size_t>(cells));
         placedCells[slot] = b.size();
         return viewOf(b, real);
       },
       "Places a zeroed array of `cells` 8-byte cells at HOST_PLOC slot `slot` (1 to 1567), "
       "whatever layout the slot has.\n\n"
       "Returns a numpy view of its cells, as place() does (float64, or int64 with real=False). "
-      "Refused (ValueError): a slot outside 1 to 1567.",
+      "Refused, with nothing placed: ValueError for a slot outside 1 to 1567 or a count of cells "
+      "that is negative or beyond 64 bits; MemoryError for an array too large to exist.",
       py::arg("slot"), py::arg("cells"), py::arg("real") = true);
   h.def(
-      "allocate", [](std::size_t cells) { return viewOf(refhost::allocate(cells), true); },
+      "allocate",
+      [](const HostCount& cells) {
+        return viewOf(refhost::allocate(static_cast<std::size_t>(countOf(cells, "cells"))), true);
+      },
       "An array of `cells` zeroed 8-byte cells at no slot, for an array passed by reference "
       "(the tau array of VORAX_AGTAUIJ, 8 n^2 cells).\n\n"
-      "Returns a float64 numpy view of it, valid as a view of a placed array is (see place).",
+      "Returns a float64 numpy view of it, valid as a view of a placed array is (see place). "
+      "Refused as place_slot refuses a count of cells.",
       py::arg("cells"));
   h.def(
       "set_components",
@@ -375,11 +462,11 @@ void bindHost(py::module_& m) {
         "count and the tau array `tau` (a writeable, contiguous float64 numpy array of at least "
         "8 n^2 values, which the routine writes into).\n\n"
         "`library` names another libvorax.so (default: default_library()). Refused (ValueError) "
-        "before the call: a name that is no routine; HOST_NCOMP holding a negative count, or "
-        "more components than set_components gave; an array the routine reads not placed, or "
-        "placed with fewer cells than the counts the host holds and nset ask for; a tau array "
-        "that is not as said. RuntimeError: a library that cannot be loaded or lacks the "
-        "routine.",
+        "before the call: a name that is no routine; nset negative or beyond 64 bits; HOST_NCOMP "
+        "holding a negative count, or more components than set_components gave; an array the "
+        "routine reads not placed, or placed with fewer cells than the counts the host holds and "
+        "nset ask for, however large those are; a tau array that is not as said. RuntimeError: a "
+        "library that cannot be loaded or lacks the routine.",
         py::arg("routine"), py::arg("nset") = 1, py::arg("tau") = py::none(),
         py::arg("library") = "");
   h.def("pair_element", &refhost::pairElement,

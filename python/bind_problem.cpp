@@ -14,6 +14,7 @@
 
 #include "bindings.hpp"
 #include "models/table.hpp"
+#include "reading/json_events.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
 #include "report/check.hpp"
@@ -269,6 +270,18 @@ void bindProblem(py::module_& m) {
         "per list its name, kind (\"pairs\", \"components\", \"groups\" or \"map\"), "
         "one_dataset and fields (a pair list's value names, with its csv_key; otherwise (field, "
         "record width, 0 for one value)).");
+  m.def(
+      "located_error",
+      [](const std::string& file, const std::vector<std::string>& tokens,
+         const std::string& message) {
+        Diagnostic d{file, true, "", {}, message};
+        for (const std::string& t : tokens) d.pointer += "/" + pointerToken(t);
+        return diagnostic(d);
+      },
+      "An error the package finds in the objects a problem is made from before the reader takes "
+      "them, as the reader's errors are: named `file`, at the JSON pointer of the tokens "
+      "`tokens` (escaped), saying `message`; one dict as Loaded.errors has them.",
+      py::arg("file"), py::arg("tokens"), py::arg("message"));
   m.def("known_routines", &knownRoutines,
         "The routines' names, as the messages that refuse an unknown one list them.");
 }

@@ -5,8 +5,10 @@ import os
 import subprocess
 import sys
 import textwrap
+import warnings
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import vorax
@@ -121,3 +123,99 @@ def test_a_pandas_table_in_a_csv_layout_has_the_csv_readers_errors():
         'nrtl_pairs.csv:3:3: unknown component "Z"; the components are "A", "B"',
         'nrtl_pairs.csv:3:5: "x" is not a number',
     ]
+
+
+def given_at_a_b(values):
+    """A 2 x 2 masked array of `values` (their dtype kept) that gives the cell (A, B) alone."""
+    a = np.ma.masked_all((2, 2), dtype=np.asarray(values).dtype)
+    a[0, 1] = values
+    return a
+
+
+def pandas_at_a_b(x, dtype=None):
+    """A table by component whose column B holds `x` in row A and pandas' missing entry below."""
+    column = pd.Series([x, None], index=["A", "B"], dtype=dtype or object)
+    return pd.DataFrame({"A": pd.Series([pd.NA, pd.NA], index=["A", "B"], dtype="Float64"),
+                         "B": column})
+
+
+# A cell that holds no real number, in every form an array comes in: refused, with the cell
+# named, never turned into a number (numpy drops an imaginary part, takes a date as seconds since
+# 1970, a boolean as 0 or 1, a string of digits as the number).
+@pytest.mark.parametrize("alpha, found", [
+    (given_at_a_b(0.2 + 1j), "the complex number (0.2+1j)"),
+    (given_at_a_b(np.datetime64("2020-01-01T00:00:00")), "the date or time 2020-01-01T00:00:00"),
+    (given_at_a_b(np.timedelta64(1, "D")), "the time span 1 days"),
+    (given_at_a_b(True), "the boolean True"),
+    (given_at_a_b("0.2"), "the string '0.2'"),
+    (np.array([[0.3, "0.2"], [0.2, 0.3]], dtype=object), "the string '0.2'"),
+    ([[0.3, b"0.2"], [0.2, 0.3]], "the bytes b'0.2'"),
+    (np.array([[0.3, None], [0.2, 0.3]], dtype=object),
+     "None (a cell not given is a masked cell)"),
+    (np.array([[0.3, pd.NaT], [0.2, 0.3]], dtype=object),
+     "NaT (a cell not given is a masked cell)"),
+    (pandas_at_a_b(0.2 + 1j), "the complex number (0.2+1j)"),
+    (pandas_at_a_b(True), "the boolean True"),
+    (pandas_at_a_b(True, "boolean"), "the boolean True"),
+    (pandas_at_a_b("0.2"), "the string '0.2'"),
+    (pandas_at_a_b("0.2", "string"), "the string '0.2'"),
+    (pandas_at_a_b(pd.Timestamp("2020-01-01")), "the date or time 2020-01-01 00:00:00"),
+    (pandas_at_a_b(pd.Timestamp("2020-01-01"), "datetime64[ns]"),
+     "the date or time 2020-01-01 00:00:00"),
+    (pandas_at_a_b(pd.Timedelta("1D"), "timedelta64[ns]"), "the time span 1 days 00:00:00"),
+], ids=["complex", "datetime64", "timedelta64", "bool", "str", "object str", "bytes",
+        "None in numpy", "NaT in numpy", "pandas complex", "pandas bool", "pandas boolean",
+        "pandas str", "pandas string", "pandas Timestamp", "pandas datetime64",
+        "pandas timedelta64"])
+def test_a_cell_that_is_no_real_number_is_refused_by_name(alpha, found):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # no cast with a warning either
+        with pytest.raises(vorax.ProblemError) as e:
+            vorax.Problem(components=["A", "B"], datasets=2, nrtl={"alpha": {2: alpha}})
+    assert e.value.lines == [
+        f"(python): /nrtl/alpha/A/B: data set 2: expected a real number, found {found}"]
+
+
+def test_a_component_value_or_an_entry_that_is_no_real_number_is_refused_by_name():
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem(components=["A", "B"], uniquac={"r": pd.Series([1.5, "2"], index=["A", "B"]),
+                                                       "q": np.array([1.0, 1j], dtype=object)})
+    assert e.value.lines == [
+        "(python): /uniquac/r/B: expected a real number, found the string '2'",
+        "(python): /uniquac/q/B: expected a real number, found the complex number 1j",
+    ]
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem({"components": [{"id": "A"}, {"id": "B"}],
+                       "nrtl": {"pairs": [{"pair": ["A", "B"], "alpha": 0.2 + 1j},
+                                          {"pair": ["B", "A"], "values": [0, np.datetime64(1, "D")]}]}})
+    assert e.value.lines == [
+        "(python): /nrtl/pairs/0/alpha: expected a real number, found the complex number (0.2+1j)",
+        "(python): /nrtl/pairs/1/values/1: expected a real number, found the date or time "
+        "1970-01-02",
+    ]
+
+
+# Data sets named by what cannot be one, and components that are neither an identifier nor an
+# (identifier, formula) pair.
+@pytest.mark.parametrize("arguments, line", [
+    ({"nrtl": {"alpha": {2**70: np.zeros((2, 2))}}},
+     "/nrtl/alpha: data set 1180591620717411303424 does not exist (data sets are numbered from 1)"),
+    ({"nrtl": {"alpha": {0: np.zeros((2, 2))}}},
+     "/nrtl/alpha: data set 0 does not exist (data sets are numbered from 1)"),
+    ({"nrtl": {"alpha": {1.5: np.zeros((2, 2))}}},
+     "/nrtl/alpha: 1.5 is no data set (data sets are numbered from 1)"),
+    ({"nrtl": {"alpha": {True: np.zeros((2, 2))}}},
+     "/nrtl/alpha: True is no data set (data sets are numbered from 1)"),
+    ({"nrtl": {"alpha": {"one": np.zeros((2, 2))}}},
+     "/nrtl/alpha: 'one' is no data set (data sets are numbered from 1)"),
+    ({"components": ["A", ("B",)]},
+     "/components/1: expected an identifier or an (identifier, formula) pair, found ('B',)"),
+    ({"components": ["A", ("B", "H2O", "x")]},
+     "/components/1: expected an identifier or an (identifier, formula) pair, found "
+     "('B', 'H2O', 'x')"),
+], ids=["key 2^70", "key 0", "key 1.5", "key True", "key 'one'", "(id,)", "(id, formula, x)"])
+def test_a_data_set_or_component_that_cannot_be_is_a_problem_error(arguments, line):
+    arguments = {"components": ["A", "B"], **arguments}
+    with pytest.raises(vorax.ProblemError) as e:
+        vorax.Problem(**arguments)
+    assert e.value.lines == ["(python): " + line]

@@ -1,6 +1,10 @@
 """The lower level: the reference host's areas and arrays as numpy views, a routine called by
 name, the service calls and printed records read back."""
 
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 
@@ -79,6 +83,63 @@ def test_a_routine_is_not_called_on_arrays_it_would_read_past():
     with pytest.raises(ValueError, match="takes the tau array"):
         host.call("VORAX_AGTAUIJ", tau=np.zeros(64)[::2])  # a strided view: a copy
     del p, selector
+
+
+# Arrays of sizes no array can have: negative counts or counts beyond 64 bits (ValueError), and
+# arrays whose cells do not fit in 64 bits or in the address space (MemoryError): 8 values per
+# pair for 2 components and 2^61 data sets are 2^66 cells, for 3037000500 components
+# 8 x 3037000500^2 > 2^63, for 2^31 components 2^65; 2^61 + 1024 cells are more bytes than an
+# address space has.
+@pytest.mark.parametrize("place, error", [
+    (lambda: host.place("GM15_PARAMETERS", n=2, nset=2**61), MemoryError),
+    (lambda: host.place("GM15_PARAMETERS", n=3037000500), MemoryError),
+    (lambda: host.place("GM15_PARAMETERS", n=2**31), MemoryError),
+    (lambda: host.place("GM15_PARAMETERS", n=-1), ValueError),
+    (lambda: host.place("GM15_PARAMETERS", n=2, nset=2**64), ValueError),
+    (lambda: host.place_slot(481, 2**61 + 1024), MemoryError),
+    (lambda: host.place_slot(481, -1), ValueError),
+    (lambda: host.place_slot(481, 2**64), ValueError),
+    (lambda: host.allocate(2**62), MemoryError),
+    (lambda: host.allocate(-1), ValueError),
+], ids=["pairs x 2^61 sets", "3037000500 components", "2^31 components", "n -1", "nset 2^64",
+        "slot 2^61 cells", "slot -1 cells", "slot 2^64 cells", "allocate 2^62", "allocate -1"])
+def test_an_array_no_host_can_hold_is_refused_and_nothing_is_placed(place, error):
+    host.reset()
+    host.set_components([(f"C{k}", "") for k in range(64)])
+    with pytest.raises(error, match="^vorax: "):
+        place()
+    assert host.area("HOST_PLOC")[480] == 0
+    with pytest.raises(ValueError, match="none is placed"):
+        host.call("VORAX_GM15")
+
+
+def in_a_child(code):
+    """What a fresh interpreter running `code` prints, and how it ends: a crash ends only it."""
+    r = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True,
+                       text=True)
+    return r.returncode, r.stdout + r.stderr
+
+
+# The NRTL parameters placed for 2 components and one data set, 32 cells, and the routine called
+# with data sets whose arrays would not fit in 64 bits (32 x 2^59 = 2^64 cells, 32 x 2^61 = 2^66)
+# or with counts that cannot be.
+@pytest.mark.parametrize("nset", [2**59, 2**61, -1, 2**64])
+def test_a_call_is_refused_on_arrays_smaller_than_its_table_whatever_the_counts(nset):
+    status, out = in_a_child(f"""
+        from vorax import host
+        host.reset()
+        host.set_components([("A", ""), ("B", "")])
+        p = host.place("GM15_PARAMETERS", n=2)
+        try:
+            host.call("VORAX_GM15", nset={nset})
+        except ValueError as e:
+            print("ValueError:", e)
+    """)
+    assert status == 0, out
+    assert out.startswith("ValueError: vorax: "), out
+    if 0 < nset < 2**63:
+        assert "VORAX_GM15 reads HOST_PLOC slot 481 (NRTL parameters)" in out
+        assert f"for 2 components and {nset} data sets" in out
 
 
 def described(obj):

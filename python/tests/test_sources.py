@@ -258,3 +258,19 @@ def test_pandas_na_is_not_given_and_a_float_nan_is_a_value():
         "category"].iloc[0] == "untouched"
     assert by_na.cells.query("i == 'WATER' and j == 'ETHANOL' and value == 'alpha'")[
         "category"].iloc[0] == "absent"
+
+
+@pytest.mark.parametrize("missing", [None, pd.NA, pd.NaT], ids=["None", "NA", "NaT"])
+def test_every_missing_entry_of_pandas_is_not_given(missing):
+    # 0.2 given on the (WATER, PROPANOL) side alone: the other side is filled from it, and pairs
+    # with nothing given on either side are absent.
+    table = pd.DataFrame(np.full((3, 3), missing, dtype=object), index=IDS, columns=IDS)
+    table.loc["WATER", "PROPANOL"] = 0.2
+    cats = vorax.Problem(components=IDS, nrtl={"alpha": table}).run().categories("alpha")
+    assert cats.loc["PROPANOL", "WATER"] == "filled"
+    assert cats.loc["ETHANOL", "WATER"] == cats.loc["WATER", "ETHANOL"] == "absent"
+    # In a table in a CSV layout: an empty cell.
+    entries = pd.DataFrame({"i": ["WATER", "PROPANOL"], "j": ["PROPANOL", "WATER"],
+                            "alpha": pd.Series([0.2, missing], dtype=object)})
+    cats = vorax.Problem(components=IDS, nrtl=entries).run().categories("alpha")
+    assert cats.loc["PROPANOL", "WATER"] == "filled"

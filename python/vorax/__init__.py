@@ -26,6 +26,8 @@ import numpy as _np
 import pandas as _pd
 
 from . import _vorax
+from ._tables import CellError as _CellError
+from ._tables import Where as _Where
 from ._tables import csv_text as _csv_text
 from ._tables import json_ready as _json_ready
 from ._tables import values_and_mask as _values_and_mask
@@ -77,15 +79,53 @@ def _section(name):
     return _SECTIONS[name]
 
 
-def _per_dataset(value, datasets, one_dataset, dims):
+def _dataset(key, where):
+    """The data set a dict's key names: a whole number from 1 (or its digits)."""
+    number = None
+    if isinstance(key, (int, _np.integer)) and not isinstance(key, (bool, _np.bool_)):
+        number = int(key)
+    elif isinstance(key, str):
+        try:
+            number = int(key)
+        except ValueError:
+            pass
+    if number is None:
+        raise _CellError(where, f"{key!r} is no data set (data sets are numbered from 1)")
+    if not 1 <= number < 2**63:
+        raise _CellError(where, f"data set {number} does not exist (data sets are numbered "
+                                "from 1)")
+    return number
+
+
+def _per_dataset(value, where, dims):
     """A value's arrays per data set: [(data set, array)], data set 0 for every data set."""
     if isinstance(value, dict):
-        return [(int(k), v) for k, v in value.items()]
+        return [(_dataset(k, where), v) for k, v in value.items()]
     if isinstance(value, (list, tuple)):
         return [(k + 1, v) for k, v in enumerate(value)]
     if isinstance(value, _np.ndarray) and value.ndim == dims + 1:
         return [(k + 1, value[k]) for k in range(value.shape[0])]
     return [(0, value)]
+
+
+def _problem_error(name, errors):
+    """The ProblemError of CellErrors, in the problem named `name`."""
+    located = [_vorax.located_error(name, e.tokens, e.message) for e in errors]
+    return ProblemError(located, [e["text"] for e in located])
+
+
+def _component(c, k, name):
+    """Component k as the problem file has it: from an identifier, an (identifier, formula) pair
+    or the file's own dict (which the reader checks)."""
+    if isinstance(c, str):
+        return {"id": c}
+    if isinstance(c, (tuple, list)):
+        if len(c) == 2:
+            return {"id": c[0], "formula": c[1]}
+        raise _problem_error(name, [_CellError(
+            ["components", k],
+            f"expected an identifier or an (identifier, formula) pair, found {c!r}")])
+    return c
 
 
 class Problem:
@@ -119,12 +159,7 @@ class Problem:
             if value is None:
                 continue
             if key == "components":
-                value = [
-                    {"id": c} if isinstance(c, str)
-                    else {"id": c[0], "formula": c[1]} if isinstance(c, (tuple, list))
-                    else c
-                    for c in value
-                ]
+                value = [_component(c, k, name) for k, c in enumerate(value)]
             doc[key] = value
         self._name = name
         self._doc = doc
@@ -155,9 +190,9 @@ class Problem:
         if self._path is not None:
             loaded = _vorax.load(self._path, self._max_bytes)
             return self._checked(loaded, self._path)
-        doc = _json_ready(self._doc)
+        refused = []  # the CellErrors of the dict and the arrays
+        doc = _json_ready(self._doc, refused)
         ids = self._ids()
-        nset = doc.get("datasets", 1)
         arrays = []
         tables = {}
         for name, given in self._sections.items():
@@ -178,7 +213,9 @@ class Problem:
                     f"{name}: expected a dict of arrays by value name, or a pandas DataFrame "
                     "in a CSV layout"
                 )
-            arrays += self._arrays(name, layout, given, ids, nset)
+            arrays += self._arrays(name, layout, given, ids, refused)
+        if refused:
+            raise _problem_error(self._name, refused)
         text = _json.dumps(doc)
         if not tables:
             if not arrays:
@@ -201,7 +238,7 @@ class Problem:
         finally:
             _shutil.rmtree(folder, ignore_errors=True)
 
-    def _arrays(self, name, layout, given, ids, nset):
+    def _arrays(self, name, layout, given, ids, refused):
         by_name = {}
         for l in layout["lists"]:
             if l["kind"] == "pairs":
@@ -227,9 +264,17 @@ class Problem:
             dims = 2 if pairs else 1
             if not pairs and any(w for f, w in l["fields"] if f == field):
                 dims = 2  # a record: n x width
-            for dataset, array in _per_dataset(value, nset, l["one_dataset"], dims):
-                where = f"{name} {key}" + (f", data set {dataset}" if dataset else "")
-                x, mask = _values_and_mask(array, ids, pairs, where)
+            try:
+                per_dataset = _per_dataset(value, [name, key], dims)
+            except _CellError as e:
+                refused.append(e)
+                continue
+            for dataset, array in per_dataset:
+                try:
+                    x, mask = _values_and_mask(array, ids, pairs, _Where(name, key, dataset))
+                except _CellError as e:
+                    refused.append(e)
+                    continue
                 out.append((name, l["name"], field, dataset, x, mask))
         return out
 

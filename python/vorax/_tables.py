@@ -1,30 +1,137 @@
 """What a modeller holds, turned into what the reader takes: values and masks of the cells given.
 
 "Not given" is written one way: a masked cell of a numpy masked array (``numpy.ma.masked``), and
-in a pandas table a missing entry (``None`` or ``pandas.NA``), or a row or column the table does
-not have. Every other cell is given with its value, whatever it is: NaN, 0, 0.3 and the
-missing-value marker are values the routines have rules for, and they reach the host as given.
+in a pandas table a missing entry (``None``, ``pandas.NA`` or ``pandas.NaT``), or a row or column
+the table does not have. Every other cell is given with its value, which must be a real number:
+NaN, 0, 0.3 and the missing-value marker are values the routines have rules for, and they reach
+the host as given; a complex number, a date or time, a time span, a string or a boolean is no
+real number, and is refused rather than turned into one.
 """
 
 import csv
+import datetime
 import io
 import math
+import numbers
+from collections import namedtuple
 
 import numpy as np
 import pandas as pd
 
 
-def _pandas_missing(frame):
-    """The cells of a table that hold pandas' own missing entry (None, pandas.NA), not NaN."""
-    mask = np.zeros(frame.shape, dtype=bool)
-    for k, column in enumerate(frame.columns):
-        series = frame[column]
-        dtype = series.dtype
-        if isinstance(dtype, pd.api.extensions.ExtensionDtype):
-            mask[:, k] = series.isna().to_numpy()
-        elif dtype == object:
-            mask[:, k] = [x is None or x is pd.NA for x in series]
-    return mask
+class CellError(Exception):
+    """A value of the objects a problem is made from that the reader cannot take: where it is,
+    as the tokens of a JSON pointer, and what is wrong with it."""
+
+    def __init__(self, tokens, message):
+        super().__init__(message)
+        self.tokens = [str(t) for t in tokens]
+        self.message = message
+
+
+class Where(namedtuple("Where", "section value dataset")):
+    """An array handed over: its section, its value's name and its data set (0: every one)."""
+
+    def __str__(self):
+        return f"{self.section} {self.value}" + (
+            f", data set {self.dataset}" if self.dataset else "")
+
+    def error(self, tokens, what):
+        """The CellError of a cell of this array: at the tokens below the array's own."""
+        prefix = f"data set {self.dataset}: " if self.dataset else ""
+        return CellError([self.section, self.value, *tokens], prefix + what)
+
+
+def _missing(x):
+    """Whether x is pandas' missing entry: None, pandas.NA, or NaT (pandas' or numpy's)."""
+    if x is None or x is pd.NA or x is pd.NaT:
+        return True
+    return isinstance(x, (np.datetime64, np.timedelta64)) and bool(np.isnat(x))
+
+
+def _shown(x):
+    text = repr(x)
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
+def _no_real(x):
+    """What x is when it is no real number ("the string '0.2'"); None for a real number (an
+    integer, a float, NaN and the infinities included)."""
+    if isinstance(x, (bool, np.bool_)):
+        return f"the boolean {bool(x)}"
+    if isinstance(x, str):
+        return f"the string {str(x)!r}"
+    if isinstance(x, bytes):
+        return f"the bytes {bytes(x)!r}"
+    if _missing(x):
+        return "None" if x is None else "NA" if x is pd.NA else "NaT"
+    if isinstance(x, (datetime.date, datetime.time, np.datetime64)):
+        return f"the date or time {x}"
+    if isinstance(x, (datetime.timedelta, np.timedelta64)):
+        return f"the time span {x}"
+    if isinstance(x, numbers.Complex) and not isinstance(x, numbers.Real):
+        return f"the complex number {x}"
+    try:
+        float(x)
+    except OverflowError:
+        return f"the number {_shown(x)}, beyond the range of a 64-bit real"
+    except (TypeError, ValueError):
+        return f"{type(x).__name__} {_shown(x)}"
+    return None
+
+
+def _is_real_type(t):
+    return issubclass(t, (float, np.floating)) or (
+        issubclass(t, (int, np.integer)) and not issubclass(t, (bool, np.bool_)))
+
+
+def _reals(a, given, refuse, hint=""):
+    """The values of array `a` as float64, every cell that `given` gives a real number; else
+    `refuse(index, what)` raises, at the first that is not. Cells not given are 0. `hint` follows
+    what a missing entry is."""
+    if a.dtype.kind in "fiu":
+        return a.astype(np.float64, copy=False)
+
+    def refused(index):
+        x = a[index]
+        refuse(index, _no_real(x) + (hint if _missing(x) else ""))
+
+    x = np.zeros(a.shape, dtype=np.float64)
+    if a.dtype.kind != "O":
+        # Booleans, complex numbers, dates, time spans, strings, records: no cell is a real.
+        first = int(np.argmax(given))
+        if given.flat[first]:
+            refused(np.unravel_index(first, a.shape))
+        return x
+    cells = a[given]
+    if all(_is_real_type(t) for t in set(map(type, cells))):
+        try:
+            x[given] = cells.astype(np.float64)
+            return x
+        except OverflowError:
+            pass  # an integer beyond the reals, found below
+    for index in zip(*np.nonzero(given)):
+        if _no_real(a[index]) is not None:
+            refused(index)
+        x[index] = float(a[index])
+    return x
+
+
+def _array_refusal(where, ids, pairs):
+    """How a cell of an array by component position is refused: named by its components (a
+    record's by its value's number), or by its position where the array has no such shape."""
+
+    def refuse(index, what):
+        names = [ids[k] if 0 <= k < len(ids) else None for k in index]
+        if len(index) == 2 and pairs and None not in names:
+            raise where.error(names, f"expected a real number, found {what}")
+        if len(index) in (1, 2) and not pairs and names[0] is not None:
+            value = f"value {index[1] + 1}: " if len(index) == 2 else ""
+            raise where.error(names[:1], f"{value}expected a real number, found {what}")
+        cell = ", ".join(str(k + 1) for k in index)
+        raise where.error([], f"cell ({cell}): expected a real number, found {what}")
+
+    return refuse
 
 
 def _frame_values(frame, rows, columns, where):
@@ -43,14 +150,16 @@ def _frame_values(frame, rows, columns, where):
         for name in frame_columns:
             if name not in known:
                 raise ValueError(f"{where}: unknown component {name!r} in the columns")
-    missing = _pandas_missing(frame)
-    raw = frame.to_numpy(dtype=object if missing.any() else None)
-    if missing.any():
-        raw = np.where(missing, 0.0, raw)
-    try:
-        raw = np.asarray(raw, dtype=np.float64)
-    except (TypeError, ValueError) as e:
-        raise ValueError(f"{where}: a cell is not a number ({e})") from None
+    raw = np.zeros(frame.shape, dtype=np.float64)
+    missing = np.zeros(frame.shape, dtype=bool)
+    for k in range(frame.shape[1]):
+        if columns is not None:
+            cell = lambda row, j=frame_columns[k]: ([row, j], "")
+        elif frame.shape[1] > 1:
+            cell = lambda row, v=k + 1: ([row], f"value {v}: ")  # a record's value v
+        else:
+            cell = lambda row: ([row], "")
+        raw[:, k], missing[:, k] = _column(frame.iloc[:, k], frame_rows, cell, where)
     row_at = {name: k for k, name in enumerate(rows)}
     r = np.array([row_at[name] for name in frame_rows], dtype=np.intp)
     if columns is None:
@@ -67,26 +176,57 @@ def _frame_values(frame, rows, columns, where):
     return x, given
 
 
+def _column(series, rows, column, where):
+    """A table column's values (float64) and where it holds pandas' missing entry. `column(row)`
+    names the cell of a row: its tokens below the array's own and the start of the message."""
+    dtype = series.dtype
+    if not isinstance(dtype, pd.api.extensions.ExtensionDtype) and dtype.kind in "fiu":
+        return series.to_numpy(dtype=np.float64), np.zeros(len(series), dtype=bool)
+    values = series.to_numpy(dtype=object)
+    if isinstance(dtype, pd.api.extensions.ExtensionDtype) or dtype.kind in "mM":
+        missing = series.isna().to_numpy(dtype=bool)
+    else:
+        # pandas' own test, which takes NaN for missing too; a NaN is a value given.
+        missing = pd.isna(values)
+        maybe = np.flatnonzero(missing)
+        missing[maybe] = [_missing(values[k]) for k in maybe]
+
+    def refuse(index, what):
+        tokens, prefix = column(rows[index[0]])
+        raise where.error(tokens, f"{prefix}expected a real number, found {what}")
+
+    return _reals(values, ~missing, refuse), missing
+
+
 def values_and_mask(value, ids, pairs, where):
     """One array's values and mask of given cells (uint8), from an ndarray, a masked array, a
     pandas table (pairs: rows i and columns j by component name; components: rows by name) or a
-    pandas Series (components)."""
+    pandas Series (components). `where` (a Where) names it. Raises CellError at a given cell
+    that is no real number."""
     if isinstance(value, pd.DataFrame):
         return _frame_values(value, ids, ids if pairs else None, where)
     if isinstance(value, pd.Series):
         x, given = _frame_values(value.to_frame(), ids, None, where)
         return x[:, 0], given[:, 0]
     if np.ma.isMaskedArray(value):
-        x = np.ma.getdata(value).astype(np.float64, copy=False)
+        data = np.ma.getdata(value)
         given = ~np.ma.getmaskarray(value)
     else:
         try:
-            x = np.asarray(value, dtype=np.float64)
+            data = np.asarray(value)
+            if not isinstance(value, np.ndarray) and data.dtype.kind in "OSU":
+                # Python objects of more than one kind: each cell as it was given, not as
+                # numpy's common type made it (0.3 beside a string would be the string '0.3').
+                data = np.asarray(value, dtype=object)
         except (TypeError, ValueError) as e:
             raise ValueError(
                 f"{where}: expected numbers (write 'not given' as a masked cell: {e})"
             ) from None
-        given = np.ones(x.shape, dtype=bool)
+        given = np.ones(data.shape, dtype=bool)
+    # (A single value, no array, is one cell here and refused by the reader.)
+    x = _reals(data.reshape(data.shape or 1), given.reshape(given.shape or 1),
+               _array_refusal(where, ids, pairs), " (a cell not given is a masked cell)")
+    x = x.reshape(data.shape)
     return np.ascontiguousarray(x), np.ascontiguousarray(given, dtype=np.uint8)
 
 
@@ -101,10 +241,12 @@ def _real_word(x):
 
 
 def _csv_cell(x):
-    if x is None or x is pd.NA:
+    if _missing(x):
         return ""
     if isinstance(x, str):
         return x
+    if isinstance(x, (bool, np.bool_)):
+        return str(bool(x))  # no number: the reader refuses it, as in a file
     if isinstance(x, (float, np.floating)):
         x = float(x)
         word = _real_word(x)
@@ -126,16 +268,17 @@ def csv_text(frame):
     return out.getvalue()
 
 
-def json_ready(x):
+def json_ready(x, refused, tokens=()):
     """The problem's structure with numbers as the problem file writes them: NaN and the
     infinities as the strings "NaN", "-NaN", "Infinity", "-Infinity"; numpy's scalars and arrays
-    as plain numbers and lists."""
+    as plain numbers and lists. A complex number, a date or time or a time span, which JSON has
+    no form for, is left out, its CellError added to `refused` (`tokens`: the place of x)."""
     if isinstance(x, dict):
-        return {str(k): json_ready(v) for k, v in x.items()}
+        return {str(k): json_ready(v, refused, (*tokens, k)) for k, v in x.items()}
     if isinstance(x, (list, tuple)):
-        return [json_ready(v) for v in x]
+        return [json_ready(v, refused, (*tokens, k)) for k, v in enumerate(x)]
     if isinstance(x, np.ndarray):
-        return [json_ready(v) for v in x.tolist()]
+        return [json_ready(v, refused, (*tokens, k)) for k, v in enumerate(x.tolist())]
     if isinstance(x, (bool, np.bool_)):
         return bool(x)
     if isinstance(x, (int, np.integer)):
@@ -144,4 +287,11 @@ def json_ready(x):
         x = float(x)
         word = _real_word(x)
         return x if word is None else word
+    if isinstance(x, (numbers.Complex, datetime.date, datetime.time, datetime.timedelta,
+                      np.datetime64, np.timedelta64)):
+        what = _no_real(x)
+        if what is None:
+            return float(x)  # a real of another kind (a fraction)
+        refused.append(CellError(tokens, f"expected a real number, found {what}"))
+        return None
     return x
