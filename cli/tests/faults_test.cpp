@@ -450,26 +450,57 @@ TEST(Faults, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   const std::string problemText = csvProblem("t.csv");
   const std::string problem = scratch.write("p.json", problemText);
   fs::create_hard_link(problem, scratch.path("hard.json"));
+  // A folder of tables an earlier run wrote, whose table the problem reads.
+  const std::string tables = scratch.path("tables");
+  fs::create_directory(tables);
+  scratch.write("tables/.vorax-tables", "t.csv\n");
+  scratch.write("tables/t.csv", table);
+  const std::string fromTables = scratch.write("q.json", csvProblem("tables/t.csv"));
+  // Read from standard input, from a folder of tables an earlier run wrote.
+  const std::string plainText = kTwo + "\"nrtl\": {}}";
+  fs::create_directory(scratch.path("in"));
+  scratch.write("in/.vorax-tables", "plain.json\n");
+  const std::string plain = scratch.write("in/plain.json", plainText);
   struct Case {
-    std::string option;
-    std::string output;
+    std::vector<std::string> args;  // after "run"
+    std::string reason;             // what the line says after the output's name
   };
+  const std::string reads = "it is a file this run reads; name another file";
+  const std::string onInput = "it is the file this run reads on standard input; name another file";
+  const std::string readsAs = "it is the file this run reads as " + problem + "; name another file";
   const std::vector<Case> cases = {
-      {"--html", problem},
-      {"--trace", problem},
-      {"--trace", scratch.path("./p.json")},
-      {"--html", scratch.path("hard.json")},  // the same inode by another name
-      {"--html", scratch.path("t.csv")},      // a CSV table the problem reads
-      {"--csv", problem},
+      {{problem, "--html", problem}, reads},
+      {{problem, "--trace", problem}, reads},
+      {{problem, "--trace", scratch.path("./p.json")}, readsAs},
+      {{problem, "--html", scratch.path("hard.json")}, readsAs},  // the same inode by another name
+      {{problem, "--html", scratch.path("t.csv")}, reads},        // a CSV table the problem reads
+      {{problem, "--csv", problem}, "it is not a folder"},
+      {{fromTables, "--csv", tables}, "it holds t.csv, a file this run reads; name another folder"},
+      {{"-", "--json=" + plain}, onInput},
+      {{"-", "--html", plain}, onInput},
+      {{"-", "--trace", plain}, onInput},
+      {{"-", "--csv", scratch.path("in")},
+       "it holds plain.json, the file this run reads on standard input; name another folder"},
   };
   for (const Case& c : cases) {
-    const Result r = run({"run", problem, c.option, c.output});
-    EXPECT_EQ(r.status, 2) << c.option << " " << c.output;
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string where = c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : "");
+    const Result r = run(args, [&] {
+      const int in = open(plain.c_str(), O_RDONLY);
+      dup2(in, 0);
+      close(in);
+    });
+    EXPECT_EQ(r.status, 2) << where;
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("vorax: cannot write ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with(": " + c.reason + "\n")) << where << ": " << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(problem), problemText);
+    EXPECT_EQ(readFile(plain), plainText);
     EXPECT_EQ(readFile(scratch.path("t.csv")), table);
+    EXPECT_EQ(namesIn(tables), (std::vector<std::string>{".vorax-tables", "t.csv"})) << where;
+    EXPECT_EQ(readFile(scratch.path("tables/t.csv")), table);
   }
   const Result same =
       run({"run", problem, "--html", scratch.path("x"), "--trace", scratch.path("x")});
