@@ -9,11 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <set>
+#include <sstream>
 
+#include "core/input_file.hpp"
 #include "output/fd_buffer.hpp"
 #include "output/file_system.hpp"
 #include "output/pending.hpp"
@@ -22,10 +23,12 @@ namespace vorax::cli {
 
 namespace {
 
-// The names the marker of an earlier run lists, or false when there is no marker.
+// The names the marker of an earlier run lists, or false when there is no marker. The marker is
+// read as vorax reads its own files: a regular file, not through a link, and small.
 bool markedNames(const std::string& folder, std::set<std::string>& names) {
-  std::ifstream in(folder + "/" + OutputFolder::kMarkerName);
-  if (!in) return false;
+  std::string text;
+  if (!readOwnFile(folder + "/" + OutputFolder::kMarkerName, kOwnFileBytes, text)) return false;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty()) names.insert(line);
   }
@@ -69,8 +72,10 @@ bool OutputFolder::check(std::string& error) const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
       const std::string name = entry.path().filename().string();
-      const bool ours = name == kMarkerName || (marked && names.count(name) != 0 &&
-                                                entry.is_regular_file(ec) && !entry.is_symlink());
+      // The marker too only when it could be read as vorax's own.
+      const bool ours =
+          marked && (name == kMarkerName ||
+                     (names.count(name) != 0 && entry.is_regular_file(ec) && !entry.is_symlink()));
       if (!ours) {
         error = cannot + "it holds " + name +
                 ", which vorax did not write; name a new folder, an empty one or one that "

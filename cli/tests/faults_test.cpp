@@ -412,6 +412,20 @@ TEST(Faults, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
   scratch.write("file.txt", "x");
   fs::create_directory(scratch.path("tables"));
   scratch.write("tables/notes.txt", "mine");
+  // Markers vorax reads only as its own files: regular, not through a link, and small.
+  const std::string marker = "/.vorax-tables";
+  for (const std::string folder : {"zero", "fifo", "large", "linked"}) {
+    fs::create_directory(scratch.path(folder));
+  }
+  fs::create_symlink("/dev/zero", scratch.path("zero") + marker);
+  ASSERT_EQ(mkfifo((scratch.path("fifo") + marker).c_str(), 0600), 0);
+  scratch.write("large" + marker, std::string(64 * 1024 + 1, '\n'));
+  fs::create_symlink(scratch.write("list", "\n"), scratch.path("linked") + marker);
+  const auto notMarked = [&](const std::string& folder) {
+    return "the CSV folder " + scratch.path(folder) +
+           ": it holds .vorax-tables, which vorax did not write; name a new folder, an empty one "
+           "or one that vorax wrote before";
+  };
   const std::string cannot = "vorax: cannot write ";
   struct Case {
     std::vector<std::string> option;
@@ -431,12 +445,22 @@ TEST(Faults, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
        "the CSV folder " + scratch.path("tables") +
            ": it holds notes.txt, which vorax did not write; name a new folder, an empty one "
            "or one that vorax wrote before"},
+      {{"--csv", scratch.path("zero")}, notMarked("zero")},
+      {{"--csv", scratch.path("fifo")}, notMarked("fifo")},
+      {{"--csv", scratch.path("large")}, notMarked("large")},
+      {{"--csv", scratch.path("linked")}, notMarked("linked")},
   };
   for (const Case& c : cases) {
     // The problem file does not even exist: the output is refused before it is read.
     std::vector<std::string> args = {"run", scratch.path("missing.json")};
     args.insert(args.end(), c.option.begin(), c.option.end());
-    const Result r = run(args);
+    // Within bounds should a marker be read without any (an endless one, a pipe that blocks).
+    const Result r = run(args, [] {
+      alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+      setLimit(RLIMIT_AS, rlim_t{1} << 30);
+#endif
+    });
     EXPECT_EQ(r.status, 2) << c.option[1];
     EXPECT_EQ(r.err, cannot + c.message + "\n");
   }
