@@ -382,26 +382,63 @@ TEST(Faults, ClosedStandardStreamsAreNotTakenByFilesVoraxOpens) {
   EXPECT_EQ(lines(closedIn.err).size(), 1u) << closedIn.err;
 }
 
+// A reader of the report that goes away (| head) does not fail the run: it is complete, and
+// puts every output in place; its status is 141, or the run's own when that is not 0.
 TEST(Faults, AReaderThatGoesAwayEndsTheRunQuietly) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  Scratch scratch;
-  const std::string page = scratch.path("p.html");
-  Child child({"run", "--full", "--html", page, largeProblem()}, [&] {
-    dup2(pipeFds[1], 1);
-    close(pipeFds[0]);
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::size_t errorLines;
+  };
+  const std::vector<Case> cases = {
+      {{}, 141, 0},
+      {{"--html", "p.html"}, 141, 0},
+      {{"--json=r.json", "--trace", "t.txt", "--csv", "tables"}, 141, 0},
+      {{"--json"}, 141, 0},
+      // The conflict in pair (C1, C2) is a printed warning: --strict's reason and status stand.
+      {{"--strict", "--html", "p.html"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::vector<std::string> args = {"run", "--full", largeProblem()};
+    for (const std::string& o : c.options) {
+      const bool named = o.rfind("--", 0) != 0;
+      args.push_back(named                        ? scratch.path(o)
+                     : o.rfind("--json=", 0) == 0 ? "--json=" + scratch.path(o.substr(7))
+                                                  : o);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    Child child(args, [&] {
+      dup2(pipeFds[1], 1);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+    });
     close(pipeFds[1]);
-  });
-  close(pipeFds[1]);
-  char head[100];
-  ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);  // as `| head -c 100`
-  close(pipeFds[0]);
-  const Result r = child.wait();
-  EXPECT_EQ(r.status, 141);
-  EXPECT_EQ(r.err, "");
-  // The run itself was complete: its page is in place.
-  EXPECT_NE(readFile(page).find("</html>"), std::string::npos);
-  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+    char head[100];
+    ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);  // as `| head -c 100`
+    close(pipeFds[0]);
+    const Result r = child.wait();
+    const std::string where = c.options.empty() ? "no output" : c.options[0];
+    EXPECT_EQ(r.status, c.status) << where;
+    EXPECT_EQ(lines(r.err).size(), c.errorLines) << where << ": " << r.err;
+    // The run itself was complete: its outputs are in place.
+    for (const std::string& o : c.options) {
+      if (o == "p.html") {
+        EXPECT_NE(readFile(scratch.path(o)).find("</html>"), std::string::npos);
+      }
+      if (o == "--json=r.json") {
+        EXPECT_TRUE(Json::accept(readFile(scratch.path("r.json"))));
+      }
+      if (o == "t.txt") {
+        EXPECT_TRUE(fs::is_regular_file(scratch.path(o)));
+      }
+      if (o == "tables") {
+        EXPECT_GT(namesIn(scratch.path(o)).size(), 1u);
+      }
+    }
+    EXPECT_FALSE(holdsTemporary(scratch.path(""))) << where;
+  }
 }
 
 // ---- Outputs ------------------------------------------------------------------------------------
