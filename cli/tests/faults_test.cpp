@@ -2,6 +2,7 @@
 // that cannot be written, signals, closed or failing standard streams, and concurrent runs.
 // Each case ends with one clear line, the documented exit status and no partial output.
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -66,12 +67,16 @@ class Child {
     unlink(errName_.c_str());
   }
   pid_t pid() const { return pid_; }
+  // Whether the run has ended (without waiting for it).
+  bool ended() {
+    waited_ = waited_ || waitpid(pid_, &status_, WNOHANG) == pid_;
+    return waited_;
+  }
   Result wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!waited_) waitpid(pid_, &status_, 0);
     waited_ = true;
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     r.out = readFile(outName_);
     r.err = readFile(errName_);
     return r;
@@ -80,6 +85,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
+  int status_ = 0;
   std::string outName_;
   std::string errName_;
 };
@@ -107,6 +113,14 @@ bool holdsTemporary(const std::string& folder) {
     if (name.find(".vorax-") != std::string::npos && name != ".vorax-tables") return true;
   }
   return false;
+}
+
+// Every file of an output: its own bytes, or a folder's names and bytes.
+std::string contentsOf(const std::string& path) {
+  if (!fs::is_directory(path)) return readFile(path);
+  std::string all;
+  for (const std::string& name : namesIn(path)) all += name + "\n" + readFile(path + "/" + name);
+  return all;
 }
 
 // A problem whose page is some megabytes: 300 components with one NRTL alpha per pair.
@@ -667,6 +681,113 @@ TEST(Faults, SignalsRemoveTheOutputsInProgress) {
   }
 }
 
+// A stop signal at any moment, also as the tables are swapped in and the earlier ones removed:
+// a run that it ended (143) has put no output in place, one that ended with 0 has put all.
+TEST(Faults, AStopSignalLeavesTheEarlierOutputsOrTheNewOnesWhole) {
+  Scratch scratch;
+  const std::string tables = scratch.path("tables");
+  const std::string page = scratch.path("p.html");
+  // Two runs that write different tables and pages: every routine's, and one routine's.
+  const std::vector<std::string> every = {"run",    kExample, "--csv-every-pair", "--csv", tables,
+                                          "--html", page};
+  std::vector<std::string> one = every;
+  one.insert(one.end(), {"--routine", "GM15"});
+  std::vector<std::string> written[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(run(k == 0 ? one : every).status, 0);
+    written[k] = {contentsOf(tables), readFile(page)};
+  }
+  ASSERT_NE(written[0], written[1]);
+  // Every run replaces what the one before wrote; the signal comes as the tables are swapped
+  // in (once the folder is another) or after a delay that varies from run to run.
+  for (int attempt = 0; attempt < 24; ++attempt) {
+    const int k = attempt % 2;  // what this run writes; the one before wrote the other
+    struct stat before {};
+    ASSERT_EQ(stat(tables.c_str(), &before), 0);
+    Child child(k == 0 ? one : every);
+    if (attempt % 3 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(1500 * attempt));
+    } else {
+      for (struct stat now = before; !child.ended();) {
+        if (stat(tables.c_str(), &now) == 0 && now.st_ino != before.st_ino) break;
+      }
+    }
+    if (!child.ended()) kill(child.pid(), SIGTERM);
+    const Result r = child.wait();
+    const std::vector<std::string> now = {contentsOf(tables), readFile(page)};
+    EXPECT_TRUE(r.status == 0 || r.status == 143) << "attempt " << attempt << ": " << r.err;
+    EXPECT_TRUE(now == written[r.status == 0 ? k : 1 - k])
+        << "attempt " << attempt << ", status " << r.status << ": the tables and page are "
+        << (now == written[k]       ? "the new ones"
+            : now == written[1 - k] ? "the earlier ones"
+                                    : "a mix");
+    EXPECT_FALSE(holdsTemporary(scratch.path(""))) << "attempt " << attempt;
+    if (r.status != 0) {
+      ASSERT_EQ(run(k == 0 ? one : every).status, 0);  // what the next run replaces
+    }
+  }
+}
+
+// A run that is killed (SIGKILL, the OOM killer) leaves its temporary; the next run writing the
+// same target removes it, and says so. A temporary whose writer is still at work, and one of
+// another target, are left.
+TEST(Faults, TemporariesOfAKilledRunAreRemovedByTheNextRunWritingTheSameTarget) {
+  struct Case {
+    std::string option;
+    std::string what;
+  };
+  for (const Case& c : std::vector<Case>{{"--html", "the HTML page"},
+                                         {"--json=", "the JSON document"},
+                                         {"--trace", "the trace file"},
+                                         {"--csv", "the CSV folder"}}) {
+    Scratch scratch;
+    const std::string target = scratch.path("out");
+    const bool folder = c.option == "--csv";
+    const auto with = [&](const std::string& problem) {
+      std::vector<std::string> args = {"run", problem};
+      if (c.option == "--json=") {
+        args.push_back(c.option + target);
+      } else {
+        args.insert(args.end(), {c.option, target});
+      }
+      return args;
+    };
+    // Killed once its temporary holds something (the trace file, which this problem leaves
+    // empty, once it is made).
+    const Result killed =
+        interrupted(with(largeProblem()), scratch.path(""), SIGKILL, c.option == "--trace" ? 0 : 1);
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << c.option;
+    ASSERT_TRUE(holdsTemporary(scratch.path(""))) << c.option;
+    // A writer still at work holds a lock on its temporary, also where its process id and
+    // start (the name's PID-START) do not show it running: in another pid namespace.
+    const std::string liveName = ".out.vorax-" + std::to_string(getpid()) + "-1-Live01";
+    const std::string otherName = ".other.vorax-1-1-Gone01";
+    const std::string live = scratch.path(liveName);
+    const std::string other = scratch.path(otherName);
+    if (folder) {
+      fs::create_directory(live);
+      fs::create_directory(other);
+    } else {
+      scratch.write(liveName, "");
+      scratch.write(otherName, "");
+    }
+    const int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string removed = "vorax: note: removed 1 temporary of " + c.what + " " + target +
+                                " left by a run that did not finish\n";
+    const Result r = run(with(kExample));
+    EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+    EXPECT_EQ(r.err, removed);
+    EXPECT_EQ(namesIn(scratch.path("")), (std::vector<std::string>{otherName, liveName, "out"}))
+        << c.option;
+    // Its writer gone, the lock is let go: the next run removes that one too.
+    close(held);
+    EXPECT_EQ(run(with(kExample)).err, removed) << c.option;
+    EXPECT_EQ(namesIn(scratch.path("")), (std::vector<std::string>{otherName, "out"})) << c.option;
+    EXPECT_EQ(run(with(kExample)).err, "") << c.option;
+  }
+}
+
 TEST(Faults, AFileSizeLimitIsAFailedWriteWithItsReason) {
   Scratch scratch;
   const std::string page = scratch.write("p.html", "earlier page\n");
@@ -818,13 +939,6 @@ TEST(Faults, OutputsWrittenTogetherAreThoseWrittenAlone) {
   const std::string page = scratch.path("p.html");
   const std::string json = scratch.path("r.json");
   const std::string tables = scratch.path("tables");
-  // Every file of an output: its own bytes, or a folder's names and bytes.
-  const auto contents = [](const std::string& path) {
-    if (!fs::is_directory(path)) return readFile(path);
-    std::string all;
-    for (const std::string& name : namesIn(path)) all += name + "\n" + readFile(path + "/" + name);
-    return all;
-  };
   struct Output {
     std::vector<std::string> options;
     std::string path;
@@ -838,13 +952,13 @@ TEST(Faults, OutputsWrittenTogetherAreThoseWrittenAlone) {
     std::vector<std::string> args = {"run", problem.path};
     args.insert(args.end(), o.options.begin(), o.options.end());
     ASSERT_EQ(run(args).status, 0) << o.options[0];
-    o.alone = contents(o.path);
+    o.alone = contentsOf(o.path);
     fs::remove_all(o.path);
     together.insert(together.end(), o.options.begin(), o.options.end());
   }
   const Result r = run(together);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const Output& o : outputs) EXPECT_EQ(contents(o.path), o.alone) << o.options[0];
+  for (const Output& o : outputs) EXPECT_EQ(contentsOf(o.path), o.alone) << o.options[0];
   // The same text as with the tables alone, and every warning in the document.
   EXPECT_EQ(r.out, run({"run", problem.path, "--csv", tables}).out);
   EXPECT_EQ(Json::parse(outputs[1].alone)["routines"][0]["warnings"].size(), 44850u);
