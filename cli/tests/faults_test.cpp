@@ -107,7 +107,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
   return names;
 }
 
-// Whether a folder holds a temporary output of vorax (".NAME.vorax-XXXXXX").
+// Whether a folder holds a temporary output of vorax (".NAME.vorax-PID-START-XXXXXX").
 bool holdsTemporary(const std::string& folder) {
   for (const std::string& name : namesIn(folder)) {
     if (name.find(".vorax-") != std::string::npos && name != ".vorax-tables") return true;
