@@ -150,10 +150,15 @@ bool OutputFolder::place(std::string& error) {
     renamed =
         ::syscall(SYS_renameat2, AT_FDCWD, temporary, AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
     failed = renamed == 0 ? 0 : errno;
-    // The earlier tables are now at the temporary's name.
+    // The earlier tables are now at the temporary's name. Should files vorax did not write
+    // have come into the folder meanwhile, it is left, under a name no later run takes for a
+    // temporary of its own to remove.
     if (renamed == 0 && !removeEarlierTables(temporary_.path)) {
-      std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in "
-                << temporary_.path << ": files vorax did not write came into the folder\n";
+      std::string left = folderOf(path) + "/." + baseOf(path) + ".vorax-earlier-" +
+                         temporary_.path.substr(temporary_.path.size() - 6);
+      if (::rename(temporary, left.c_str()) != 0) left = temporary_.path;
+      std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in " << left
+                << ": files vorax did not write came into the folder\n";
     }
   } else if (failed == ENOSYS || failed == EINVAL) {
     // A kernel or file system without renameat2: the earlier folder is moved aside, the new

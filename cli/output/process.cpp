@@ -93,6 +93,8 @@ void prepareProcess() {
   struct sigaction stop {};
   stop.sa_handler = onSignal;
   stop.sa_mask = stopSignals();
+  // Where the handler returns (the outputs are being put in place), what it interrupted goes on.
+  stop.sa_flags = SA_RESTART;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
   std::set_terminate(onTerminate);
   useStandardOutputBuffer();
