@@ -158,6 +158,15 @@ ExitStatus command(int argc, char** argv) {
       }
       return ExitStatus::kBadInput;
     }
+    // `--json=` names no file, and the option parser takes it for --json alone.
+    for (int k = 2; line.run.jsonFile == "-" && k < argc && std::string(argv[k]) != "--"; ++k) {
+      if (std::string(argv[k]) == "--json=") {
+        std::cerr << "vorax " << app.get_subcommands().front()->get_name()
+                  << ": --json=: the path is empty; name the file to write, or give --json alone "
+                     "for standard output\n";
+        return ExitStatus::kBadInput;
+      }
+    }
     if (line.run.exact && line.run.digitsGiven) {
       std::cerr << "vorax " << app.get_subcommands().front()->get_name()
                 << ": --digits and --exact both say how numbers are shown; give one of them\n";

@@ -80,6 +80,17 @@ void addProblem(CLI::App* cmd, CommandLine& line) {
       ->type_name("FILE");
 }
 
+// An output named by an empty path would write nothing: refused, as a path is asked for.
+CLI::Validator namedOutput(const std::string& what) {
+  return CLI::Validator(
+      [what](const std::string& path) {
+        return path.empty()
+                   ? "the path is empty; name the " + what + " to write, or leave the option out"
+                   : std::string();
+      },
+      "");  // no description: the type name already says FILE or DIR
+}
+
 void addRunOptions(CLI::App* cmd, RunOptions& options) {
   cmd->add_option("--library", options.library,
                   "The libvorax.so to load (default: the one built with this vorax, else "
@@ -98,19 +109,22 @@ void addRunOptions(CLI::App* cmd, RunOptions& options) {
                 "it to FILE beside the text report");
   cmd->add_option("--trace", options.traceFile,
                   "Write the trace lines (HOST_UNITWRITE) to this file instead of the report")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(namedOutput("file"));
   cmd->add_flag("--strict", options.strict,
                 "Exit with status 1 when a warning was printed or a routine changed a cell it "
                 "does not write");
   cmd->add_option("--html", options.htmlFile,
                   "Also write the report as one self-contained HTML page (grids of every pair "
                   "parameter, coloured by what set-up did in each cell)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(namedOutput("file"));
   cmd->add_option("--csv", options.csvDir,
                   "Also write each changed table as a CSV file (one per routine and array, a row "
                   "per cell given or changed, columns named as the problem file's keys, so that "
                   "a pair table reads back as pairs_csv) into this directory")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(namedOutput("folder"));
   cmd->add_flag("--csv-every-pair", options.csvEveryPair,
                 "With --csv: a row for every cell, also those neither given nor changed");
   cmd->add_option_function<std::string>(

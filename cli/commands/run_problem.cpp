@@ -9,6 +9,7 @@
 #include "core/numbers.hpp"
 #include "core/threads.hpp"
 #include "models/table.hpp"
+#include "output/process.hpp"
 #include "output/progress.hpp"
 #include "output/standard_output.hpp"
 #include "reading/schema.hpp"
@@ -198,10 +199,12 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
   }
   progress.done();
   // A report standard output could not take fails the run, and its files are not put in place;
-  // a reader that went away (| head) had what it wanted.
+  // a reader that went away (| head) had what it wanted, and the run, complete, puts them in
+  // place all the same.
   if (const int error = standardOutputError(); error != 0 && error != EPIPE) {
     return ExitStatus::kBadInput;
   }
+  beginPlacingOutputs();
   if ((tracing && !outputs.trace.place(outputError)) ||
       (!options.htmlFile.empty() && !outputs.html.place(outputError)) ||
       (!outputs.json.target().empty() && !outputs.json.place(outputError)) ||

@@ -153,6 +153,8 @@ bool InputFile::open(const std::string& path, std::string_view kind, std::uint64
   if (path == "-") {
     fd_ = STDIN_FILENO;
     standardInput_ = true;
+    // A file redirected to standard input is an input too, for no output to be it.
+    if (struct stat st{}; ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) remember(st, "-");
     return true;
   }
   const std::string cannot = "cannot read " + std::string(kind) + ": ";

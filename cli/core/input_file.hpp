@@ -108,9 +108,9 @@ inline constexpr std::size_t kOwnFileBytes = std::size_t{64} << 10;
 struct OpenedInput {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::string path;  // as it was named
+  std::string path;  // as it was named; "-": standard input
 };
-// Every input opened so far (standard input is not a named file and is left out).
+// Every input opened so far; standard input when it is a file (redirected with <).
 const std::vector<OpenedInput>& openedInputs();
 
 // Opens `relative` beneath the directory open at `dirFd`, with `flags` (O_RDONLY, O_PATH, ...):

@@ -10,24 +10,49 @@
 
 namespace vorax::cli {
 
-bool notAnInput(const std::string& output, const std::string& what, std::string& error) {
-  struct stat out {};
-  const bool exists = ::stat(output.c_str(), &out) == 0;
+namespace {
+
+// The input that `path` is (the same device and inode, or the same path), or null.
+const OpenedInput* inputAt(const std::string& path) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   std::error_code ec;
-  const std::filesystem::path outPath = std::filesystem::weakly_canonical(output, ec);
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
   for (const OpenedInput& input : openedInputs()) {
-    bool same = exists && static_cast<std::uint64_t>(out.st_dev) == input.device &&
-                static_cast<std::uint64_t>(out.st_ino) == input.inode;
-    if (!same && !ec) {
-      std::error_code ec2;
-      const std::filesystem::path inPath = std::filesystem::weakly_canonical(input.path, ec2);
-      same = !ec2 && inPath == outPath;
+    if (exists && static_cast<std::uint64_t>(st.st_dev) == input.device &&
+        static_cast<std::uint64_t>(st.st_ino) == input.inode) {
+      return &input;
     }
-    if (same) {
-      error = cannotWrite(what, output) + "it is " +
-              (input.path == output ? std::string("a file this run reads")
-                                    : "the file this run reads as " + input.path) +
-              "; name another file";
+    if (ec || input.path == "-") continue;  // standard input has no path
+    std::error_code ec2;
+    if (std::filesystem::weakly_canonical(input.path, ec2) == canonical && !ec2) return &input;
+  }
+  return nullptr;
+}
+
+// How the run reads `input`, found at `path`: "a file this run reads", "the file this run reads
+// as t.csv", "the file this run reads on standard input".
+std::string howRead(const OpenedInput& input, const std::string& path) {
+  if (input.path == "-") return "the file this run reads on standard input";
+  return input.path == path ? "a file this run reads" : "the file this run reads as " + input.path;
+}
+
+}  // namespace
+
+bool notAnInput(const std::string& output, const std::string& what, std::string& error) {
+  if (const OpenedInput* input = inputAt(output)) {
+    error = cannotWrite(what, output) + "it is " + howRead(*input, output) + "; name another file";
+    return false;
+  }
+  // A folder is replaced whole, with every file in it (vorax writes no subfolders).
+  std::error_code ec;
+  if (!std::filesystem::is_directory(output, ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string inside = output + "/" + name;
+    if (const OpenedInput* input = inputAt(inside)) {
+      error = cannotWrite(what, output) + "it holds " + name + ", " + howRead(*input, inside) +
+              "; name another folder";
       return false;
     }
   }

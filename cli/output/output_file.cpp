@@ -9,7 +9,6 @@
 
 #include "output/fd_buffer.hpp"
 #include "output/file_system.hpp"
-#include "output/pending.hpp"
 
 namespace vorax::cli {
 
@@ -58,15 +57,19 @@ bool OutputFile::open(std::string& error) {
       return false;
     }
   } else {
-    std::string name = folderOf(path) + "/." + baseOf(path) + ".vorax-XXXXXX";
-    if (!makeRemembered(name, false, slot_, [&](std::string& n) {
-          fd = ::mkostemp(n.data(), O_CLOEXEC);
-          return fd >= 0;
-        })) {
+    removeAbandoned(path, false, what_, target_);
+    if (!makeTemporary(path, false, temporary_)) {
       error = cannot + reason(errno);
       return false;
     }
-    temporary_ = name;
+    // Written through a descriptor of its own, closed once written; the temporary's keeps
+    // it locked until it is in place.
+    fd = ::fcntl(temporary_.lock, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      error = cannot + reason(errno);
+      removeTemporary(temporary_);
+      return false;
+    }
     // As the target was, or as a new file would be.
     ::fchmod(fd, exists ? (st.st_mode & 07777) : newMode(0666));
   }
@@ -81,7 +84,7 @@ bool OutputFile::finish(std::string& error) {
   stream_->stream.flush();
   stream_->buffer.drain();
   int failed = stream_->buffer.error();
-  if (failed == 0 && !temporary_.empty() && ::fsync(fd_) != 0) failed = errno;
+  if (failed == 0 && !temporary_.path.empty() && ::fsync(fd_) != 0) failed = errno;
   if (::close(fd_) != 0 && failed == 0 && errno != EINTR) failed = errno;
   fd_ = -1;
   if (failed != 0) {
@@ -93,15 +96,14 @@ bool OutputFile::finish(std::string& error) {
 }
 
 bool OutputFile::place(std::string& error) {
-  if (temporary_.empty()) return true;  // written in place
+  if (temporary_.path.empty()) return true;  // written in place
   const std::string path = resolved(target_);
-  if (::rename(temporary_.c_str(), path.c_str()) != 0) {
+  if (::rename(temporary_.path.c_str(), path.c_str()) != 0) {
     error = cannotWrite(what_, target_) + reason(errno);
     discard();
     return false;
   }
-  forget(slot_);
-  temporary_.clear();
+  releaseTemporary(temporary_);
   syncFolder(folderOf(path));
   return true;
 }
@@ -109,9 +111,7 @@ bool OutputFile::place(std::string& error) {
 void OutputFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-  forget(slot_);
+  removeTemporary(temporary_);
 }
 
 }  // namespace vorax::cli

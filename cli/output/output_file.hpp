@@ -2,12 +2,15 @@
 // its target and renamed into place only when complete, flushed to the disk (fsync) and closed:
 // a reader, or a second run writing the same target, sees the earlier file or the new one whole,
 // never a piece. A run that fails, runs out of memory or is interrupted removes what it had
-// begun and leaves the earlier file as it was.
+// begun and leaves the earlier file as it was; one that is killed leaves its temporary to the
+// next run writing the same target (temporary.hpp).
 #pragma once
 
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "output/temporary.hpp"
 
 namespace vorax::cli {
 
@@ -38,8 +41,7 @@ class OutputFile {
  private:
   std::string target_;
   std::string what_;
-  std::string temporary_;
-  int slot_ = -1;  // where a signal finds the temporary file to remove
+  Temporary temporary_;
   int fd_ = -1;
   struct Stream;
   std::unique_ptr<Stream> stream_;

@@ -9,11 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <set>
+#include <sstream>
 
+#include "core/input_file.hpp"
 #include "output/fd_buffer.hpp"
 #include "output/file_system.hpp"
 #include "output/pending.hpp"
@@ -22,10 +23,12 @@ namespace vorax::cli {
 
 namespace {
 
-// The names the marker of an earlier run lists, or false when there is no marker.
+// The names the marker of an earlier run lists, or false when there is no marker. The marker is
+// read as vorax reads its own files: a regular file, not through a link, and small.
 bool markedNames(const std::string& folder, std::set<std::string>& names) {
-  std::ifstream in(folder + "/" + OutputFolder::kMarkerName);
-  if (!in) return false;
+  std::string text;
+  if (!readOwnFile(folder + "/" + OutputFolder::kMarkerName, kOwnFileBytes, text)) return false;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty()) names.insert(line);
   }
@@ -41,7 +44,8 @@ bool removeEarlierTables(const std::string& folder) {
     if (name.find('/') == std::string::npos) ::unlink((folder + "/" + name).c_str());
   }
   ::unlink((folder + "/" + OutputFolder::kMarkerName).c_str());
-  return ::rmdir(folder.c_str()) == 0;
+  // Gone already when a run that took it for abandoned removed it first.
+  return ::rmdir(folder.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace
@@ -69,8 +73,10 @@ bool OutputFolder::check(std::string& error) const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
       const std::string name = entry.path().filename().string();
-      const bool ours = name == kMarkerName || (marked && names.count(name) != 0 &&
-                                                entry.is_regular_file(ec) && !entry.is_symlink());
+      // The marker too only when it could be read as vorax's own.
+      const bool ours =
+          marked && (name == kMarkerName ||
+                     (names.count(name) != 0 && entry.is_regular_file(ec) && !entry.is_symlink()));
       if (!ours) {
         error = cannot + "it holds " + name +
                 ", which vorax did not write; name a new folder, an empty one or one that "
@@ -92,14 +98,12 @@ bool OutputFolder::check(std::string& error) const {
 
 bool OutputFolder::open(std::string& error) {
   const std::string path = resolved(target_);
-  std::string name = folderOf(path) + "/." + baseOf(path) + ".vorax-XXXXXX";
-  if (!makeRemembered(name, true, slot_,
-                      [](std::string& n) { return ::mkdtemp(n.data()) != nullptr; })) {
+  removeAbandoned(path, true, what_, target_);
+  if (!makeTemporary(path, true, temporary_)) {
     error = cannotWrite(what_, target_) + reason(errno);
     return false;
   }
-  temporary_ = name;
-  ::chmod(temporary_.c_str(), newMode(0777));
+  ::chmod(temporary_.path.c_str(), newMode(0777));
   return true;
 }
 
@@ -107,7 +111,7 @@ bool OutputFolder::finish(const std::vector<std::string>& files, std::string& er
   int failed = 0;
   // The marker, then every table on the disk before the folder takes the target's place.
   {
-    const std::string markerPath = temporary_ + "/" + kMarkerName;
+    const std::string markerPath = temporary_.path + "/" + kMarkerName;
     const int fd =
         ::open(markerPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode(0666));
     if (fd < 0) failed = errno;
@@ -125,7 +129,7 @@ bool OutputFolder::finish(const std::vector<std::string>& files, std::string& er
   for (const std::string& f : files) {
     if (failed == 0) syncFile(f, failed);
   }
-  if (failed == 0) syncFolder(temporary_);
+  if (failed == 0) syncFolder(temporary_.path);
   if (failed != 0) {
     error = cannotWrite(what_, target_) + reason(failed);
     discard();
@@ -136,54 +140,53 @@ bool OutputFolder::finish(const std::vector<std::string>& files, std::string& er
 
 bool OutputFolder::place(std::string& error) {
   const std::string path = resolved(target_);
-  int failed = 0;
-  {
-    // A folder that is not there yet is made by the rename; one that is there (or made
-    // meanwhile by another run) is exchanged with the new one in one step.
-    long renamed = ::syscall(SYS_renameat2, AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(),
-                             RENAME_NOREPLACE);
-    if (renamed != 0 && errno == EEXIST) {
-      renamed = ::syscall(SYS_renameat2, AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(),
-                          RENAME_EXCHANGE);
-      if (renamed == 0) {
-        // The earlier tables are now at the temporary name.
-        forget(slot_);
-        if (!removeEarlierTables(temporary_)) {
-          std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in "
-                    << temporary_ << ": files vorax did not write came into the folder\n";
-        }
-      }
-    } else if (renamed != 0 && (errno == ENOSYS || errno == EINVAL)) {
-      // A kernel or file system without renameat2: the earlier folder is moved aside, the new
-      // one put in its place, the earlier one removed. A reader may find no folder for a
-      // moment, but never a mix.
-      std::string aside = folderOf(path) + "/." + baseOf(path) + ".vorax-old-XXXXXX";
-      renamed = -1;
-      if (::mkdtemp(aside.data())) {
-        const bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
-        if (!moved) ::rmdir(aside.c_str());
-        renamed = ::rename(temporary_.c_str(), path.c_str());
-        if (renamed != 0 && moved) ::rename(aside.c_str(), path.c_str());
-        if (renamed == 0 && moved) removeEarlierTables(aside);
-      }
+  const char* temporary = temporary_.path.c_str();
+  // A folder that is not there yet is made by the rename; one that is there (or made meanwhile
+  // by another run) is exchanged with the new one in one step.
+  long renamed =
+      ::syscall(SYS_renameat2, AT_FDCWD, temporary, AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  int failed = renamed == 0 ? 0 : errno;
+  if (failed == EEXIST) {
+    renamed =
+        ::syscall(SYS_renameat2, AT_FDCWD, temporary, AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    failed = renamed == 0 ? 0 : errno;
+    // The earlier tables are now at the temporary's name. Should files vorax did not write
+    // have come into the folder meanwhile, it is left, under a name no later run takes for a
+    // temporary of its own to remove.
+    if (renamed == 0 && !removeEarlierTables(temporary_.path)) {
+      std::string left = folderOf(path) + "/." + baseOf(path) + ".vorax-earlier-" +
+                         temporary_.path.substr(temporary_.path.size() - 6);
+      if (::rename(temporary, left.c_str()) != 0) left = temporary_.path;
+      std::cerr << "vorax: note: the earlier tables of " << target_ << " are left in " << left
+                << ": files vorax did not write came into the folder\n";
     }
-    if (renamed != 0) failed = errno;
+  } else if (failed == ENOSYS || failed == EINVAL) {
+    // A kernel or file system without renameat2: the earlier folder is moved aside, the new
+    // one put in its place, the earlier one removed. A reader may find no folder for a
+    // moment, but never a mix.
+    Temporary aside;
+    if (makeTemporary(path, true, aside)) {
+      const bool moved = ::rename(path.c_str(), aside.path.c_str()) == 0;
+      renamed = ::rename(temporary, path.c_str());
+      failed = renamed == 0 ? 0 : errno;
+      if (renamed != 0 && moved) ::rename(aside.path.c_str(), path.c_str());
+      if (renamed == 0 && moved) removeEarlierTables(aside.path);
+      if (moved) releaseTemporary(aside);  // removed, or back in place
+    } else {
+      failed = errno;
+    }
+    removeTemporary(aside);
   }
   if (failed != 0) {
     error = cannotWrite(what_, target_) + reason(failed);
     discard();
     return false;
   }
-  forget(slot_);
-  temporary_.clear();
+  releaseTemporary(temporary_);
   syncFolder(folderOf(path));
   return true;
 }
 
-void OutputFolder::discard() {
-  if (!temporary_.empty()) removeFolder(temporary_.c_str());
-  temporary_.clear();
-  forget(slot_);
-}
+void OutputFolder::discard() { removeTemporary(temporary_); }
 
 }  // namespace vorax::cli

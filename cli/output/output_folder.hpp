@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "output/temporary.hpp"
+
 namespace vorax::cli {
 
 // A folder of tables written atomically (--csv): the tables are written into a sibling folder
@@ -27,7 +29,7 @@ class OutputFolder {
   bool check(std::string& error) const;
   // Makes the sibling folder; path() is where the tables go.
   bool open(std::string& error);
-  const std::string& path() const { return temporary_; }
+  const std::string& path() const { return temporary_.path; }
   // `files`: the paths of the tables written into path(). Writes the marker and puts every
   // table on the disk.
   bool finish(const std::vector<std::string>& files, std::string& error);
@@ -38,8 +40,7 @@ class OutputFolder {
  private:
   std::string target_;
   std::string what_;
-  std::string temporary_;
-  int slot_ = -1;
+  Temporary temporary_;
 };
 
 }  // namespace vorax::cli

@@ -72,7 +72,10 @@ void forget(int& slot) {
   slot = -1;
 }
 
-void removeFolder(const char* path) {
+namespace {
+
+// Removes the entries of a folder, one level.
+void removeEntries(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char buffer[8192];
@@ -96,7 +99,17 @@ void removeFolder(const char* path) {
     }
     ::close(fd);
   }
-  ::rmdir(path);
+}
+
+}  // namespace
+
+void removeFolder(const char* path) {
+  // Another thread may still be writing a table into it: removed again until the folder is
+  // gone, after which no file can be made in it.
+  for (int round = 0; round < 100; ++round) {
+    removeEntries(path);
+    if (::rmdir(path) == 0 || errno != ENOTEMPTY) return;
+  }
 }
 
 void waitWhileMaking() {

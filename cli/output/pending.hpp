@@ -23,7 +23,7 @@ bool makeRemembered(std::string& name, bool folder, int& slot,
 void forget(int& slot);
 
 // Removes the entries of a folder (one level: vorax writes no subfolders) and the folder, with
-// calls a signal handler may make.
+// calls a signal handler may make, also while another thread is still writing tables into it.
 void removeFolder(const char* path);
 
 // For a signal handler: waits while another thread is between making a temporary and

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,16 @@ void writeAll(int fd, const char* text) {
   }
 }
 
+// Where the run is for a stop signal: running (a stop signal ends it), stopping (a stop signal
+// is ending it, on some thread) or placing (its outputs are being put in place: a stop signal
+// no longer ends it). Stopping and placing exclude each other: whichever comes first holds.
+enum StopState : int { kRunning, kStopping, kPlacing };
+std::atomic<int> stopState{kRunning};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 extern "C" void onSignal(int signal) {
+  int running = kRunning;
+  if (!stopState.compare_exchange_strong(running, kStopping)) return;
   waitWhileMaking();
   removePending();
   clearProgressLine();
@@ -60,6 +70,13 @@ void onTerminate() {
 
 }  // namespace
 
+void beginPlacingOutputs() {
+  int running = kRunning;
+  if (stopState.compare_exchange_strong(running, kPlacing)) return;
+  // A stop signal is ending the run on another thread, and ends the process.
+  for (;;) ::pause();
+}
+
 void prepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -76,6 +93,8 @@ void prepareProcess() {
   struct sigaction stop {};
   stop.sa_handler = onSignal;
   stop.sa_mask = stopSignals();
+  // Where the handler returns (the outputs are being put in place), what it interrupted goes on.
+  stop.sa_flags = SA_RESTART;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
   std::set_terminate(onTerminate);
   useStandardOutputBuffer();

@@ -17,4 +17,11 @@ inline constexpr const char* kOutOfMemoryLine =
 // that keeps the reason of a failed write.
 void prepareProcess();
 
+// The run is done and its outputs are complete under their temporary names: from here on they
+// are put in place, and a stop signal no longer ends the run, which ends with the status it
+// would have had. So a run that a stop signal ended (130, 143, 129) has put no output in place,
+// and a run that ended otherwise has put all of them. Should a stop signal be ending the run on
+// another thread, this waits for the end.
+void beginPlacingOutputs();
+
 }  // namespace vorax::cli

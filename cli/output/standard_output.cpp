@@ -33,7 +33,8 @@ ExitStatus finishStandardOutput(ExitStatus status) {
   out.drain();
   int error = out.error();
   if (error == 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
-  if (error == EPIPE) return ExitStatus::kBrokenPipe;
+  // The run's own failure says more than that its report was not read to the end.
+  if (error == EPIPE) return status == ExitStatus::kSuccess ? ExitStatus::kBrokenPipe : status;
   if (error != 0) {
     std::cerr << "vorax: cannot write to standard output: " << reason(error) << "\n";
     return ExitStatus::kBadInput;

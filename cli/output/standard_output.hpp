@@ -12,7 +12,8 @@ void useStandardOutputBuffer();
 
 // Flushes and closes standard output. Returns the exit status to end with: `status` when all
 // was written; kBadInput with a line on standard error when a write or the close failed;
-// kBrokenPipe, quietly, when the reader of a pipe went away.
+// kBrokenPipe, quietly, in place of kSuccess when the reader of a pipe went away (a run is not
+// failed by it: its outputs are in place).
 ExitStatus finishStandardOutput(ExitStatus status);
 // Why writing standard output failed so far (EPIPE: the reader went away), or 0.
 int standardOutputError();

@@ -212,6 +212,19 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
       {{"check", "--max-size", "1X", "examples/alcohols_water.json"},
        "vorax check: --max-size: expected a size such as 1G, 500M or 4096 (bytes), not 1X "
        "(vorax check --help tells more)\n"},
+      // An output named by an empty path, which would write nothing.
+      {{"run", "--html", "", "examples/alcohols_water.json"},
+       "vorax run: --html: the path is empty; name the file to write, or leave the option out "
+       "(vorax run --help tells more)\n"},
+      {{"run", "--trace", "", "examples/alcohols_water.json"},
+       "vorax run: --trace: the path is empty; name the file to write, or leave the option out "
+       "(vorax run --help tells more)\n"},
+      {{"demo", "--csv", ""},
+       "vorax demo: --csv: the path is empty; name the folder to write, or leave the option out "
+       "(vorax demo --help tells more)\n"},
+      {{"run", "--json=", "examples/alcohols_water.json"},
+       "vorax run: --json=: the path is empty; name the file to write, or give --json alone for "
+       "standard output\n"},
       // Two options that both say how numbers are shown.
       {{"run", "--digits", "3", "--exact", "examples/alcohols_water.json"},
        "vorax run: --digits and --exact both say how numbers are shown; give one of them\n"},
@@ -220,6 +233,7 @@ TEST(CommandLine, UnknownWordsAreNamedWithTheValidOnes) {
     const Result r = vorax(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
   }
   const Result emptyLibrary = vorax({"run", "--library", "", "examples/alcohols_water.json"});
   EXPECT_EQ(emptyLibrary.status, 2);

@@ -2,6 +2,7 @@
 // that cannot be written, signals, closed or failing standard streams, and concurrent runs.
 // Each case ends with one clear line, the documented exit status and no partial output.
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -66,12 +67,16 @@ class Child {
     unlink(errName_.c_str());
   }
   pid_t pid() const { return pid_; }
+  // Whether the run has ended (without waiting for it).
+  bool ended() {
+    waited_ = waited_ || waitpid(pid_, &status_, WNOHANG) == pid_;
+    return waited_;
+  }
   Result wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!waited_) waitpid(pid_, &status_, 0);
     waited_ = true;
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     r.out = readFile(outName_);
     r.err = readFile(errName_);
     return r;
@@ -80,6 +85,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
+  int status_ = 0;
   std::string outName_;
   std::string errName_;
 };
@@ -101,12 +107,20 @@ std::vector<std::string> namesIn(const std::string& folder) {
   return names;
 }
 
-// Whether a folder holds a temporary output of vorax (".NAME.vorax-XXXXXX").
+// Whether a folder holds a temporary output of vorax (".NAME.vorax-PID-START-XXXXXX").
 bool holdsTemporary(const std::string& folder) {
   for (const std::string& name : namesIn(folder)) {
     if (name.find(".vorax-") != std::string::npos && name != ".vorax-tables") return true;
   }
   return false;
+}
+
+// Every file of an output: its own bytes, or a folder's names and bytes.
+std::string contentsOf(const std::string& path) {
+  if (!fs::is_directory(path)) return readFile(path);
+  std::string all;
+  for (const std::string& name : namesIn(path)) all += name + "\n" + readFile(path + "/" + name);
+  return all;
 }
 
 // A problem whose page is some megabytes: 300 components with one NRTL alpha per pair.
@@ -382,26 +396,63 @@ TEST(Faults, ClosedStandardStreamsAreNotTakenByFilesVoraxOpens) {
   EXPECT_EQ(lines(closedIn.err).size(), 1u) << closedIn.err;
 }
 
+// A reader of the report that goes away (| head) does not fail the run: it is complete, and
+// puts every output in place; its status is 141, or the run's own when that is not 0.
 TEST(Faults, AReaderThatGoesAwayEndsTheRunQuietly) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  Scratch scratch;
-  const std::string page = scratch.path("p.html");
-  Child child({"run", "--full", "--html", page, largeProblem()}, [&] {
-    dup2(pipeFds[1], 1);
-    close(pipeFds[0]);
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::size_t errorLines;
+  };
+  const std::vector<Case> cases = {
+      {{}, 141, 0},
+      {{"--html", "p.html"}, 141, 0},
+      {{"--json=r.json", "--trace", "t.txt", "--csv", "tables"}, 141, 0},
+      {{"--json"}, 141, 0},
+      // The conflict in pair (C1, C2) is a printed warning: --strict's reason and status stand.
+      {{"--strict", "--html", "p.html"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::vector<std::string> args = {"run", "--full", largeProblem()};
+    for (const std::string& o : c.options) {
+      const bool named = o.rfind("--", 0) != 0;
+      args.push_back(named                        ? scratch.path(o)
+                     : o.rfind("--json=", 0) == 0 ? "--json=" + scratch.path(o.substr(7))
+                                                  : o);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    Child child(args, [&] {
+      dup2(pipeFds[1], 1);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+    });
     close(pipeFds[1]);
-  });
-  close(pipeFds[1]);
-  char head[100];
-  ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);  // as `| head -c 100`
-  close(pipeFds[0]);
-  const Result r = child.wait();
-  EXPECT_EQ(r.status, 141);
-  EXPECT_EQ(r.err, "");
-  // The run itself was complete: its page is in place.
-  EXPECT_NE(readFile(page).find("</html>"), std::string::npos);
-  EXPECT_FALSE(holdsTemporary(scratch.path("")));
+    char head[100];
+    ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);  // as `| head -c 100`
+    close(pipeFds[0]);
+    const Result r = child.wait();
+    const std::string where = c.options.empty() ? "no output" : c.options[0];
+    EXPECT_EQ(r.status, c.status) << where;
+    EXPECT_EQ(lines(r.err).size(), c.errorLines) << where << ": " << r.err;
+    // The run itself was complete: its outputs are in place.
+    for (const std::string& o : c.options) {
+      if (o == "p.html") {
+        EXPECT_NE(readFile(scratch.path(o)).find("</html>"), std::string::npos);
+      }
+      if (o == "--json=r.json") {
+        EXPECT_TRUE(Json::accept(readFile(scratch.path("r.json"))));
+      }
+      if (o == "t.txt") {
+        EXPECT_TRUE(fs::is_regular_file(scratch.path(o)));
+      }
+      if (o == "tables") {
+        EXPECT_GT(namesIn(scratch.path(o)).size(), 1u);
+      }
+    }
+    EXPECT_FALSE(holdsTemporary(scratch.path(""))) << where;
+  }
 }
 
 // ---- Outputs ------------------------------------------------------------------------------------
@@ -412,6 +463,20 @@ TEST(Faults, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
   scratch.write("file.txt", "x");
   fs::create_directory(scratch.path("tables"));
   scratch.write("tables/notes.txt", "mine");
+  // Markers vorax reads only as its own files: regular, not through a link, and small.
+  const std::string marker = "/.vorax-tables";
+  for (const std::string folder : {"zero", "fifo", "large", "linked"}) {
+    fs::create_directory(scratch.path(folder));
+  }
+  fs::create_symlink("/dev/zero", scratch.path("zero") + marker);
+  ASSERT_EQ(mkfifo((scratch.path("fifo") + marker).c_str(), 0600), 0);
+  scratch.write("large" + marker, std::string(64 * 1024 + 1, '\n'));
+  fs::create_symlink(scratch.write("list", "\n"), scratch.path("linked") + marker);
+  const auto notMarked = [&](const std::string& folder) {
+    return "the CSV folder " + scratch.path(folder) +
+           ": it holds .vorax-tables, which vorax did not write; name a new folder, an empty one "
+           "or one that vorax wrote before";
+  };
   const std::string cannot = "vorax: cannot write ";
   struct Case {
     std::vector<std::string> option;
@@ -431,12 +496,22 @@ TEST(Faults, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
        "the CSV folder " + scratch.path("tables") +
            ": it holds notes.txt, which vorax did not write; name a new folder, an empty one "
            "or one that vorax wrote before"},
+      {{"--csv", scratch.path("zero")}, notMarked("zero")},
+      {{"--csv", scratch.path("fifo")}, notMarked("fifo")},
+      {{"--csv", scratch.path("large")}, notMarked("large")},
+      {{"--csv", scratch.path("linked")}, notMarked("linked")},
   };
   for (const Case& c : cases) {
     // The problem file does not even exist: the output is refused before it is read.
     std::vector<std::string> args = {"run", scratch.path("missing.json")};
     args.insert(args.end(), c.option.begin(), c.option.end());
-    const Result r = run(args);
+    // Within bounds should a marker be read without any (an endless one, a pipe that blocks).
+    const Result r = run(args, [] {
+      alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+      setLimit(RLIMIT_AS, rlim_t{1} << 30);
+#endif
+    });
     EXPECT_EQ(r.status, 2) << c.option[1];
     EXPECT_EQ(r.err, cannot + c.message + "\n");
   }
@@ -450,26 +525,57 @@ TEST(Faults, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   const std::string problemText = csvProblem("t.csv");
   const std::string problem = scratch.write("p.json", problemText);
   fs::create_hard_link(problem, scratch.path("hard.json"));
+  // A folder of tables an earlier run wrote, whose table the problem reads.
+  const std::string tables = scratch.path("tables");
+  fs::create_directory(tables);
+  scratch.write("tables/.vorax-tables", "t.csv\n");
+  scratch.write("tables/t.csv", table);
+  const std::string fromTables = scratch.write("q.json", csvProblem("tables/t.csv"));
+  // Read from standard input, from a folder of tables an earlier run wrote.
+  const std::string plainText = kTwo + "\"nrtl\": {}}";
+  fs::create_directory(scratch.path("in"));
+  scratch.write("in/.vorax-tables", "plain.json\n");
+  const std::string plain = scratch.write("in/plain.json", plainText);
   struct Case {
-    std::string option;
-    std::string output;
+    std::vector<std::string> args;  // after "run"
+    std::string reason;             // what the line says after the output's name
   };
+  const std::string reads = "it is a file this run reads; name another file";
+  const std::string onInput = "it is the file this run reads on standard input; name another file";
+  const std::string readsAs = "it is the file this run reads as " + problem + "; name another file";
   const std::vector<Case> cases = {
-      {"--html", problem},
-      {"--trace", problem},
-      {"--trace", scratch.path("./p.json")},
-      {"--html", scratch.path("hard.json")},  // the same inode by another name
-      {"--html", scratch.path("t.csv")},      // a CSV table the problem reads
-      {"--csv", problem},
+      {{problem, "--html", problem}, reads},
+      {{problem, "--trace", problem}, reads},
+      {{problem, "--trace", scratch.path("./p.json")}, readsAs},
+      {{problem, "--html", scratch.path("hard.json")}, readsAs},  // the same inode by another name
+      {{problem, "--html", scratch.path("t.csv")}, reads},        // a CSV table the problem reads
+      {{problem, "--csv", problem}, "it is not a folder"},
+      {{fromTables, "--csv", tables}, "it holds t.csv, a file this run reads; name another folder"},
+      {{"-", "--json=" + plain}, onInput},
+      {{"-", "--html", plain}, onInput},
+      {{"-", "--trace", plain}, onInput},
+      {{"-", "--csv", scratch.path("in")},
+       "it holds plain.json, the file this run reads on standard input; name another folder"},
   };
   for (const Case& c : cases) {
-    const Result r = run({"run", problem, c.option, c.output});
-    EXPECT_EQ(r.status, 2) << c.option << " " << c.output;
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string where = c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : "");
+    const Result r = run(args, [&] {
+      const int in = open(plain.c_str(), O_RDONLY);
+      dup2(in, 0);
+      close(in);
+    });
+    EXPECT_EQ(r.status, 2) << where;
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("vorax: cannot write ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with(": " + c.reason + "\n")) << where << ": " << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(problem), problemText);
+    EXPECT_EQ(readFile(plain), plainText);
     EXPECT_EQ(readFile(scratch.path("t.csv")), table);
+    EXPECT_EQ(namesIn(tables), (std::vector<std::string>{".vorax-tables", "t.csv"})) << where;
+    EXPECT_EQ(readFile(scratch.path("tables/t.csv")), table);
   }
   const Result same =
       run({"run", problem, "--html", scratch.path("x"), "--trace", scratch.path("x")});
@@ -572,6 +678,113 @@ TEST(Faults, SignalsRemoveTheOutputsInProgress) {
     } else {
       EXPECT_EQ(readFile(target), "earlier\n") << c.option;
     }
+  }
+}
+
+// A stop signal at any moment, also as the tables are swapped in and the earlier ones removed:
+// a run that it ended (143) has put no output in place, one that ended with 0 has put all.
+TEST(Faults, AStopSignalLeavesTheEarlierOutputsOrTheNewOnesWhole) {
+  Scratch scratch;
+  const std::string tables = scratch.path("tables");
+  const std::string page = scratch.path("p.html");
+  // Two runs that write different tables and pages: every routine's, and one routine's.
+  const std::vector<std::string> every = {"run",    kExample, "--csv-every-pair", "--csv", tables,
+                                          "--html", page};
+  std::vector<std::string> one = every;
+  one.insert(one.end(), {"--routine", "GM15"});
+  std::vector<std::string> written[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(run(k == 0 ? one : every).status, 0);
+    written[k] = {contentsOf(tables), readFile(page)};
+  }
+  ASSERT_NE(written[0], written[1]);
+  // Every run replaces what the one before wrote; the signal comes as the tables are swapped
+  // in (once the folder is another) or after a delay that varies from run to run.
+  for (int attempt = 0; attempt < 24; ++attempt) {
+    const int k = attempt % 2;  // what this run writes; the one before wrote the other
+    struct stat before {};
+    ASSERT_EQ(stat(tables.c_str(), &before), 0);
+    Child child(k == 0 ? one : every);
+    if (attempt % 3 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(1500 * attempt));
+    } else {
+      for (struct stat now = before; !child.ended();) {
+        if (stat(tables.c_str(), &now) == 0 && now.st_ino != before.st_ino) break;
+      }
+    }
+    if (!child.ended()) kill(child.pid(), SIGTERM);
+    const Result r = child.wait();
+    const std::vector<std::string> now = {contentsOf(tables), readFile(page)};
+    EXPECT_TRUE(r.status == 0 || r.status == 143) << "attempt " << attempt << ": " << r.err;
+    EXPECT_TRUE(now == written[r.status == 0 ? k : 1 - k])
+        << "attempt " << attempt << ", status " << r.status << ": the tables and page are "
+        << (now == written[k]       ? "the new ones"
+            : now == written[1 - k] ? "the earlier ones"
+                                    : "a mix");
+    EXPECT_FALSE(holdsTemporary(scratch.path(""))) << "attempt " << attempt;
+    if (r.status != 0) {
+      ASSERT_EQ(run(k == 0 ? one : every).status, 0);  // what the next run replaces
+    }
+  }
+}
+
+// A run that is killed (SIGKILL, the OOM killer) leaves its temporary; the next run writing the
+// same target removes it, and says so. A temporary whose writer is still at work, and one of
+// another target, are left.
+TEST(Faults, TemporariesOfAKilledRunAreRemovedByTheNextRunWritingTheSameTarget) {
+  struct Case {
+    std::string option;
+    std::string what;
+  };
+  for (const Case& c : std::vector<Case>{{"--html", "the HTML page"},
+                                         {"--json=", "the JSON document"},
+                                         {"--trace", "the trace file"},
+                                         {"--csv", "the CSV folder"}}) {
+    Scratch scratch;
+    const std::string target = scratch.path("out");
+    const bool folder = c.option == "--csv";
+    const auto with = [&](const std::string& problem) {
+      std::vector<std::string> args = {"run", problem};
+      if (c.option == "--json=") {
+        args.push_back(c.option + target);
+      } else {
+        args.insert(args.end(), {c.option, target});
+      }
+      return args;
+    };
+    // Killed once its temporary holds something (the trace file, which this problem leaves
+    // empty, once it is made).
+    const Result killed =
+        interrupted(with(largeProblem()), scratch.path(""), SIGKILL, c.option == "--trace" ? 0 : 1);
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << c.option;
+    ASSERT_TRUE(holdsTemporary(scratch.path(""))) << c.option;
+    // A writer still at work holds a lock on its temporary, also where its process id and
+    // start (the name's PID-START) do not show it running: in another pid namespace.
+    const std::string liveName = ".out.vorax-" + std::to_string(getpid()) + "-1-Live01";
+    const std::string otherName = ".other.vorax-1-1-Gone01";
+    const std::string live = scratch.path(liveName);
+    const std::string other = scratch.path(otherName);
+    if (folder) {
+      fs::create_directory(live);
+      fs::create_directory(other);
+    } else {
+      scratch.write(liveName, "");
+      scratch.write(otherName, "");
+    }
+    const int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string removed = "vorax: note: removed 1 temporary of " + c.what + " " + target +
+                                " left by a run that did not finish\n";
+    const Result r = run(with(kExample));
+    EXPECT_EQ(r.status, 0) << c.option << ": " << r.err;
+    EXPECT_EQ(r.err, removed);
+    EXPECT_EQ(namesIn(scratch.path("")), (std::vector<std::string>{otherName, liveName, "out"}))
+        << c.option;
+    // Its writer gone, the lock is let go: the next run removes that one too.
+    close(held);
+    EXPECT_EQ(run(with(kExample)).err, removed) << c.option;
+    EXPECT_EQ(namesIn(scratch.path("")), (std::vector<std::string>{otherName, "out"})) << c.option;
+    EXPECT_EQ(run(with(kExample)).err, "") << c.option;
   }
 }
 
@@ -726,13 +939,6 @@ TEST(Faults, OutputsWrittenTogetherAreThoseWrittenAlone) {
   const std::string page = scratch.path("p.html");
   const std::string json = scratch.path("r.json");
   const std::string tables = scratch.path("tables");
-  // Every file of an output: its own bytes, or a folder's names and bytes.
-  const auto contents = [](const std::string& path) {
-    if (!fs::is_directory(path)) return readFile(path);
-    std::string all;
-    for (const std::string& name : namesIn(path)) all += name + "\n" + readFile(path + "/" + name);
-    return all;
-  };
   struct Output {
     std::vector<std::string> options;
     std::string path;
@@ -746,13 +952,13 @@ TEST(Faults, OutputsWrittenTogetherAreThoseWrittenAlone) {
     std::vector<std::string> args = {"run", problem.path};
     args.insert(args.end(), o.options.begin(), o.options.end());
     ASSERT_EQ(run(args).status, 0) << o.options[0];
-    o.alone = contents(o.path);
+    o.alone = contentsOf(o.path);
     fs::remove_all(o.path);
     together.insert(together.end(), o.options.begin(), o.options.end());
   }
   const Result r = run(together);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const Output& o : outputs) EXPECT_EQ(contents(o.path), o.alone) << o.options[0];
+  for (const Output& o : outputs) EXPECT_EQ(contentsOf(o.path), o.alone) << o.options[0];
   // The same text as with the tables alone, and every warning in the document.
   EXPECT_EQ(r.out, run({"run", problem.path, "--csv", tables}).out);
   EXPECT_EQ(Json::parse(outputs[1].alone)["routines"][0]["warnings"].size(), 44850u);

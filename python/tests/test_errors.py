@@ -219,3 +219,22 @@ def test_a_data_set_or_component_that_cannot_be_is_a_problem_error(arguments, li
     with pytest.raises(vorax.ProblemError) as e:
         vorax.Problem(**arguments)
     assert e.value.lines == ["(python): " + line]
+
+
+def test_an_output_onto_a_file_read_is_refused_and_leaves_it(tmp_path):
+    # A folder of tables an earlier run wrote, whose table the problem reads.
+    table = "i,j,alpha\nA,B,0.25\n"
+    (tmp_path / "out").mkdir()
+    (tmp_path / "out" / ".vorax-tables").write_text("t.csv\n")
+    (tmp_path / "out" / "t.csv").write_text(table)
+    problem = tmp_path / "p.json"
+    problem.write_text(json.dumps({"components": [{"id": "A"}, {"id": "B"}],
+                                   "nrtl": {"pairs_csv": "out/t.csv"}}))
+    report = vorax.load(str(problem)).run()
+    with pytest.raises(RuntimeError, match=r"cannot write the CSV folder .*out: it holds t.csv, a "
+                                           r"file this run reads; name another folder"):
+        report.to_csv(tmp_path / "out")
+    with pytest.raises(RuntimeError, match="it is a file this run reads"):
+        report.to_html(problem)
+    assert sorted(os.listdir(tmp_path / "out")) == [".vorax-tables", "t.csv"]
+    assert (tmp_path / "out" / "t.csv").read_text() == table
