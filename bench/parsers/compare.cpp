@@ -10,7 +10,13 @@
 //                        numbers handed over as their text and converted with strtod (or
 //                        strtoll/strtoull for an integer), as nlohmann-json converts them
 //   rapidjson-positions  the same over a 64 KiB stream of its own whose every byte goes through
-//                        the byte follower
+//                        the byte follower, and with what the problem reader would need of it
+//                        besides: strings checked to be UTF-8 (nlohmann-json refuses any that is
+//                        not) and the nesting followed on the heap, not by recursion (a deeply
+//                        nested file must not overflow the stack)
+//   rapidjson-positions-from-chars
+//                        the same, the reals converted with std::from_chars (as exact as strtod;
+//                        in libstdc++ 12 a different algorithm), to see what the conversion costs
 //   simdjson             simdjson's on-demand parser, which needs the whole file in memory (padded)
 //
 // The positions variants add each value's line and column into a checksum, so that the follower
@@ -26,6 +32,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -212,13 +219,23 @@ bool convert(const char* text, std::size_t length, double& sum) {
   return true;
 }
 
+// The same with std::from_chars, which needs no terminating NUL and no copy.
+bool convertFromChars(const char* text, std::size_t length, double& sum) {
+  double d = 0;
+  const auto [end, error] = std::from_chars(text, text + length, d);
+  if (error != std::errc() || end != text + length) return false;
+  sum += d;
+  return true;
+}
+
 struct RapidCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidCounter> {
   Tally tally;
   double sum = 0;
+  bool fromChars = false;
   bool Null() { return tally.value(); }
   bool Bool(bool) { return tally.value(); }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    return convert(s, n, sum) && tally.value();
+    return (fromChars ? convertFromChars(s, n, sum) : convert(s, n, sum)) && tally.value();
   }
   bool String(const char*, rapidjson::SizeType, bool) { return tally.value(); }
   bool StartObject() { return tally.value(); }
@@ -262,22 +279,25 @@ class FollowingStream {
   std::size_t size_ = 0, next_ = 0, count_ = 0;
 };
 
-bool readRapid(const char* path, bool positions, Tally& out) {
+bool readRapid(const char* path, bool positions, bool fromChars, Tally& out) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
   RapidCounter c;
+  c.fromChars = fromChars;
   rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kPlain = rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kAsReader =
+      kPlain | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   bool ok = false;
   if (positions) {
     Follower follower;
     c.tally.follower = &follower;
     FollowingStream stream(f, follower);
-    ok = !reader.Parse<kFlags>(stream, c).IsError();
+    ok = !reader.Parse<kAsReader>(stream, c).IsError();
   } else {
     auto buffer = std::make_unique<char[]>(kBlock);
     rapidjson::FileReadStream stream(f, buffer.get(), kBlock);
-    ok = !reader.Parse<kFlags>(stream, c).IsError();
+    ok = !reader.Parse<kPlain>(stream, c).IsError();
   }
   std::fclose(f);
   out = c.tally;
@@ -323,7 +343,7 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: compare nlohmann|nlohmann-positions|rapidjson|rapidjson-positions|"
-                 "simdjson FILE\n");
+                 "rapidjson-positions-from-chars|simdjson FILE\n");
     return 2;
   }
   const std::string_view which = argv[1];
@@ -331,8 +351,9 @@ int main(int argc, char** argv) {
   bool ok = false;
   if (which == "nlohmann" || which == "nlohmann-positions") {
     ok = readNlohmann(argv[2], which == "nlohmann-positions", tally);
-  } else if (which == "rapidjson" || which == "rapidjson-positions") {
-    ok = readRapid(argv[2], which == "rapidjson-positions", tally);
+  } else if (which == "rapidjson" || which == "rapidjson-positions" ||
+             which == "rapidjson-positions-from-chars") {
+    ok = readRapid(argv[2], which != "rapidjson", which == "rapidjson-positions-from-chars", tally);
   } else if (which == "simdjson") {
     ok = readSimdjson(argv[2], tally);
   } else {
