@@ -40,6 +40,9 @@ packages=(
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.
 if [ "${1:-}" = "--bench" ]; then
   packages+=("libbenchmark-dev:/usr/include/benchmark/benchmark.h")
+  # The JSON parsers bench/parsers/compare.cpp sets beside the one the problem reader uses.
+  packages+=("rapidjson-dev:/usr/include/rapidjson/reader.h")
+  packages+=("libsimdjson-dev:/usr/include/simdjson.h")
 fi
 
 missing=()
