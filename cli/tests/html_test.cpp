@@ -301,9 +301,36 @@ void expectCategoriesOfJson(const std::vector<std::string>& run, const Json& see
   EXPECT_GT(cells, 0U);
 }
 
+// On a page whose notes that name a pair are each about a pair of a grid, each of those shown
+// links to a cell of that pair in a grid; the first link, followed, selects that cell in that
+// grid.
+void expectNotesLinkToTheirCells(const Json& seen) {
+  const std::string show = "show the cell ";
+  std::size_t links = 0;
+  for (const Json& note : seen["noteLinks"]) {
+    const std::string text = note["text"];
+    const std::string link = note["link"];
+    if (text.find("pair (") == std::string::npos) continue;
+    ++links;
+    ASSERT_EQ(link.rfind(show, 0), 0U) << text << "\n" << link;
+    const std::string cell = link.substr(show.size(), link.find(") in ") + 1 - show.size());
+    EXPECT_NE(text.find("pair " + cell), std::string::npos) << text;
+    if (links > 1) continue;
+    const Json& followed = seen["noteFollowed"];
+    ASSERT_TRUE(followed.is_object());
+    EXPECT_EQ(link.substr(link.find(") in ") + 5), followed["title"]);
+    const int i = followed["selected"][0];
+    const int j = followed["selected"][1];
+    EXPECT_EQ(cell, "(" + seen["components"][i].get<std::string>() + ", " +
+                        seen["components"][j].get<std::string>() + ")");
+  }
+  EXPECT_GT(links, 0U);
+}
+
 TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
   const Page page = openPage({"demo"}, "demo");
   expectCategoriesOfJson({"demo"}, page.seen);
+  expectNotesLinkToTheirCells(page.seen);
   // The example's one conflict, (PROPANOL, WATER) kept and (WATER, PROPANOL) overwritten: at 3
   // components each is a whole cell of the screenshot.
   const Json& alpha = page.seen["grids"][0];
@@ -322,6 +349,8 @@ TEST(Browser, PageNamesNoFolder) {
   const Page page =
       openPage({"run", kSource + "/examples/nrtl_alcohols_water_csv.json"}, "csv_table");
   EXPECT_NE(page.text.find("nrtl_alcohols_water.csv:"), std::string::npos);
+  // Its note on a pair of the table links to the pair's cell.
+  expectNotesLinkToTheirCells(page.seen);
 }
 
 TEST(Browser, HundredComponentPageShowsTheCategoriesOfTheJsonReport) {
@@ -417,6 +446,8 @@ void checkAtScale(const ScaleProblem& p, const std::string& name) {
   // One note and one warning per conflicting pair: counted in full, though a few are shown.
   EXPECT_EQ(seen["notes"], grouped(p.conflicts) + " notes: where the library's rules may surprise");
   EXPECT_EQ(seen["warnings"][0], std::min(p.conflicts, 1000));
+  // Those shown link to their cells.
+  expectNotesLinkToTheirCells(seen);
   int alpha = 0;
   int tau = 0;
   for (const Json& g : seen["grids"]) {

@@ -521,6 +521,15 @@ function valueTable(t) {
   return box;
 }
 
+// A link to cell (i, j) of grid g that selects it, zoomed in; to the grid as a whole where i < 0.
+function cellLink(g, i, j) {
+  const whole = i < 0, title = D.grids[g].title;
+  const a = el("a", { class: "cell", href: whole ? "#g" + g : "#cell=" + g + "," + i + "," + j,
+                      text: whole ? "show " + title : "show the cell (" + D.components[i] + ", " + D.components[j] + ") in " + title });
+  a.addEventListener("click", ev => { ev.preventDefault(); if (whole) document.getElementById("g" + g).scrollIntoView({ block: "center" }); else grids[g].select(i, j); });
+  return a;
+}
+
 // ---- the page ----
 page.append(el("h1", { text: D.title }));
 page.append(el("div", { class: "meta", text: D.file + " \u00b7 " + N + " component" + (N === 1 ? "" : "s") + " \u00b7 " + D.datasets + " data set" + (D.datasets === 1 ? "" : "s") + " \u00b7 vorax " + D.vorax + (D.library ? " \u00b7 " + D.library : "") }));
@@ -534,7 +543,12 @@ if (D.notesCount) {
   if (D.notesCount <= 5) box.open = true;
   box.append(el("summary", { text: D.notesCount.toLocaleString("en-US") + " note" + (D.notesCount === 1 ? "" : "s") + ": where the library's rules may surprise" }));
   const ul = el("ul");
-  for (const n of D.notes) ul.append(el("li", { text: n }));
+  D.notes.forEach((n, k) => {
+    const li = el("li", { text: n });
+    const at = D.noteCells[k];
+    if (at) li.append(" ", cellLink(at[0], at[1], at[2]));
+    ul.append(li);
+  });
   if (D.notesCount > D.notes.length) ul.append(el("li", { class: "note", text: "... and " + (D.notesCount - D.notes.length).toLocaleString("en-US") + " more notes" }));
   box.append(ul);
   page.append(box);
@@ -570,12 +584,7 @@ D.routines.forEach((r, ri) => {
       li.append(el("div", { class: "mono pre", text: "warning " + w.gate + ": gate answered " + w.answer + (w.printed ? ", printed:" : ", not printed") }));
       if (w.records.length) li.append(el("pre", { text: w.records.join("\n") }));
       if (w.explanation) li.append(el("div", { class: "expl", text: w.explanation }));
-      if (w.grid !== undefined) {
-        const whole = w.row < 0;
-        const a = el("a", { class: "cell", href: "#" + "g" + w.grid, text: whole ? "show " + D.grids[w.grid].title : "show the cell (" + D.components[w.row] + ", " + D.components[w.col] + ") in " + D.grids[w.grid].title });
-        a.addEventListener("click", ev => { ev.preventDefault(); if (whole) document.getElementById("g" + w.grid).scrollIntoView({ block: "center" }); else grids[w.grid].select(w.row, w.col); });
-        li.append(a);
-      }
+      if (w.grid !== undefined) li.append(cellLink(w.grid, w.row, w.col));
       ol.append(li);
     });
     box.append(ol);
@@ -602,6 +611,14 @@ if (location.hash === "#verify") {
   // Where each grid is drawn, taken before any link is followed (following one fills the cell's
   // detail below the grid, which moves what follows).
   const plots = grids.map(G => G.plot()), scales = grids.map(G => G.scale());
+  // The first note's link, followed before any other: the grid and the cell it selects.
+  const noteFollowed = (() => {
+    const a = document.querySelector("#notes a.cell");
+    if (!a) return null;
+    a.click();
+    const G = grids.find(G => G.view.sel);
+    return G ? { title: G.g.title, selected: G.view.sel } : null;
+  })();
   const out = { grids: grids.map((G, k) => {
                   const g = { routine: G.g.routine, title: G.g.title, n: G.g.n, plot: plots[k], scale: scales[k], counts: {}, conflicts: G.lists.conflicts, defaults: G.lists.defaults };
                   G.counts.forEach((m, c) => { g.counts[CATS[c].key] = m; });
@@ -613,6 +630,9 @@ if (location.hash === "#verify") {
                 }),
                 components: D.components, colours: Object.fromEntries(CATS.map(c => [c.key, c.colour])), names: Object.fromEntries(CATS.map(c => [c.key, c.text])), diagonal: DIAGONAL,
                 notes: D.notesCount ? document.querySelector("#notes > summary").textContent : "",
+                // Each note shown, and the link to its cell.
+                noteLinks: Array.from(document.querySelectorAll("#notes li"), li => { const a = li.querySelector("a.cell"); return { text: li.textContent, link: a ? a.textContent : "" }; }),
+                noteFollowed,
                 resources: performance.getEntriesByType("resource").length, warnings: D.routines.map(r => r.warnings.length),
                 // Milliseconds from the start of navigation to the page drawn.
                 ms: Math.round(performance.now()), done: true };
