@@ -288,7 +288,6 @@ function drawGrid(G, holder) {
         if (i0 >= i1 || j0 >= j1) { px[o + 3] = 0; continue; }
         let cat = G.cats[i0 * n + j0];
         if (i1 - i0 > 1 || j1 - j0 > 1) {
-          here.fill(0);
           let free = 0, top = cat;
           for (let i = i0; i < i1; ++i) {
             for (let k = i * n + j0, e = i * n + j1; k < e; ++k) {
@@ -299,14 +298,15 @@ function drawGrid(G, holder) {
             }
           }
           cat = top;
-          if (free) {
-            const t = 52.9829189 * ((0.06711056 * x + 0.00583715 * y) % 1);
-            let u = (t - Math.floor(t)) * free;
-            for (const c of TELLING) {
-              if (marked[c] || !here[c]) continue;
-              u -= here[c];
-              if (u < 0) { cat = c; break; }
-            }
+          const t = 52.9829189 * ((0.06711056 * x + 0.00583715 * y) % 1);
+          let u = free ? (t - Math.floor(t)) * free : -1;
+          // Picks the category and clears the counts for the next pixel.
+          for (let r = 0; r < TELLING.length; ++r) {
+            const c = TELLING[r], h = here[c];
+            here[c] = 0;
+            if (u < 0 || !h || marked[c]) continue;
+            u -= h;
+            if (u < 0) cat = c;
           }
         }
         const rgb = colours[cat];
