@@ -8,14 +8,15 @@ const N = D.components.length;
 const PRIORITY = { overwritten: 9, kept: 8, "default": 7, filled: 6, set: 5, equal: 4, untouched: 3, absent: 2, "not-part": 1 };
 const RANK = CATS.map(c => PRIORITY[c.key] || 0);
 const RGB = CATS.map(c => [1, 3, 5].map(k => parseInt(c.colour.substr(k, 2), 16)));
-// Zoomed out, a grid keeps proportions: each pixel takes the category of one of its cells, drawn
-// with a likelihood of that category's share of them, so that each category covers about its
-// share of the picture. A category of fewer than RARE of the cells in view would be lost among
-// the others, so its cells are drawn as marks larger than they are: conflicts 6 pixels and edged,
-// defaults 4, the others 2. The marks of one category cover at most MARKS of the picture: made
-// smaller, down to 2 pixels, and then drawn for an even share of its cells, never for all. They
-// are drawn in order of how much they tell (conflicts last, on top), so that one conflict among
-// four million cells is still found at a glance.
+// Zoomed out, a grid keeps proportions: each pixel takes the category of one of its cells, each
+// category as often as its share of them, so that each covers about its share of the picture. A
+// category of fewer than RARE of the cells in view would be lost among the others, so its cells
+// are drawn as marks larger than they are: conflicts 6 pixels and edged, defaults 4, the others
+// 2. Below RARE, 1.5 times a category's share is less than 5 % of the picture, and its marks
+// cover at most MARKS of it (room left for the pixels whose cells are all marked): made smaller,
+// down to 2 pixels, and where they would still cover more, drawn for an even share of its cells.
+// They are drawn in order of how much they tell (conflicts last, on top), so that one conflict
+// among four million cells is still found at a glance.
 const RARE = 1 / 30;
 const MARKS = 0.04;
 const MARK_PX = { overwritten: 6, kept: 6, "default": 4 };
@@ -104,12 +105,12 @@ const grids = D.grids.map((g, index) => {
   G.counts = new Array(CATS.length).fill(0);
   for (const c of G.cats) G.counts[c]++;
   // The cells of each category listed beside the grid.
-  G.marked = {};
+  G.listed = {};
   const into = CATS.map(() => null), filled = CATS.map(() => 0);
   for (const key of ["kept", "overwritten", "default"]) {
     const c = KEY.indexOf(key);
-    G.marked[key] = new Uint32Array(c < 0 ? 0 : G.counts[c]);
-    if (c >= 0) into[c] = G.marked[key];
+    G.listed[key] = new Uint32Array(c < 0 ? 0 : G.counts[c]);
+    if (c >= 0) into[c] = G.listed[key];
   }
   for (let k = 0; k < G.cats.length; ++k) { const c = G.cats[k], cells = into[c]; if (cells) cells[filled[c]++] = k; }
   return G;
@@ -166,18 +167,18 @@ function conflictsAndDefaults(G) {
   const isConflict = k => KEY[G.cats[k]] === "kept" || KEY[G.cats[k]] === "overwritten";
   // The kept sides, in order; and an overwritten side whose other side is not in conflict.
   const alone = [];
-  for (const k of G.marked.overwritten) {
+  for (const k of G.listed.overwritten) {
     const i = Math.floor(k / n), j = k % n;
     if (!isConflict(j * n + i)) alone.push(k);
   }
-  let conflicts = G.marked.kept;
+  let conflicts = G.listed.kept;
   if (alone.length) {
-    conflicts = new Uint32Array(G.marked.kept.length + alone.length);
-    conflicts.set(G.marked.kept);
-    conflicts.set(alone, G.marked.kept.length);
+    conflicts = new Uint32Array(G.listed.kept.length + alone.length);
+    conflicts.set(G.listed.kept);
+    conflicts.set(alone, G.listed.kept.length);
     conflicts.sort();
   }
-  return { conflicts, defaults: G.marked["default"] };
+  return { conflicts, defaults: G.listed["default"] };
 }
 
 // The line under a grid, of its view: the categories drawn as marks larger than their cells, how
@@ -275,39 +276,66 @@ function drawGrid(G, holder) {
     const cellPx = view.scale * dpr;
     const colours = view.layer === "changes" ? RGB.map((rgb, c) => CHANGED[KEY[c]] ? rgb : FAINT[c]) : RGB;
     const drawn = plan(cellPx, W), marks = drawn.marks;
-    const marked = marks.map(m => m !== null);
+    const marked = Uint8Array.from(marks, m => m !== null);
     // Each pixel: the category of one of its cells, each of the categories not marked as often
     // as its share of them (a fixed noise of the pixel's place picks which), so that the picture
     // keeps the proportions of the cells; a pixel of marked cells only, the most telling.
-    const here = new Int32Array(CATS.length);
+    const here = new Int32Array(CATS.length), met = new Int32Array(CATS.length), cats = G.cats;
+    // The cells of each marked category in view, gathered for its marks: on the way where each
+    // pixel covers cells of its own (cells smaller than a pixel), else afterwards.
+    const anyMarked = marked.some(m => m), onTheWay = anyMarked && cellPx < 1;
+    const cells = marks.map(m => m ? new Uint32Array(m.of) : null), got = new Array(CATS.length).fill(0);
+    const gather = (i0, i1, j0, j1) => {
+      for (let i = i0; i < i1; ++i) {
+        for (let j = j0, k = i * n + j; j < j1; ++j, ++k) {
+          const c = cats[k];
+          if (marked[c] && !(drawn.line && i === j) && got[c] < cells[c].length) cells[c][got[c]++] = k;
+        }
+      }
+    };
     for (let y = 0; y < W; ++y) {
       const i0 = Math.floor(view.oy + y / cellPx), i1 = Math.min(n, Math.max(i0 + 1, Math.floor(view.oy + (y + 1) / cellPx)));
       for (let x = 0; x < W; ++x) {
         const j0 = Math.floor(view.ox + x / cellPx), j1 = Math.min(n, Math.max(j0 + 1, Math.floor(view.ox + (x + 1) / cellPx)));
         const o = 4 * (y * W + x);
         if (i0 >= i1 || j0 >= j1) { px[o + 3] = 0; continue; }
-        let cat = G.cats[i0 * n + j0];
+        const first = cats[i0 * n + j0];
+        let cat = first;
         if (i1 - i0 > 1 || j1 - j0 > 1) {
-          let free = 0, top = cat;
+          // Its cells by category, and the categories it has; most pixels of a sparse grid have
+          // one only.
+          let kinds = 0;
           for (let i = i0; i < i1; ++i) {
             for (let k = i * n + j0, e = i * n + j1; k < e; ++k) {
-              const c = G.cats[k];
-              ++here[c];
-              if (!marked[c]) ++free;
-              if (RANK[c] > RANK[top]) top = c;
+              const c = cats[k];
+              if (here[c]++ === 0) met[kinds++] = c;
             }
           }
-          cat = top;
-          const t = 52.9829189 * ((0.06711056 * x + 0.00583715 * y) % 1);
-          let u = free ? (t - Math.floor(t)) * free : -1;
-          // Picks the category and clears the counts for the next pixel.
-          for (let r = 0; r < TELLING.length; ++r) {
-            const c = TELLING[r], h = here[c];
-            here[c] = 0;
-            if (u < 0 || !h || marked[c]) continue;
-            u -= h;
-            if (u < 0) cat = c;
+          if (kinds === 1) {
+            here[first] = 0;
+            if (onTheWay && marked[first]) gather(i0, i1, j0, j1);
+          } else {
+            let free = 0, top = first, some = false;
+            for (let r = 0; r < kinds; ++r) {
+              const c = met[r];
+              if (!marked[c]) free += here[c]; else some = true;
+              if (RANK[c] > RANK[top]) top = c;
+            }
+            if (onTheWay && some) gather(i0, i1, j0, j1);
+            cat = top;
+            const t = 52.9829189 * ((0.06711056 * x + 0.00583715 * y) % 1);
+            let u = free ? (t - Math.floor(t)) * free : -1;
+            // Picks the category and clears the counts for the next pixel.
+            for (let r = 0; r < kinds; ++r) {
+              const c = met[r], h = here[c];
+              here[c] = 0;
+              if (u < 0 || marked[c]) continue;
+              u -= h;
+              if (u < 0) cat = c;
+            }
           }
+        } else if (onTheWay && marked[first]) {
+          gather(i0, i1, j0, j1);
         }
         const rgb = colours[cat];
         px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255;
@@ -319,23 +347,16 @@ function drawGrid(G, holder) {
         for (let x = x0, o = 4 * (y * W + x0); x < x0 + size; ++x, o += 4) { px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255; }
       }
     }
-    // The marks of the rare categories: their cells in view gathered row by row, and of a
-    // category drawn for fewer than all, an even share of them.
-    if (marked.some(m => m)) {
-      const cells = marks.map(m => m ? [] : null);
-      for (let i = drawn.r0; i < drawn.r1; ++i) {
-        for (let j = drawn.c0, k = i * n + j; j < drawn.c1; ++j, ++k) {
-          const into = cells[G.cats[k]];
-          if (into && !(drawn.line && i === j)) into.push(k);
-        }
-      }
+    // The marks of the rare categories; of a category drawn for fewer than all of its cells, an
+    // even share of them.
+    if (anyMarked) {
+      if (!onTheWay) gather(drawn.r0, drawn.r1, drawn.c0, drawn.c1);
       for (const c of TELLING.slice().reverse()) {
         const m = marks[c];
         if (!m) continue;
-        const all = cells[c], size = m.side - 2 * m.edge;
-        for (let t = 0; t < m.drawn; ++t) {
-          const k = all[Math.floor((t + 0.5) * all.length / m.drawn)];
-          if (k === undefined) break;
+        const all = cells[c], size = m.side - 2 * m.edge, count = Math.min(m.drawn, got[c]);
+        for (let t = 0; t < count; ++t) {
+          const k = all[Math.floor((t + 0.5) * got[c] / count)];
           const i = Math.floor(k / n), j = k % n;
           const cx = (j + 0.5 - view.ox) * cellPx, cy = (i + 0.5 - view.oy) * cellPx;
           if (m.edge) square(cx, cy, m.side, EDGE);
