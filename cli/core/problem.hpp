@@ -54,6 +54,10 @@ struct Diagnostic {
   // A note about a CSV row found once the table is read: the row's field that holds the cell,
   // whose column a later look at the table finds (-1: none to find).
   int csvField = -1;
+  // A note about one cell of a pair array: the array and the cell (data set, pair and value);
+  // no array for a note about anything else.
+  const ArraySpec* array = nullptr;
+  CellAddress cell{};
 
   // One line: "FILE:LINE:COLUMN: /nrtl/pairs/0/alpha: what", the position where it is known
   // and the JSON pointer where there is one ("FILE:LINE:COLUMN: what" for a CSV cell).

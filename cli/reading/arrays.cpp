@@ -225,15 +225,18 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
             }
             if (values.empty()) continue;
             const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
-            reader_.noteEntry(s, values, [&](int v, int kind, const std::string& what) {
-              const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
-              c_.noteAt(Diagnostic{c_.file(),
-                                   true,
-                                   lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
-                                   {},
-                                   what},
-                        kind);
-            });
+            reader_.noteEntry(
+                s, values,
+                [&](int v, int kind, const std::string& what) {
+                  const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
+                  c_.noteAt(Diagnostic{c_.file(),
+                                       true,
+                                       lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
+                                       {},
+                                       what},
+                            kind);
+                },
+                a, {.s = ds, .i = i, .j = j});
             lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
                              [&](const std::string& what) {
                                c_.error(Place() / std::string_view(s.name), what);

@@ -36,6 +36,9 @@ class Checker {
   void noteIn(const std::string& file, Position at, int kind, const std::string& what);
   // A note whose place is given whole (message included).
   void noteAt(Diagnostic d, int kind);
+  // The notes kept so far, and the last of them (a note past its kind's limit is only counted).
+  std::size_t notesKept() const { return notes_.size(); }
+  Diagnostic& lastNote() { return notes_.back(); }
 
   // Whether further errors are only counted: a caller may then skip composing a message.
   bool full() const { return errors_.size() >= kMaxErrorsShown; }

@@ -346,10 +346,10 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
         c_.noteIn(path_, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
       };
     };
-    reader_.noteEntry(s_, forward, atCell(1));
+    reader_.noteEntry(s_, forward, atCell(1), a_, {.s = sets.first, .i = *i, .j = *j});
     reader_.lists().storePair(s_, l_, *i, *j, sets, forward, origin, twice);
     if (dataBank_ && *i != *j) {
-      reader_.noteEntry(s_, backward, atCell(2));
+      reader_.noteEntry(s_, backward, atCell(2), a_, {.s = sets.first, .i = *j, .j = *i});
       reader_.lists().storePair(s_, l_, *j, *i, sets, backward,
                                 Origin{origin.code | Origin::kCsvBackward}, twice);
     }

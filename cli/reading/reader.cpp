@@ -444,10 +444,25 @@ bool ProblemReader::willRun(const RoutineSpec& r) const {
 }
 
 void ProblemReader::noteEntry(const SectionSchema& s, const EntryValues& given,
-                              const EntryNote& note) {
+                              const EntryNote& note, const ArraySpec& a, const CellAddress& entry) {
+  struct Where {
+    const EntryNote& note;
+    Checker& checker;
+    const ArraySpec& a;
+    const CellAddress& entry;
+  } where{note, c_, a, entry};
+  // Captures one pointer, so that it is made without allocating.
+  const EntryNote located = [&where](int v, int kind, const std::string& what) {
+    const std::size_t kept = where.checker.notesKept();
+    where.note(v, kind, what);
+    if (v < 1 || where.checker.notesKept() == kept) return;
+    Diagnostic& d = where.checker.lastNote();
+    d.array = &where.a;
+    d.cell = {.s = where.entry.s, .i = where.entry.i, .j = where.entry.j, .v = v};
+  };
   for (const RoutineSpec& r : routineTable()) {
     if (r.section != s.name || !r.rules || !r.rules->entryNotes || !willRun(r)) continue;
-    r.rules->entryNotes(given, note);
+    r.rules->entryNotes(given, located);
   }
 }
 
@@ -604,9 +619,11 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
     if (auto y = value(a, *x, ep / name)) given.emplace_back(v, *y);
   }
   if (!i || !j || !sets) return;
-  noteEntry(s, given, [&](int v, int kind, const std::string& what) {
-    c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
-  });
+  noteEntry(s, given,
+            [&](int v, int kind, const std::string& what) {
+              c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
+            },
+            a, {.s = sets->first, .i = *i, .j = *j});
   lists_.storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
                    [&](const std::string& what) { c_.error(ep, what); });
 }

@@ -59,8 +59,11 @@ class ProblemReader : public Consumer {
   // the identifier is one the file has already been told is wrong.
   std::optional<Index> component(const std::string& id,
                                  const std::function<void(const std::string&)>& fail);
-  // Notes on one pair entry's values, by the models whose routines read the section and run.
-  void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note);
+  // Notes on one pair entry's values, by the models whose routines read the section and run;
+  // the entry gives values of `a` for the pair and first data set of `entry`, and a note on one
+  // of its values concerns that value's cell.
+  void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note,
+                 const ArraySpec& a, const CellAddress& entry);
   const Problem& problem() const { return p_; }
   Checker& checker() { return c_; }
   const ReadOptions& options() const { return options_; }

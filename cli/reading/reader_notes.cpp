@@ -27,6 +27,8 @@ void ReaderNotes::atPair(const ArraySpec& a, const CellAddress& at, int kind,
       lc.firstGiven[static_cast<std::size_t>((at.i - 1) + n * (at.j - 1) + n * n * (at.s - 1))];
   Diagnostic d = lists_.entryPlace(lc, code, valueName(a, static_cast<int>(at.v)));
   d.message = text;
+  d.array = &a;
+  d.cell = at;
   c_.noteAt(std::move(d), kind);
 }
 

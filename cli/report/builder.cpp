@@ -149,6 +149,19 @@ class Builder {
         classifier_(problem, host, run),
         display_(display) {}
 
+  // The pair table of `report` that shows value v of `a` in data set s, by its index; -1: none.
+  static int pairTableOf(const RoutineReport& report, const ArraySpec& a, Index s, int v) {
+    const std::string value = shownValue(a, v);
+    for (std::size_t k = 0; k < report.tables.size(); ++k) {
+      const Table& t = report.tables[k];
+      if (t.slot == a.slot && t.array == a.title && t.pairs && (t.dataset == s || t.dataset == 0) &&
+          t.value == value) {
+        return static_cast<int>(k);
+      }
+    }
+    return -1;
+  }
+
   RoutineReport build() {
     RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, {}, {}};
     const RoutineSpec& r = *run_.routine;
@@ -577,15 +590,7 @@ class Builder {
       return builder_.classifier_.after(a, builder_.element(a, at));
     }
     int table(const ArraySpec& a, Index s, int v) const override {
-      const std::string value = shownValue(a, v);
-      for (std::size_t k = 0; k < report_.tables.size(); ++k) {
-        const Table& t = report_.tables[k];
-        if (t.slot == a.slot && t.array == a.title && t.pairs &&
-            (t.dataset == s || t.dataset == 0) && t.value == value) {
-          return static_cast<int>(k);
-        }
-      }
-      return -1;
+      return pairTableOf(report_, a, s, v);
     }
     std::string shownValue(const ArraySpec& a, int v) const override {
       return Builder::shownValue(a, v);
@@ -672,6 +677,10 @@ void markRepeatedTables(std::vector<RoutineReport>& reports) {
       }
     }
   }
+}
+
+int pairTable(const RoutineReport& report, const ArraySpec& a, Index s, int v) {
+  return Builder::pairTableOf(report, a, s, v);
 }
 
 }  // namespace vorax::cli

@@ -11,6 +11,10 @@ namespace vorax::cli {
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                           const Display& display);
 
+// The pair table of `report` that shows value v of array `a` in data set s, by its index in
+// report.tables; -1: none.
+int pairTable(const RoutineReport& report, const ArraySpec& a, Index s, int v);
+
 // Marks the tables that repeat, cell for cell, a table of the same title written by an earlier
 // routine (the group routines' group fractions), so that each is shown once.
 void markRepeatedTables(std::vector<RoutineReport>& reports);

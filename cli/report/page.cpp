@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/numbers.hpp"
+#include "report/builder.hpp"
 #include "report/page_assets.hpp"
 
 namespace vorax::cli {
@@ -434,6 +435,22 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                         {"tables", tables}});
   }
   d["routines"] = routines;
+  // The cell each note shown concerns, in the first grid that shows it: [grid, row, column]
+  // from 0; null for a note about no cell, or about one no grid shows.
+  Json noteCells = Json::array();
+  for (std::size_t k = 0; k < d["notes"].size(); ++k) {
+    const Diagnostic& note = p.notes[k];
+    Json at = nullptr;
+    for (std::size_t g = 0; note.array != nullptr && g < grids.size() && at.is_null(); ++g) {
+      const RoutineReport& r = *grids[g].first;
+      const int t = pairTable(r, *note.array, note.cell.s, static_cast<int>(note.cell.v));
+      if (t >= 0 && &r.tables[static_cast<std::size_t>(t)] == grids[g].second) {
+        at = {g, note.cell.i - 1, note.cell.j - 1};
+      }
+    }
+    noteCells.push_back(at);
+  }
+  d["noteCells"] = noteCells;
   return d;
 }
 

@@ -1,6 +1,7 @@
 // `vorax run --html`: the page's own files, and the page in a real browser at 3, 100, 300 and
 // 2000 components.
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "support.hpp"
@@ -52,11 +53,12 @@ struct ScaleProblem {
   int n = 0;
   int conflicts = 0;
   int fills = 0;
+  int equal = 0;
   int defaults = 0;
 };
 
 ScaleProblem scaleProblem(int n, int conflicts, int fills, int equal, int defaults) {
-  ScaleProblem p{"", n, conflicts, fills, defaults};
+  ScaleProblem p{"", n, conflicts, fills, equal, defaults};
   std::string& s = p.text;
   s = "{\"title\": \"" + std::to_string(n) +
       " components: conflicts, fills and defaults\", \"components\": [{\"id\": \"WATER\", "
@@ -243,8 +245,10 @@ Page openPage(const std::vector<std::string>& run, const std::string& name) {
     EXPECT_EQ(page.text.find(folder), std::string::npos) << folder;
   }
 
-  const Result dom =
-      chromium({"--dump-dom", "--window-size=" + kWindow + "", "file://" + page.path + "#verify"});
+  // Without scrollbars, here and in the screenshots, so that the page is laid out alike in each
+  // however long it is.
+  const Result dom = chromium({"--dump-dom", "--hide-scrollbars", "--window-size=" + kWindow + "",
+                               "file://" + page.path + "#verify"});
   EXPECT_EQ(dom.status, 0);
   const std::string open = "<pre id=\"vorax-verify\">";
   const auto start = dom.out.find(open);
@@ -259,8 +263,8 @@ Page openPage(const std::vector<std::string>& run, const std::string& name) {
 
   const std::string shot = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + ".png";
   unlink(shot.c_str());
-  const Result screenshot =
-      chromium({"--screenshot=" + shot, "--window-size=" + kWindow + "", "file://" + page.path});
+  const Result screenshot = chromium({"--screenshot=" + shot, "--hide-scrollbars",
+                                      "--window-size=" + kWindow, "file://" + page.path});
   EXPECT_EQ(screenshot.status, 0);
   page.shot = readPng(shot);
   return page;
@@ -297,9 +301,36 @@ void expectCategoriesOfJson(const std::vector<std::string>& run, const Json& see
   EXPECT_GT(cells, 0U);
 }
 
+// On a page whose notes that name a pair are each about a pair of a grid, each of those shown
+// links to a cell of that pair in a grid; the first link, followed, selects that cell in that
+// grid.
+void expectNotesLinkToTheirCells(const Json& seen) {
+  const std::string show = "show the cell ";
+  std::size_t links = 0;
+  for (const Json& note : seen["noteLinks"]) {
+    const std::string text = note["text"];
+    const std::string link = note["link"];
+    if (text.find("pair (") == std::string::npos) continue;
+    ++links;
+    ASSERT_EQ(link.rfind(show, 0), 0U) << text << "\n" << link;
+    const std::string cell = link.substr(show.size(), link.find(") in ") + 1 - show.size());
+    EXPECT_NE(text.find("pair " + cell), std::string::npos) << text;
+    if (links > 1) continue;
+    const Json& followed = seen["noteFollowed"];
+    ASSERT_TRUE(followed.is_object());
+    EXPECT_EQ(link.substr(link.find(") in ") + 5), followed["title"]);
+    const int i = followed["selected"][0];
+    const int j = followed["selected"][1];
+    EXPECT_EQ(cell, "(" + seen["components"][i].get<std::string>() + ", " +
+                        seen["components"][j].get<std::string>() + ")");
+  }
+  EXPECT_GT(links, 0U);
+}
+
 TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
   const Page page = openPage({"demo"}, "demo");
   expectCategoriesOfJson({"demo"}, page.seen);
+  expectNotesLinkToTheirCells(page.seen);
   // The example's one conflict, (PROPANOL, WATER) kept and (WATER, PROPANOL) overwritten: at 3
   // components each is a whole cell of the screenshot.
   const Json& alpha = page.seen["grids"][0];
@@ -318,6 +349,8 @@ TEST(Browser, PageNamesNoFolder) {
   const Page page =
       openPage({"run", kSource + "/examples/nrtl_alcohols_water_csv.json"}, "csv_table");
   EXPECT_NE(page.text.find("nrtl_alcohols_water.csv:"), std::string::npos);
+  // Its note on a pair of the table links to the pair's cell.
+  expectNotesLinkToTheirCells(page.seen);
 }
 
 TEST(Browser, HundredComponentPageShowsTheCategoriesOfTheJsonReport) {
@@ -326,19 +359,95 @@ TEST(Browser, HundredComponentPageShowsTheCategoriesOfTheJsonReport) {
   expectCategoriesOfJson({"run", p.path}, page.seen);
 }
 
+// Every count of pixels of each colour in a rectangle of the image.
+std::map<std::array<int, 3>, int> colourCounts(const Image& image, const Json& rect) {
+  std::map<std::array<int, 3>, int> counts;
+  for (int y = rect["y"].get<int>(); y < rect["y"].get<int>() + rect["h"].get<int>(); ++y) {
+    for (int x = rect["x"].get<int>(); x < rect["x"].get<int>() + rect["w"].get<int>(); ++x) {
+      if (x < image.width && y < image.height) ++counts[image.at(x, y)];
+    }
+  }
+  return counts;
+}
+
+// The side of a category's mark at its full size, in pixels: what stands out most is drawn
+// largest.
+int markSide(const std::string& key) {
+  if (key == "kept" || key == "overwritten") return 6;
+  if (key == "default") return 4;
+  return 2;
+}
+
+// A grid's overview as a picture of proportions, measured in the screenshot `shot` (of the
+// layer `layer`): no category covers more of the grid's pixels than the larger of 1.5 times its
+// share of the cells and 5 %, and each category in the grid stays visible: it covers at least
+// half of the smaller of its cells' marks at their full size and those 5 %; where it covers more
+// than 1.5 times its share, the line under the grid says that it is drawn larger than its cells.
+// The diagonal line is the diagonal cells' mark. Each share drawn is recorded as a test property:
+// "pixels % / cells %".
+void expectTrueToProportions(const Image& shot, const Json& seen, const Json& g,
+                             const std::string& layer) {
+  const std::string title = g["title"];
+  const Json& plot = g["plot"];
+  const double pixels = plot["w"].get<double>() * plot["h"].get<double>();
+  const double cells = g["n"].get<double>() * g["n"].get<double>();
+  const auto counted = colourCounts(shot, plot);
+  const std::string scale = g["scale"];
+  const auto pixelsOf = [&counted](const std::string& hex) {
+    const auto at = counted.find(rgbOf(hex));
+    return at == counted.end() ? 0 : at->second;
+  };
+  for (const auto& [key, count] : g["counts"].items()) {
+    const int m = count.get<int>();
+    int drawn = pixelsOf(seen["colours"][key]);
+    if (key == "not-part") drawn += pixelsOf(seen["diagonal"]);
+    const double cellShare = m / cells;
+    const double pixelShare = drawn / pixels;
+    std::ostringstream shares;
+    shares.precision(3);
+    shares << 100 * pixelShare << " / " << 100 * cellShare;
+    if (m > 0 || drawn > 0)
+      testing::Test::RecordProperty(title + ", " + layer + ", " + key, shares.str());
+    const std::string what =
+        title + ", " + layer + ", " + key + ": pixels % / cells % = " + shares.str();
+    EXPECT_LE(pixelShare, std::max(1.5 * cellShare, 0.05)) << what;
+    if (m == 0) continue;
+    // Diagonal cells alone are checked as the diagonal line.
+    if (key == "not-part" && m == g["n"].get<int>()) continue;
+    // Drawn larger than its cells: the line under the grid says so, and of which category.
+    if (pixelShare > 1.5 * cellShare) {
+      EXPECT_EQ(scale.rfind("Marks larger than their cells", 0), 0U) << what << "\n" << scale;
+      EXPECT_NE(scale.find(seen["names"][key].get<std::string>() + " \u2014"), std::string::npos)
+          << what << "\n"
+          << scale;
+    }
+    const int side = markSide(key);
+    EXPECT_GE(drawn, std::min(static_cast<double>(m) * side * side, 0.05 * pixels) / 2) << what;
+  }
+}
+
+// A count as the page writes it: "10,000".
+std::string grouped(long long k) {
+  std::string digits = std::to_string(k);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
 // The page of a problem at scale. Its counts are the true ones; in the screenshot, the overview
-// of each grid shows every conflict and default as a mark of its minimum size, and the
-// diagonal as a line from corner to corner.
+// of each grid is true to proportions and shows every category (the conflicts, the defaults),
+// and the diagonal as a line from corner to corner.
 void checkAtScale(const ScaleProblem& p, const std::string& name) {
   const TempProblem file(p.text);
   const Page page = openPage({"run", file.path}, name);
   const Json& seen = page.seen;
   ASSERT_TRUE(seen.contains("grids"));
   // One note and one warning per conflicting pair: counted in full, though a few are shown.
-  EXPECT_EQ(seen["notes"],
-            std::to_string(p.conflicts) + " notes: where the library's rules may surprise");
-  EXPECT_EQ(seen["warnings"][0], p.conflicts);
-  const auto colour = [&seen](const char* key) { return rgbOf(seen["colours"][key]); };
+  EXPECT_EQ(seen["notes"], grouped(p.conflicts) + " notes: where the library's rules may surprise");
+  EXPECT_EQ(seen["warnings"][0], std::min(p.conflicts, 1000));
+  // Those shown link to their cells.
+  expectNotesLinkToTheirCells(seen);
   int alpha = 0;
   int tau = 0;
   for (const Json& g : seen["grids"]) {
@@ -347,17 +456,15 @@ void checkAtScale(const ScaleProblem& p, const std::string& name) {
     const Json& plot = g["plot"];
     const int side = plot["w"];
     if (plot["y"].get<int>() + side > page.shot.height) continue;  // below the screenshot
+    expectTrueToProportions(page.shot, seen, g, "every cell");
     if (title.rfind("NRTL parameters: alpha", 0) == 0) {
       ++alpha;
       EXPECT_EQ(counts["kept"], p.conflicts);
       EXPECT_EQ(counts["overwritten"], p.conflicts);
       EXPECT_EQ(counts["filled"], p.fills);
+      EXPECT_EQ(counts["untouched"], p.fills);
+      EXPECT_EQ(counts["equal"], 2 * p.equal);
       EXPECT_EQ(g["conflicts"], p.conflicts);
-      // A conflict is a mark of 6 x 6 pixels on each side of the diagonal, a fill one of 2 x 2;
-      // marks may overlap, but not by half.
-      EXPECT_GE(countColour(page.shot, plot, colour("overwritten")), p.conflicts * 36 / 2) << title;
-      EXPECT_GE(countColour(page.shot, plot, colour("kept")), p.conflicts * 36 / 2) << title;
-      EXPECT_GE(countColour(page.shot, plot, colour("filled")), p.fills * 4 / 2) << title;
       // The first conflict beside the grid leads to its cell, drawn large enough to point at.
       const Json& link = g["firstLink"];
       const int i = link["selected"][0];
@@ -371,7 +478,6 @@ void checkAtScale(const ScaleProblem& p, const std::string& name) {
       // (water, k) and (k, water) of each component that takes the defaults.
       EXPECT_EQ(counts["default"], 2 * p.defaults) << title;
       EXPECT_EQ(g["defaults"], 2 * p.defaults) << title;
-      EXPECT_GE(countColour(page.shot, plot, colour("default")), 2 * p.defaults * 16 / 2) << title;
     }
     // The diagonal, from corner to corner, where no mark covers it.
     int diagonal = 0;
@@ -386,19 +492,22 @@ void checkAtScale(const ScaleProblem& p, const std::string& name) {
   EXPECT_EQ(tau, 2);
 
   // On the layer of only what changed, the given sides of the fills fade; the fills and
-  // conflicts stay.
+  // conflicts stay, as true to proportions.
   const std::string shot = std::string(VORAX_CLI_TEST_OUTPUT) + "/" + name + "_changes.png";
   unlink(shot.c_str());
-  EXPECT_EQ(chromium({"--screenshot=" + shot, "--window-size=" + kWindow,
+  EXPECT_EQ(chromium({"--screenshot=" + shot, "--hide-scrollbars", "--window-size=" + kWindow,
                       "file://" + page.path + "#layer=changes"})
                 .status,
             0);
   const Image changes = readPng(shot);
   const Json& g = seen["grids"][0];
+  const auto colour = [&seen](const char* key) { return rgbOf(seen["colours"][key]); };
   EXPECT_EQ(countColour(page.shot, g["plot"], colour("untouched")) > 0, p.fills > 0);
   EXPECT_EQ(countColour(changes, g["plot"], colour("untouched")), 0);
-  EXPECT_GE(countColour(changes, g["plot"], colour("overwritten")), p.conflicts * 36 / 2);
-  EXPECT_GE(countColour(changes, g["plot"], colour("filled")), p.fills * 4 / 2);
+  Json changed = g;
+  // The faded categories are drawn in colours of their own, but for "not given", white still.
+  for (const char* faded : {"not-part", "equal", "untouched"}) changed["counts"][faded] = 0;
+  expectTrueToProportions(changes, seen, changed, "changes");
 }
 
 TEST(Browser, PageAtThreeHundredComponentsShowsConflictsFillsAndDefaults) {
@@ -408,6 +517,16 @@ TEST(Browser, PageAtThreeHundredComponentsShowsConflictsFillsAndDefaults) {
 // Sparse, so that the page loads in the test's time.
 TEST(Browser, PageAtTwoThousandComponentsShowsConflictsFillsAndDefaults) {
   checkAtScale(scaleProblem(2000, 40, 2000, 1000, 100), "scale_2000");
+}
+
+// Dense at 2000 components: 0.5 % of the cells in conflict and 17 % filled (and as many given
+// sides of fills); then 8 % in conflict.
+TEST(Browser, PageAtTwoThousandComponentsWithFewConflictsIsTrueToProportions) {
+  checkAtScale(scaleProblem(2000, 10000, 680000, 100000, 100), "dense_2000_few");
+}
+
+TEST(Browser, PageAtTwoThousandComponentsWithManyConflictsIsTrueToProportions) {
+  checkAtScale(scaleProblem(2000, 160000, 200000, 200000, 100), "dense_2000_many");
 }
 
 }  // namespace

@@ -3,17 +3,28 @@
 const D = JSON.parse(document.getElementById("vorax-data").textContent);
 const CATS = D.categories;
 const N = D.components.length;
-// How strongly a category shows where several cells share one pixel of a zoomed-out grid.
+// How much a category tells: its marks are drawn over those of the categories that tell less, and
+// a pixel whose cells are all drawn as marks takes the most telling of them.
 const PRIORITY = { overwritten: 9, kept: 8, "default": 7, filled: 6, set: 5, equal: 4, untouched: 3, absent: 2, "not-part": 1 };
 const RANK = CATS.map(c => PRIORITY[c.key] || 0);
 const RGB = CATS.map(c => [1, 3, 5].map(k => parseInt(c.colour.substr(k, 2), 16)));
-// What stands out in a zoomed-out grid. The marks of these categories keep a minimum size however
-// small a cell is, drawn in this order (conflicts last, on top, with a dark edge), so that one
-// conflict among four million cells is still found at a glance.
-const MARKED = ["filled", "default", "kept", "overwritten"];
-const MARK_PX = { filled: 2, "default": 4, kept: 6, overwritten: 6 };
+// Zoomed out, a grid keeps proportions: each pixel takes the category of one of its cells, each
+// category as often as its share of them, so that each covers about its share of the picture. A
+// category of fewer than RARE of the cells in view would be lost among the others, so its cells
+// are drawn as marks larger than they are: conflicts 6 pixels and edged, defaults 4, the others
+// 2. Below RARE, 1.5 times a category's share is less than 5 % of the picture, and its marks
+// cover at most MARKS of it (room left for the pixels whose cells are all marked): made smaller,
+// down to 2 pixels, and where they would still cover more, drawn for an even share of its cells.
+// They are drawn in order of how much they tell (conflicts last, on top), so that one conflict
+// among four million cells is still found at a glance.
+const RARE = 1 / 30;
+const MARKS = 0.04;
+const MARK_PX = { overwritten: 6, kept: 6, "default": 4 };
+const MIN_MARK_PX = 2;
 const EDGED = { kept: true, overwritten: true };
 const EDGE = [17, 17, 17];
+// The categories by how much they tell, the most first.
+const TELLING = CATS.map((c, k) => k).sort((a, b) => RANK[b] - RANK[a]);
 // The diagonal, drawn as a line wherever its cells are too small to be seen.
 const DIAGONAL = "#333333";
 // The "changes" layer shows only what set-up changed, and the conflicts; the other cells are
@@ -93,13 +104,13 @@ const grids = D.grids.map((g, index) => {
   for (let k = 0; k < at.length; ++k) G.changed.set(at[k], [before[k], after[k]]);
   G.counts = new Array(CATS.length).fill(0);
   for (const c of G.cats) G.counts[c]++;
-  // The cells of each marked category, for the marks and the lists beside the grid.
-  G.marked = {};
+  // The cells of each category listed beside the grid.
+  G.listed = {};
   const into = CATS.map(() => null), filled = CATS.map(() => 0);
-  for (const key of MARKED) {
+  for (const key of ["kept", "overwritten", "default"]) {
     const c = KEY.indexOf(key);
-    G.marked[key] = new Uint32Array(c < 0 ? 0 : G.counts[c]);
-    if (c >= 0) into[c] = G.marked[key];
+    G.listed[key] = new Uint32Array(c < 0 ? 0 : G.counts[c]);
+    if (c >= 0) into[c] = G.listed[key];
   }
   for (let k = 0; k < G.cats.length; ++k) { const c = G.cats[k], cells = into[c]; if (cells) cells[filled[c]++] = k; }
   return G;
@@ -156,18 +167,40 @@ function conflictsAndDefaults(G) {
   const isConflict = k => KEY[G.cats[k]] === "kept" || KEY[G.cats[k]] === "overwritten";
   // The kept sides, in order; and an overwritten side whose other side is not in conflict.
   const alone = [];
-  for (const k of G.marked.overwritten) {
+  for (const k of G.listed.overwritten) {
     const i = Math.floor(k / n), j = k % n;
     if (!isConflict(j * n + i)) alone.push(k);
   }
-  let conflicts = G.marked.kept;
+  let conflicts = G.listed.kept;
   if (alone.length) {
-    conflicts = new Uint32Array(G.marked.kept.length + alone.length);
-    conflicts.set(G.marked.kept);
-    conflicts.set(alone, G.marked.kept.length);
+    conflicts = new Uint32Array(G.listed.kept.length + alone.length);
+    conflicts.set(G.listed.kept);
+    conflicts.set(alone, G.listed.kept.length);
     conflicts.sort();
   }
-  return { conflicts, defaults: G.marked["default"] };
+  return { conflicts, defaults: G.listed["default"] };
+}
+
+// The line under a grid, of its view: the categories drawn as marks larger than their cells, how
+// large and for how many of their cells; or, zoomed out with no marks, that each category covers
+// its share.
+function scaleLine(box, marks, cell) {
+  box.textContent = "";
+  const wide = "a cell is " + Number(cell.toPrecision(2)) + " pixels wide here";
+  const dpr = window.devicePixelRatio || 1;
+  const rare = TELLING.filter(c => marks[c]);
+  if (!rare.length) {
+    if (cell < 1) box.append("Each category covers its share of the cells (" + wide + ").");
+    return;
+  }
+  box.append("Marks larger than their cells (" + wide + "), so as to be found: ");
+  rare.forEach((c, k) => {
+    const m = marks[c];
+    box.append(swatch(c), CATS[c].text + " \u2014 " + Number(((m.side - 2 * m.edge) / dpr).toPrecision(2)) + " pixels" + (m.edge ? ", edged" : "") +
+               (m.drawn < m.of ? ", for " + m.drawn.toLocaleString("en-US") + " of its " + m.of.toLocaleString("en-US") + " cells in view, evenly spread" : "") +
+               (k + 1 < rare.length ? "; " : ". "));
+  });
+  box.append("The marks of a category cover at most " + Math.round(100 * MARKS) + " % of the grid; every other category covers its share of the cells.");
 }
 
 // One grid on a canvas: the whole grid fitted at first; the wheel zooms about the pointer,
@@ -188,6 +221,8 @@ function drawGrid(G, holder) {
   const view = { scale: fit, ox: 0, oy: 0, sel: null, layer: "all" };
   G.view = view;
   const detail = el("div", { class: "detail mono" });
+  // How the view is drawn, under the grid: what is drawn larger than its cells.
+  const scale = el("div", { class: "note scale" });
   const tools = el("div", { class: "tools" });
   const zoomIn = el("button", { text: "+" }), zoomOut = el("button", { text: "\u2212" }), reset = el("button", { text: "fit" });
   const layer = el("select", { title: "which cells are drawn in colour" });
@@ -201,6 +236,38 @@ function drawGrid(G, holder) {
     view.ox = Math.min(Math.max(view.ox, 0), n - span);
     view.oy = Math.min(Math.max(view.oy, 0), n - span);
   }
+  // How the categories of the view are drawn: for each category, null or its marks (their side
+  // and edge in device pixels, and for how many of its `of` cells in view they are drawn).
+  function plan(cellPx, W) {
+    const span = plot / view.scale;
+    const r0 = Math.floor(view.oy), r1 = Math.min(n, Math.ceil(view.oy + span));
+    const c0 = Math.floor(view.ox), c1 = Math.min(n, Math.ceil(view.ox + span));
+    let inView = G.counts;
+    if (r0 > 0 || c0 > 0 || r1 < n || c1 < n) {
+      inView = new Array(CATS.length).fill(0);
+      for (let i = r0; i < r1; ++i) for (let k = i * n + c0, e = i * n + c1; k < e; ++k) ++inView[G.cats[k]];
+    }
+    // The diagonal's cells are drawn as a line where they are too small to show by themselves.
+    const line = cellPx < 4;
+    if (line) {
+      inView = inView.slice();
+      for (let t = Math.max(r0, c0); t < Math.min(r1, c1); ++t) --inView[G.cats[t * n + t]];
+    }
+    const total = (r1 - r0) * (c1 - c0), budget = MARKS * W * W, edgeLine = Math.max(1, Math.round(dpr));
+    const marks = CATS.map((cat, c) => {
+      const of = inView[c], key = KEY[c];
+      if (!of || of >= RARE * total) return null;
+      const edged = EDGED[key] ? 2 * edgeLine : 0, inner = Math.round((MARK_PX[key] || MIN_MARK_PX) * dpr);
+      if (inner <= cellPx) return null;  // cells as large as their marks
+      let side = inner + edged;
+      if (of * side * side > budget) side = Math.max(Math.round(MIN_MARK_PX * dpr), Math.floor(Math.sqrt(budget / of)));
+      if (side <= cellPx) return null;
+      // An edge only around a mark large enough to keep its colour inside it.
+      const edge = edged && side >= 5 * edgeLine ? edgeLine : 0;
+      return { side, edge, drawn: Math.min(of, Math.floor(budget / (side * side))), of };
+    });
+    return { marks, line, r0, r1, c0, c1 };
+  }
   function draw() {
     clamp();
     const W = Math.round(plot * dpr);
@@ -208,19 +275,70 @@ function drawGrid(G, holder) {
     const px = img.data;
     const cellPx = view.scale * dpr;
     const colours = view.layer === "changes" ? RGB.map((rgb, c) => CHANGED[KEY[c]] ? rgb : FAINT[c]) : RGB;
-    for (let y = 0; y < W; ++y) {
-      const i0 = Math.floor(view.oy + y / cellPx), i1 = Math.max(i0 + 1, Math.floor(view.oy + (y + 1) / cellPx));
-      for (let x = 0; x < W; ++x) {
-        const j0 = Math.floor(view.ox + x / cellPx), j1 = Math.max(j0 + 1, Math.floor(view.ox + (x + 1) / cellPx));
-        let best = -1, cat = 0;
-        for (let i = i0; i < i1 && i < n; ++i) {
-          for (let j = j0; j < j1 && j < n; ++j) {
-            const c = G.cats[i * n + j];
-            if (RANK[c] > best) { best = RANK[c]; cat = c; }
-          }
+    const drawn = plan(cellPx, W), marks = drawn.marks;
+    const marked = Uint8Array.from(marks, m => m !== null);
+    // Each pixel: the category of one of its cells, each of the categories not marked as often
+    // as its share of them (a fixed noise of the pixel's place picks which), so that the picture
+    // keeps the proportions of the cells; a pixel of marked cells only, the most telling.
+    const here = new Int32Array(CATS.length), met = new Int32Array(CATS.length), cats = G.cats;
+    // The cells of each marked category in view, gathered for its marks: on the way where each
+    // pixel covers cells of its own (cells smaller than a pixel), else afterwards.
+    const anyMarked = marked.some(m => m), onTheWay = anyMarked && cellPx < 1;
+    const cells = marks.map(m => m ? new Uint32Array(m.of) : null), got = new Array(CATS.length).fill(0);
+    const gather = (i0, i1, j0, j1) => {
+      for (let i = i0; i < i1; ++i) {
+        for (let j = j0, k = i * n + j; j < j1; ++j, ++k) {
+          const c = cats[k];
+          if (marked[c] && !(drawn.line && i === j) && got[c] < cells[c].length) cells[c][got[c]++] = k;
         }
-        const o = 4 * (y * W + x), rgb = colours[cat];
-        px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = best < 0 ? 0 : 255;
+      }
+    };
+    for (let y = 0; y < W; ++y) {
+      const i0 = Math.floor(view.oy + y / cellPx), i1 = Math.min(n, Math.max(i0 + 1, Math.floor(view.oy + (y + 1) / cellPx)));
+      for (let x = 0; x < W; ++x) {
+        const j0 = Math.floor(view.ox + x / cellPx), j1 = Math.min(n, Math.max(j0 + 1, Math.floor(view.ox + (x + 1) / cellPx)));
+        const o = 4 * (y * W + x);
+        if (i0 >= i1 || j0 >= j1) { px[o + 3] = 0; continue; }
+        const first = cats[i0 * n + j0];
+        let cat = first;
+        if (i1 - i0 > 1 || j1 - j0 > 1) {
+          // Its cells by category, and the categories it has; most pixels of a sparse grid have
+          // one only.
+          let kinds = 0;
+          for (let i = i0; i < i1; ++i) {
+            for (let k = i * n + j0, e = i * n + j1; k < e; ++k) {
+              const c = cats[k];
+              if (here[c]++ === 0) met[kinds++] = c;
+            }
+          }
+          if (kinds === 1) {
+            here[first] = 0;
+            if (onTheWay && marked[first]) gather(i0, i1, j0, j1);
+          } else {
+            let free = 0, top = first, some = false;
+            for (let r = 0; r < kinds; ++r) {
+              const c = met[r];
+              if (!marked[c]) free += here[c]; else some = true;
+              if (RANK[c] > RANK[top]) top = c;
+            }
+            if (onTheWay && some) gather(i0, i1, j0, j1);
+            cat = top;
+            const t = 52.9829189 * ((0.06711056 * x + 0.00583715 * y) % 1);
+            let u = free ? (t - Math.floor(t)) * free : -1;
+            // Picks the category and clears the counts for the next pixel.
+            for (let r = 0; r < kinds; ++r) {
+              const c = met[r], h = here[c];
+              here[c] = 0;
+              if (u < 0 || marked[c]) continue;
+              u -= h;
+              if (u < 0) cat = c;
+            }
+          }
+        } else if (onTheWay && marked[first]) {
+          gather(i0, i1, j0, j1);
+        }
+        const rgb = colours[cat];
+        px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255;
       }
     }
     function square(cx, cy, size, rgb) {
@@ -229,31 +347,27 @@ function drawGrid(G, holder) {
         for (let x = x0, o = 4 * (y * W + x0); x < x0 + size; ++x, o += 4) { px[o] = rgb[0]; px[o + 1] = rgb[1]; px[o + 2] = rgb[2]; px[o + 3] = 255; }
       }
     }
-    // Marks of a minimum size for what stands out, where cells are smaller than the marks. Where
-    // a category's marks would cover more than a fifth of the view they are made smaller (down
-    // to 2 pixels), so that a dense grid does not look denser than it is.
-    const span = plot / view.scale;
-    const inView = k => { const i = Math.floor(k / n), j = k % n; return i >= view.oy - 1 && j >= view.ox - 1 && i <= view.oy + span && j <= view.ox + span; };
-    for (const key of MARKED) {
-      const cells = G.marked[key];
-      let shown = 0;
-      for (const k of cells) if (inView(k)) ++shown;
-      const line = Math.max(1, Math.round(dpr)), edged = EDGED[key] ? 2 * line : 0;
-      const whole = Math.max(Math.round(2 * dpr), Math.min(Math.round(MARK_PX[key] * dpr) + edged, Math.floor(Math.sqrt(0.2 * W * W / Math.max(shown, 1)))));
-      // An edge only around a mark large enough to keep its colour inside it.
-      const edge = edged && whole >= 5 * line ? line : 0, size = whole - 2 * edge;
-      if (cellPx >= size || !shown) continue;
-      const c = KEY.indexOf(key);
-      for (const k of cells) {
-        if (!inView(k)) continue;
-        const i = Math.floor(k / n), j = k % n;
-        const cx = (j + 0.5 - view.ox) * cellPx, cy = (i + 0.5 - view.oy) * cellPx;
-        if (edge) square(cx, cy, size + 2 * edge, EDGE);
-        square(cx, cy, size, RGB[c]);
+    // The marks of the rare categories; of a category drawn for fewer than all of its cells, an
+    // even share of them.
+    if (anyMarked) {
+      if (!onTheWay) gather(drawn.r0, drawn.r1, drawn.c0, drawn.c1);
+      for (const c of TELLING.slice().reverse()) {
+        const m = marks[c];
+        if (!m) continue;
+        const all = cells[c], size = m.side - 2 * m.edge, count = Math.min(m.drawn, got[c]);
+        for (let t = 0; t < count; ++t) {
+          const k = all[Math.floor((t + 0.5) * got[c] / count)];
+          const i = Math.floor(k / n), j = k % n;
+          const cx = (j + 0.5 - view.ox) * cellPx, cy = (i + 0.5 - view.oy) * cellPx;
+          if (m.edge) square(cx, cy, m.side, EDGE);
+          square(cx, cy, size, colours[c]);
+        }
       }
     }
+    scaleLine(scale, marks, view.scale);
+    const span = plot / view.scale;
     // The diagonal, where its cells are too small to show by themselves.
-    if (cellPx < 4) {
+    if (drawn.line) {
       const rgb = [1, 3, 5].map(k => parseInt(DIAGONAL.substr(k, 2), 16));
       for (let t = Math.max(view.ox, view.oy); t < Math.min(view.ox, view.oy) + span; t += 0.5 / cellPx) {
         const x = Math.floor((t - view.ox) * cellPx), y = Math.floor((t - view.oy) * cellPx);
@@ -398,7 +512,8 @@ function drawGrid(G, holder) {
   G.counts.forEach((k, c) => { if (k) counts.append(el("span", {}, swatch(c), CATS[c].text + ": " + k.toLocaleString("en-US"))); });
   const body = el("div", { class: "grid-body" }, canvas);
   if (side.childNodes.length) body.append(side);
-  holder.append(el("h3", { text: G.g.title }), el("div", { class: "note", text: empty ? "nothing given or changed in this table" : "row i, column j: the pair (i, j)" }), tools, body, counts, detail);
+  holder.append(el("h3", { text: G.g.title }), el("div", { class: "note", text: empty ? "nothing given or changed in this table" : "row i, column j: the pair (i, j)" }), tools, body, counts, scale, detail);
+  G.scale = () => scale.textContent;
   G.plot = () => { const r = canvas.getBoundingClientRect(); return { x: Math.round(r.left + window.scrollX + M), y: Math.round(r.top + window.scrollY + M), w: plot, h: plot }; };
   draw();
 }
@@ -427,6 +542,15 @@ function valueTable(t) {
   return box;
 }
 
+// A link to cell (i, j) of grid g that selects it, zoomed in; to the grid as a whole where i < 0.
+function cellLink(g, i, j) {
+  const whole = i < 0, title = D.grids[g].title;
+  const a = el("a", { class: "cell", href: whole ? "#g" + g : "#cell=" + g + "," + i + "," + j,
+                      text: whole ? "show " + title : "show the cell (" + D.components[i] + ", " + D.components[j] + ") in " + title });
+  a.addEventListener("click", ev => { ev.preventDefault(); if (whole) document.getElementById("g" + g).scrollIntoView({ block: "center" }); else grids[g].select(i, j); });
+  return a;
+}
+
 // ---- the page ----
 page.append(el("h1", { text: D.title }));
 page.append(el("div", { class: "meta", text: D.file + " \u00b7 " + N + " component" + (N === 1 ? "" : "s") + " \u00b7 " + D.datasets + " data set" + (D.datasets === 1 ? "" : "s") + " \u00b7 vorax " + D.vorax + (D.library ? " \u00b7 " + D.library : "") }));
@@ -440,7 +564,12 @@ if (D.notesCount) {
   if (D.notesCount <= 5) box.open = true;
   box.append(el("summary", { text: D.notesCount.toLocaleString("en-US") + " note" + (D.notesCount === 1 ? "" : "s") + ": where the library's rules may surprise" }));
   const ul = el("ul");
-  for (const n of D.notes) ul.append(el("li", { text: n }));
+  D.notes.forEach((n, k) => {
+    const li = el("li", { text: n });
+    const at = D.noteCells[k];
+    if (at) li.append(" ", cellLink(at[0], at[1], at[2]));
+    ul.append(li);
+  });
   if (D.notesCount > D.notes.length) ul.append(el("li", { class: "note", text: "... and " + (D.notesCount - D.notes.length).toLocaleString("en-US") + " more notes" }));
   box.append(ul);
   page.append(box);
@@ -450,7 +579,10 @@ const legend = el("div", { class: "legend" });
 CATS.forEach((c, k) => legend.append(el("span", {}, swatch(k), c.text)));
 page.append(legend);
 if (D.grids.some(g => PLOT / g.n < MARK_PX.kept)) {
-  page.append(el("p", { class: "note", text: "In a grid whose cells are smaller than a few pixels, conflicts (edged), defaults and fills are drawn as marks of a minimum size and the diagonal as a line; the list beside a grid leads to each of its conflicts and defaults." }));
+  page.append(el("p", { class: "note", text: "Zoomed out, a grid keeps proportions: a pixel that covers several cells takes the category of one of them, each as often as its share, " +
+    "so that each category covers about its share of the grid. A category of fewer than 1 in " + Math.round(1 / RARE) + " of the cells in view is drawn as marks larger than its cells, " +
+    "so as to be found (conflicts " + MARK_PX.kept + " pixels and edged, defaults " + MARK_PX["default"] + ", the others " + MIN_MARK_PX + "), its marks covering at most " +
+    Math.round(100 * MARKS) + " % of the grid: the line under a grid says when, and how large. The diagonal is drawn as a line; the list beside a grid leads to each of its conflicts and defaults." }));
 }
 
 D.routines.forEach((r, ri) => {
@@ -473,12 +605,7 @@ D.routines.forEach((r, ri) => {
       li.append(el("div", { class: "mono pre", text: "warning " + w.gate + ": gate answered " + w.answer + (w.printed ? ", printed:" : ", not printed") }));
       if (w.records.length) li.append(el("pre", { text: w.records.join("\n") }));
       if (w.explanation) li.append(el("div", { class: "expl", text: w.explanation }));
-      if (w.grid !== undefined) {
-        const whole = w.row < 0;
-        const a = el("a", { class: "cell", href: "#" + "g" + w.grid, text: whole ? "show " + D.grids[w.grid].title : "show the cell (" + D.components[w.row] + ", " + D.components[w.col] + ") in " + D.grids[w.grid].title });
-        a.addEventListener("click", ev => { ev.preventDefault(); if (whole) document.getElementById("g" + w.grid).scrollIntoView({ block: "center" }); else grids[w.grid].select(w.row, w.col); });
-        li.append(a);
-      }
+      if (w.grid !== undefined) li.append(cellLink(w.grid, w.row, w.col));
       ol.append(li);
     });
     box.append(ol);
@@ -504,9 +631,17 @@ document.body.dataset.drawnMs = String(Math.round(performance.now()));
 if (location.hash === "#verify") {
   // Where each grid is drawn, taken before any link is followed (following one fills the cell's
   // detail below the grid, which moves what follows).
-  const plots = grids.map(G => G.plot());
+  const plots = grids.map(G => G.plot()), scales = grids.map(G => G.scale());
+  // The first note's link, followed before any other: the grid and the cell it selects.
+  const noteFollowed = (() => {
+    const a = document.querySelector("#notes a.cell");
+    if (!a) return null;
+    a.click();
+    const G = grids.find(G => G.view.sel);
+    return G ? { title: G.g.title, selected: G.view.sel } : null;
+  })();
   const out = { grids: grids.map((G, k) => {
-                  const g = { routine: G.g.routine, title: G.g.title, n: G.g.n, plot: plots[k], counts: {}, conflicts: G.lists.conflicts, defaults: G.lists.defaults };
+                  const g = { routine: G.g.routine, title: G.g.title, n: G.g.n, plot: plots[k], scale: scales[k], counts: {}, conflicts: G.lists.conflicts, defaults: G.lists.defaults };
                   G.counts.forEach((m, c) => { g.counts[CATS[c].key] = m; });
                   // Every cell's category by its initial, for pages small enough to compare cell by cell.
                   if (G.g.n <= 300) g.cats = Array.from(G.cats, c => CATS[c].key[0]).join("");
@@ -514,8 +649,11 @@ if (location.hash === "#verify") {
                   if (G.lists.links.length) { G.lists.links[0].click(); g.firstLink = { text: G.lists.links[0].textContent, selected: G.view.sel, cellPx: G.view.scale }; }
                   return g;
                 }),
-                components: D.components, colours: Object.fromEntries(CATS.map(c => [c.key, c.colour])), diagonal: DIAGONAL,
+                components: D.components, colours: Object.fromEntries(CATS.map(c => [c.key, c.colour])), names: Object.fromEntries(CATS.map(c => [c.key, c.text])), diagonal: DIAGONAL,
                 notes: D.notesCount ? document.querySelector("#notes > summary").textContent : "",
+                // Each note shown, and the link to its cell.
+                noteLinks: Array.from(document.querySelectorAll("#notes li"), li => { const a = li.querySelector("a.cell"); return { text: li.textContent, link: a ? a.textContent : "" }; }),
+                noteFollowed,
                 resources: performance.getEntriesByType("resource").length, warnings: D.routines.map(r => r.warnings.length),
                 // Milliseconds from the start of navigation to the page drawn.
                 ms: Math.round(performance.now()), done: true };
