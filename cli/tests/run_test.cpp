@@ -254,7 +254,7 @@ TEST(Report, EveryCellOfALargePairTableIsClassified) {
   }
   EXPECT_EQ(routine["categories"]["filled"], n * (n - 1) / 2 - 1);
   const Json& v4 = routine["tables"][1];
-  ASSERT_EQ(v4["value"], "value 4");
+  ASSERT_EQ(v4["value"], "v4");
   EXPECT_EQ(v4["cells_left_out"], n * (n - 1));  // absent: neither given nor changed
   for (const Json& c : v4["cells"]) EXPECT_EQ(c["row"], c["column"]) << c.dump();
   // Every changed cell is in the table, so no cell is listed apart.
