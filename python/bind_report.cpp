@@ -135,10 +135,13 @@ py::dict cellsOf(const Run& r) {
           if (!cell.used) continue;
           tb(k) = tk;
           ib(k) = label;
-          // A pair table's columns are the second components; another table's its values.
+          // Where each column holds a value of its own (the component table, a record's
+          // values) the column names it; else the table's one value is in every column, which
+          // is a pair's second component, a group, a record's cell.
           const std::int32_t column = c < columns.size() ? columns[c] : none;
-          jb(k) = t.pairs ? column : none;
-          vb(k) = t.pairs ? value : column;
+          const bool valueColumns = !t.headings.empty();
+          jb(k) = valueColumns ? none : column;
+          vb(k) = valueColumns ? column : value;
           ab(k) = cell.after;
           bb(k) = cell.changed ? cell.before : cell.after;
           chb(k) = cell.changed;

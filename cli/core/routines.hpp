@@ -76,8 +76,9 @@ struct ArraySpec {
   Index slot = 0;               // HOST_PLOC slot; 0 for the tau array argument
   std::string_view title = {};  // the array's name in the model's terms
   Layout layout = Layout::Pair;
-  int width = 1;                             // values per pair vector or record; 1 otherwise
-  std::vector<std::string_view> names = {};  // one name per value (pair and record arrays)
+  int width = 1;  // values per pair vector or record; 1 otherwise
+  // One name per value of a pair array or a result (a problem file's source names the others).
+  std::vector<std::string_view> names = {};
   Role role = Role::Read;
   Fill fill = Fill::Zero;
   Source source = {};        // empty: not given by a problem file
@@ -122,7 +123,10 @@ struct RoutineSpec {
 // The diagnostic level (HOST_ICON cell 11) above which a routine writes its trace lines.
 inline constexpr std::int64_t kTraceLevel = 7;
 
-// The display name of value v (1-based) of an array: its name, or "value v".
+// The name of value v (1-based) of an array, as every report and API names it: the key a problem
+// file gives it by (a pair vector's value, "alpha", "v4"; a component or group list's field,
+// "q_prime"; a map's name, "fill_divisor"; a record's field, for each of its values); for an array
+// no problem file gives (a result), its name in `names` ("order", "l"); else "v<v>".
 std::string valueName(const ArraySpec& a, int v);
 
 }  // namespace vorax::cli

@@ -22,7 +22,9 @@ ArraySpec single(Index slot, std::string_view title, Layout layout, Role role, F
                    .title = title,
                    .layout = layout,
                    .width = 1,
-                   .names = {title},
+                   // A result is named as the table names it; the others by their source.
+                   .names = source.empty() ? std::vector<std::string_view>{title}
+                                           : std::vector<std::string_view>{},
                    .role = role,
                    .fill = fill,
                    .source = source,

@@ -67,10 +67,11 @@ class RunFacts {
   // A cell before and after the routine.
   virtual double before(const ArraySpec& a, const CellAddress& at) const = 0;
   virtual double after(const ArraySpec& a, const CellAddress& at) const = 0;
-  // The report's table of value v of array `a` in data set s; -1 when there is none. Its value
-  // as the table names it ("alpha", "value 3", "coefficient order").
+  // The report's table of value v of array `a` in data set s; -1 when there is none.
   virtual int table(const ArraySpec& a, Index s, int v) const = 0;
-  virtual std::string shownValue(const ArraySpec& a, int v) const = 0;
+  // Value v of `a` as an explanation calls it, in the model's words ("alpha", "value 3",
+  // "coefficient order").
+  virtual std::string spokenValue(const ArraySpec& a, int v) const = 0;
   // A number as the report writes it.
   virtual std::string number(double x) const = 0;
 };

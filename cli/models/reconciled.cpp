@@ -232,7 +232,7 @@ bool explainSides(const RunFacts& run, const ExplanationSink& put) {
       }
     }
     ++k;
-    put({conflictText(run, run.shownValue(a, c.v), c.s, c.i, c.j, c.first, c.second, c.outcome),
+    put({conflictText(run, run.spokenValue(a, c.v), c.s, c.i, c.j, c.first, c.second, c.outcome),
          run.table(a, c.s, c.v), c.i - 1, c.j - 1});
   });
   return agrees;
@@ -264,7 +264,7 @@ bool explainWorkingCopy(const RunFacts& run, const ExplanationSink& put) {
     const int value = static_cast<int>(v);
     const double x = run.before(*source, {.s = s, .i = i, .j = j, .v = value});
     const double y = run.before(*source, {.s = s, .i = j, .j = i, .v = value});
-    put({conflictText(run, run.shownValue(*working, value), s, i, j, x, y, Outcome::Conflict) +
+    put({conflictText(run, run.spokenValue(*working, value), s, i, j, x, y, Outcome::Conflict) +
              " of the working array (the source is unchanged)",
          run.table(*working, s, value), i - 1, j - 1});
   }

@@ -45,7 +45,6 @@ RoutineSpec uniquac() {
                  ArraySpec{.slot = VORAX_GM07_INTERACTION_SURFACE_SLOT,
                            .title = "q'",
                            .layout = Layout::Component,
-                           .names = {"q'"},
                            .role = Role::Updated,
                            .fill = Fill::Marker,
                            .source = {"components", "q_prime"},

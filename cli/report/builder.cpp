@@ -59,7 +59,7 @@ void summarize(RoutineReport& report) {
           recordSet = true;
         } else if (components) {
           // A component table's columns are quantities of their own.
-          add(t.columns[k], "component", 1, one);
+          add(shownColumns(t)[k], "component", 1, one);
         } else {
           ++count;
           ones += one;
@@ -151,7 +151,7 @@ class Builder {
 
   // The pair table of `report` that shows value v of `a` in data set s, by its index; -1: none.
   static int pairTableOf(const RoutineReport& report, const ArraySpec& a, Index s, int v) {
-    const std::string value = shownValue(a, v);
+    const std::string value = valueName(a, v);
     for (std::size_t k = 0; k < report.tables.size(); ++k) {
       const Table& t = report.tables[k];
       if (t.slot == a.slot && t.array == a.title && t.pairs && (t.dataset == s || t.dataset == 0) &&
@@ -231,13 +231,12 @@ class Builder {
     return !shown_.empty() && !shown_[k].empty() && shown_[k][static_cast<std::size_t>(e - 1)];
   }
 
-  // What a pair table of value v holds, as its title names it: the value's name, "value 3" for
-  // a value the definition does not name, the array's title for a one-value array.
-  static std::string shownValue(const ArraySpec& a, int v) {
+  // Value v of a pair array as explanations call it, in the model's words: its name, "value 3"
+  // for a value the definition does not name, the array's title for a one-value array.
+  static std::string spokenValue(const ArraySpec& a, int v) {
     if (a.width == 1) return std::string(a.title);
     const std::string name = valueName(a, v);
-    const std::string number = "value " + std::to_string(v);
-    return name != "v" + std::to_string(v) ? name : number;
+    return name != "v" + std::to_string(v) ? name : "value " + std::to_string(v);
   }
 
   Cell cell(const ArraySpec& a, const CellAddress& at) {
@@ -301,7 +300,10 @@ class Builder {
     Table t = begin(*columns.front(), "components, data set " + std::to_string(s), s, "component");
     t.array = "";
     t.slot = 0;
-    for (const ArraySpec* a : columns) t.columns.emplace_back(a->title);
+    for (const ArraySpec* a : columns) {
+      t.columns.push_back(valueName(*a, 1));
+      t.headings.emplace_back(a->title);
+    }
     for (Index i = 1; i <= dims_.n; ++i) {
       Table::Row row{id(i), {}};
       for (const ArraySpec* a : columns) row.cells.push_back(cell(*a, {.s = s, .i = i}));
@@ -323,15 +325,17 @@ class Builder {
     if (!perDataSet(a.layout) && s > 1) return;
     const Classifier::PairValue pv = classifier_.pairValue(a, s, v);
     if (a.show == Show::WhenChanged && !anyChange(pv)) return;
+    // The title in the model's words: the value by its number, and by its name where the
+    // definition gives it one ("NRTL parameters: alpha (value 3)", "NRTL parameters: value 4").
     std::string title(a.title);
-    const std::string value = shownValue(a, v);
     if (a.width > 1) {
+      const std::string spoken = spokenValue(a, v);
       const std::string number = "value " + std::to_string(v);
-      title += ": " + (value != number ? value + " (" + number + ")" : number);
+      title += ": " + (spoken != number ? spoken + " (" + number + ")" : number);
     }
     Table t = begin(a, title + ofDataSet(a, s), s, "i \\ j");
     t.pairs = true;
-    t.value = value;
+    t.value = valueName(a, v);
     for (Index j = 1; j <= dims_.n; ++j) t.columns.push_back(id(j));
     const auto n = static_cast<std::size_t>(dims_.n);
     t.rows.reserve(n);
@@ -419,7 +423,7 @@ class Builder {
       return;
     }
     Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s, "component \\ group");
-    t.value = std::string(a.title);
+    t.value = valueName(a, 1);
     for (const std::string& g : problem_.groups) t.columns.push_back(g);
     for (Index i = 1; i <= dims_.n; ++i) {
       Table::Row row{id(i), {}};
@@ -434,9 +438,12 @@ class Builder {
     const int chunk = a.rowChunk > 0 ? a.rowChunk : a.width;
     Table t = begin(a, std::string(a.title) + ofDataSet(a, s), s,
                     a.rowChunk > 0 ? "component, block" : "component");
-    t.value = std::string(a.title);
+    // The record by the key a problem file gives it by, else (a result) by its title; a record
+    // whose rows are blocks has the cells' numbers for columns, another its values' names.
+    t.value = a.source.empty() ? std::string(a.title) : valueName(a, 1);
     for (int c = 1; c <= chunk; ++c) {
       t.columns.push_back(a.rowChunk > 0 ? std::to_string(c) : valueName(a, c));
+      if (a.rowChunk == 0) t.headings.push_back(t.columns.back());
     }
     for (Index i = 1; i <= dims_.n; ++i) {
       for (int first = 1; first <= a.width; first += chunk) {
@@ -592,8 +599,8 @@ class Builder {
     int table(const ArraySpec& a, Index s, int v) const override {
       return pairTableOf(report_, a, s, v);
     }
-    std::string shownValue(const ArraySpec& a, int v) const override {
-      return Builder::shownValue(a, v);
+    std::string spokenValue(const ArraySpec& a, int v) const override {
+      return Builder::spokenValue(a, v);
     }
     std::string number(double x) const override { return displayNumber(x, builder_.display_); }
 

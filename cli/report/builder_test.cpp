@@ -103,7 +103,7 @@ TEST(ReportBuilder, NrtlPairTablesTellWhatReconcilingDidToEachCell) {
     }
   }
   EXPECT_EQ(alpha->value, "alpha");
-  EXPECT_EQ(v4->value, "value 4");
+  EXPECT_EQ(v4->value, "v4");
 
   struct Case {
     const Table* table;
@@ -218,7 +218,7 @@ TEST(ReportBuilder, WilsonOrdersAndFlagsAreResultsTheRoutineSets) {
   const Table* orders = nullptr;
   const Table* components = nullptr;
   for (const Table& t : r.tables) {
-    if (t.pairs && t.value == "coefficient order") orders = &t;
+    if (t.pairs && t.value == "order") orders = &t;
     if (!t.pairs && t.array.empty()) components = &t;
   }
   ASSERT_NE(orders, nullptr);

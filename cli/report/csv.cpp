@@ -119,21 +119,6 @@ std::string cellRemark(const std::string& key, const Cell& c) {
   return s;
 }
 
-// The key a problem file gives an array's values by: the component list's field ("q_prime"),
-// the pair vector's value name ("alpha", "v4"); else the array's own name.
-const ArraySpec* arrayOf(const RoutineSpec& r, const Table& t, const std::string& title) {
-  for (const ArraySpec& a : r.arrays) {
-    if (a.title == title && (t.slot == 0 || a.slot == t.slot || t.array.empty())) return &a;
-  }
-  return nullptr;
-}
-
-std::string componentKey(const RoutineSpec& r, const Table& t, const std::string& title) {
-  const ArraySpec* a = arrayOf(r, t, title);
-  if (a != nullptr && !a->source.field.empty()) return std::string(a->source.field);
-  return title;
-}
-
 class Writer {
  public:
   Writer(const std::string& dir, const CsvOptions& options, std::vector<std::string>& written,
@@ -162,27 +147,20 @@ class Writer {
   bool pairs(const RoutineReport& r, const std::vector<const Table*>& tables) {
     const std::string routine(r.run->routine->name);
     const Table& first = *tables.front();
-    // The values in the order their tables come; the data sets in order.
-    std::vector<std::string> keys;
+    // The values by their names, the keys of the problem file's pair entries ("alpha", "v4"), in
+    // the order their tables come; the data sets in order.
+    std::vector<std::string> names;
     std::map<Index, std::vector<const Table*>> bySet;
     for (const Table* t : tables) {
-      if (std::find(keys.begin(), keys.end(), t->value) == keys.end()) keys.push_back(t->value);
+      if (std::find(names.begin(), names.end(), t->value) == names.end()) {
+        names.push_back(t->value);
+      }
     }
     for (const Table* t : tables) {
       auto& slots = bySet[t->dataset];
-      slots.resize(keys.size(), nullptr);
-      slots[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), t->value) -
-                                     keys.begin())] = t;
-    }
-    const ArraySpec* a = arrayOf(*r.run->routine, first, first.array);
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      // The value's key: its name in the routine table ("alpha", "v4"); a table titled
-      // "value 4" is the unnamed value 4, "v4".
-      std::string key = keys[k];
-      if (key.rfind("value ", 0) == 0) key = "v" + key.substr(6);
-      if (a != nullptr && a->width == 1 && !a->names.empty()) key = std::string(a->names[0]);
-      names.push_back(key);
+      slots.resize(names.size(), nullptr);
+      slots[static_cast<std::size_t>(std::find(names.begin(), names.end(), t->value) -
+                                     names.begin())] = t;
     }
     const std::string name = fileName(routine, first.array);
     std::ofstream out;
@@ -290,13 +268,13 @@ class Writer {
   }
 
   // A component table: one file per quantity that changed, a row per component, the quantity by
-  // its key in the problem file's component list ("q_prime").
+  // its name, the key of the problem file's component list ("q_prime"), in the file's name too.
   bool components(const RoutineReport& r, const Table& t) {
     const std::string routine(r.run->routine->name);
     for (std::size_t k = 0; k < t.columns.size(); ++k) {
       if (!anyChange(t, k)) continue;
-      const std::string key = componentKey(*r.run->routine, t, t.columns[k]);
-      const std::string name = fileName(routine, t.columns[k]);
+      const std::string& key = t.columns[k];
+      const std::string name = fileName(routine, key);
       std::ofstream out;
       if (!open(name, out)) return false;
       line(out, {"dataset", "component", key, "notes"});
@@ -319,13 +297,13 @@ class Writer {
     const std::string name = fileName(routine, t.array);
     std::ofstream out;
     if (!open(name, out)) return false;
-    line(out, {"dataset", "component", column, t.array, "notes"});
+    line(out, {"dataset", "component", column, t.value, "notes"});
     for (const Table::Row& row : t.rows) {
       for (std::size_t k = 0; k < t.columns.size(); ++k) {
         const Cell& c = row.cells[k];
         if (!options_.everyPair && !written(c)) continue;
         line(out, {t.dataset > 0 ? std::to_string(t.dataset) : "", text(row.label),
-                   text(t.columns[k]), real(c.after), cellRemark(t.array, c)});
+                   text(t.columns[k]), real(c.after), cellRemark(t.value, c)});
       }
     }
     return close(name, out);

@@ -317,7 +317,7 @@ Json table(const Table& t) {
     }
     rows.push_back({{"label", rowLabel(t, i)}, {"cells", cells}});
   }
-  Json j = {{"title", t.title}, {"corner", t.corner}, {"columns", t.columns}, {"rows", rows}};
+  Json j = {{"title", t.title}, {"corner", t.corner}, {"columns", shownColumns(t)}, {"rows", rows}};
   if (!t.sameAs.empty()) j["sameAs"] = t.sameAs;
   if (!t.alsoBy.empty()) j["alsoBy"] = t.alsoBy;
   return j;

@@ -33,17 +33,30 @@ struct Table {
   Index slot = 0;      // HOST_PLOC slot; 0 for the tau array
   Index dataset = 0;   // 0: the array has no data sets
   std::string corner;  // the heading of the row labels: "component", "i \\ j", ...
+  // The columns' labels: a grid's second components, a group table's groups, a record's cells
+  // by number, and where each column holds a value of its own (the component table, a record's
+  // values) the values' names (valueName: "q_prime", "l").
   std::vector<std::string> columns;
+  // Where each column holds a value of its own, the columns' headings in the model's words, as
+  // the text and the page show them ("q'"); empty for the other tables.
+  std::vector<std::string> headings;
   struct Row {
     std::string label;
     Cells cells;
   };
   std::vector<Row> rows;
   bool pairs = false;  // an n x n grid: row i, column j is the pair (i, j)
-  std::string value;   // what the cells hold: "alpha", "value 4", "coefficient order"
+  // What the cells hold, as every output and API names it (valueName): "alpha", "v4", "order",
+  // "groups"; empty for the component table, whose columns name their values.
+  std::string value;
   std::string sameAs;  // the routine whose table of the same title holds the same cells
   std::vector<std::string> alsoBy;  // later routines whose table repeats this one
 };
+
+// The columns' headings as a person reads them: in the model's words where the table has them.
+inline const std::vector<std::string>& shownColumns(const Table& t) {
+  return t.headings.empty() ? t.columns : t.headings;
+}
 
 // One changed cell, anywhere in the host.
 struct Change {

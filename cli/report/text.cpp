@@ -45,7 +45,7 @@ void writeTable(std::ostream& out, const Table& t, const Display& d) {
   std::vector<std::vector<std::string>> grid;
   // Columns and rows are named by components and groups, from the problem file.
   grid.push_back({t.corner});
-  for (const std::string& c : t.columns) grid.back().push_back(printable(c));
+  for (const std::string& c : shownColumns(t)) grid.back().push_back(printable(c));
   for (const Table::Row& row : t.rows) {
     grid.push_back({printable(row.label)});
     for (const Cell& c : row.cells) grid.back().push_back(cellText(c, d));
@@ -266,7 +266,7 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         if (!tableHeading) out << "  " << t.title << "\n";
         tableHeading = true;
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
-                                       : t.rows[r].label + ", " + t.columns[c];
+                                       : t.rows[r].label + ", " + shownColumns(t)[c];
         out << wrapped(
             printable("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d)),
             6);

@@ -42,7 +42,15 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
   // fractions with their groups.
   EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_l.csv"))[1],
             "1,ETHANOL,-0.41000000000000036,\"l set, before 0\"\r");
-  EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_q.csv")).size(), 0U);  // left as it was: no file
+  EXPECT_EQ(lines(readFile(out + "/VORAX_GM07_q_prime.csv")).size(), 0U);  // as it was: no file
+  // Where q' changed, its file is named by its key, not by the model's "q'": PROPANOL's missing
+  // q' takes its q, 2.51.
+  const std::string uniquac = std::string(dir) + "/uniquac";
+  ASSERT_EQ(vorax({"run", "--csv", uniquac, "examples/uniquac_alcohols_water.json"}).status, 0);
+  const std::vector<std::string> qPrime = lines(readFile(uniquac + "/VORAX_GM07_q_prime.csv"));
+  ASSERT_EQ(qPrime.size(), 5U);
+  EXPECT_EQ(qPrime[0], "dataset,component,q_prime,notes\r");
+  EXPECT_EQ(qPrime[4], "1,PROPANOL,2.51,\"q_prime default, before 1e+35\"\r");
   EXPECT_EQ(lines(readFile(out + "/VORAX_GM11PS_group_fraction.csv"))[0],
             "dataset,component,group,group fraction,notes\r");
   // --csv-every-pair: a row for every ordered pair of different components.

@@ -33,6 +33,95 @@ TEST(Report, CellsAreClassifiedByWhatSetUpDidThere) {
   EXPECT_EQ(cellAt(order, 0, 1)["category"], "absent");
 }
 
+// The JSON document and the CSV tables name each value as the problem file does, and the text
+// keeps the model's words in its titles and heads: a pair vector's value by its key ("v4",
+// titled "value 4"), a component list's field ("q_prime", headed "q'"), a group list's ("groups"),
+// a record ("combined_record"); a result no problem file gives by vorax's name for it ("order").
+// Each value in a problem that gives it; `csv` is the file its changes go to ("": it does not
+// change, so no file).
+TEST(Report, EachValueIsNamedAsTheProblemFileNamesIt) {
+  struct Name {
+    std::string problem;
+    std::string routine;
+    std::string name;   // the problem file's key (a result's name), the JSON's and the CSV's
+    std::string words;  // the text's title of its table, or its head in the component table
+    std::string csv;
+    bool result = false;  // not given by a problem file
+  };
+  const std::string t = "cli/tests/problems/";
+  const std::vector<Name> names = {
+      {t + "observed_categories.json", "VORAX_GM15", "alpha", "NRTL parameters: alpha (value 3)",
+       "VORAX_GM15_NRTL_parameters.csv"},
+      {t + "observed_categories.json", "VORAX_GM15", "v4", "NRTL parameters: value 4",
+       "VORAX_GM15_NRTL_parameters.csv"},
+      {t + "van_laar_gmwipb.json", "VORAX_GM041", "v3", "Van Laar parameters: value 3",
+       "VORAX_GM041_Van_Laar_parameters.csv"},
+      {t + "van_laar_gmwipb.json", "VORAX_GM23I", "v2", "GMWIPB working array: value 2",
+       "VORAX_GM23I_GMWIPB_working_array.csv"},
+      {t + "van_laar_gmwipb.json", "VORAX_GM23I", "component_flag", "component flag", ""},
+      {"examples/uniquac_alcohols_water.json", "VORAX_GM07", "q_prime", "q'",
+       "VORAX_GM07_q_prime.csv"},
+      {"examples/water_hydrocarbons_tau.json", "VORAX_AGTAUIJ", "v3", "tau array: value 3",
+       "VORAX_AGTAUIJ_tau_array.csv"},
+      {t + "completion_and_record.json", "VORAX_GM20I", "v7", "ten-value pair parameter: value 7",
+       "VORAX_GM20I_ten_value_pair_parameter.csv"},
+      {t + "completion_and_record.json", "VORAX_CSMOSI", "combined_record", "combined record",
+       "VORAX_CSMOSI_combined_record.csv"},
+      {t + "completion_and_record.json", "VORAX_CSMOSI", "work_cell", "work cell",
+       "VORAX_CSMOSI_work_cell.csv"},
+      {t + "pair_product.json", "VORAX_GM02", "first_factor", "first factor",
+       "VORAX_GM02_first_factor.csv"},
+      {t + "pair_product.json", "VORAX_GM02", "fill_divisor", "fill divisor", ""},
+      {t + "group_exponent.json", "VORAX_GM13G", "groups", "group count",
+       "VORAX_GM13G_group_count.csv"},
+      {"examples/alcohols_water.json", "VORAX_GM03I", "order", "coefficient order",
+       "VORAX_GM03I_coefficient_order.csv", true},
+      {t + "pair_product.json", "VORAX_GM02", "M", "pair product matrix",
+       "VORAX_GM02_pair_product_matrix.csv", true},
+  };
+  const Scratch scratch;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const Name& n = names[k];
+    SCOPED_TRACE(n.problem + ": " + n.name);
+    if (!n.result) {
+      EXPECT_NE(readFile(kSource + "/" + n.problem).find("\"" + n.name + "\":"), std::string::npos);
+    }
+    const std::string out = scratch.path(std::to_string(k));
+    const Result r = vorax({"run", "--json=" + out + ".json", "--csv", out, n.problem});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = Json::parse(readFile(out + ".json"));
+    const std::vector<std::string> text = lines(r.out);
+    std::size_t found = 0;
+    for (const Json& routine : doc["routines"]) {
+      if (routine["routine"] != n.routine) continue;
+      for (const Json& table : routine["tables"]) {
+        if (table.value("value", "") == n.name) {
+          ++found;
+          EXPECT_EQ(table["title"].get<std::string>().rfind(n.words, 0), 0U) << table["title"];
+          continue;
+        }
+        if (table.contains("array")) continue;
+        // The component table: the value's column, headed in the text by the model's words.
+        const std::vector<std::string> columns = table["columns"];
+        const auto at = std::find(columns.begin(), columns.end(), n.name);
+        if (at == columns.end()) continue;
+        ++found;
+        const auto c = static_cast<std::size_t>(at - columns.begin()) + 1;
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [&](const std::string& line) {
+          const std::vector<std::string> head = splitCells(line);
+          return head.size() == columns.size() + 1 && head[0] == "component" && head[c] == n.words;
+        })) << r.out;
+      }
+    }
+    EXPECT_GE(found, 1U);
+    if (n.csv.empty()) continue;
+    const std::vector<std::string> csv = lines(readFile(out + "/" + n.csv));
+    ASSERT_FALSE(csv.empty()) << n.csv;
+    const std::vector<std::string> header = csvFields(csv[0]);
+    EXPECT_NE(std::find(header.begin(), header.end(), n.name), header.end()) << csv[0];
+  }
+}
+
 TEST(Report, SummaryComesFirstAndEachWarningIsExplained) {
   const Result r = vorax({"run", "examples/alcohols_water.json"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -254,7 +343,7 @@ TEST(Report, EveryCellOfALargePairTableIsClassified) {
   }
   EXPECT_EQ(routine["categories"]["filled"], n * (n - 1) / 2 - 1);
   const Json& v4 = routine["tables"][1];
-  ASSERT_EQ(v4["value"], "value 4");
+  ASSERT_EQ(v4["value"], "v4");
   EXPECT_EQ(v4["cells_left_out"], n * (n - 1));  // absent: neither given nor changed
   for (const Json& c : v4["cells"]) EXPECT_EQ(c["row"], c["column"]) << c.dump();
   // Every changed cell is in the table, so no cell is listed apart.

@@ -91,3 +91,49 @@ def test_check_is_what_vorax_check_prints(examples):
         status, out, err = vorax_cli("check", "--json", path)
         import json
         assert check.json == json.loads(out)
+
+
+# A value is looked up in Python by the name the problem file gives it: a pair value by values()
+# and categories(), and every value in cells (a component's without j; a group table's and a
+# record's with the group or the record's cell in j).
+NAMES = [
+    ("cli/tests/problems/observed_categories.json", "VORAX_GM15", "alpha", "pair"),
+    ("cli/tests/problems/observed_categories.json", "VORAX_GM15", "v4", "pair"),
+    ("cli/tests/problems/van_laar_gmwipb.json", "VORAX_GM041", "v3", "pair"),
+    ("cli/tests/problems/van_laar_gmwipb.json", "VORAX_GM23I", "component_flag", "component"),
+    ("examples/uniquac_alcohols_water.json", "VORAX_GM07", "q_prime", "component"),
+    ("examples/water_hydrocarbons_tau.json", "VORAX_AGTAUIJ", "v3", "pair"),
+    ("cli/tests/problems/pair_product.json", "VORAX_GM02", "first_factor", "component"),
+    ("cli/tests/problems/group_exponent.json", "VORAX_GM13G", "groups", "other"),
+    ("cli/tests/problems/completion_and_record.json", "VORAX_CSMOSI", "combined_record", "other"),
+]
+
+
+@pytest.mark.parametrize("path, routine, name, kind", NAMES)
+def test_each_value_is_looked_up_by_its_name_in_the_problem_file(path, routine, name, kind):
+    with open(source(path)) as f:
+        assert f'"{name}":' in f.read()
+    report = vorax.load(source(path)).run()
+    cells = report.cells[(report.cells["routine"] == routine) & (report.cells["value"] == name)]
+    assert len(cells) > 0
+    if kind == "pair":
+        after = report.values(name, routine=routine)
+        category = report.categories(name, routine=routine)
+        for c in cells.itertuples():
+            got = after.loc[c.i, c.j]
+            assert got == c.after or (got != got and c.after != c.after), (c.i, c.j)
+            assert category.loc[c.i, c.j] == c.category, (c.i, c.j)
+    else:
+        assert ((cells["j"].astype(str) == "") == (kind == "component")).all()
+
+
+def test_an_unknown_name_is_refused_with_the_names_the_report_has():
+    report = vorax.load(source("examples/alcohols_water.json")).run()
+    with pytest.raises(KeyError, match=r"no pair table of 'alfa'; the pair values are alpha, v4, "
+                                       r"order\W*$"):
+        report.values("alfa")
+    # The tables' titles say "value 4"; the name is v4.
+    with pytest.raises(KeyError, match=r"'value 4'; the pair values are alpha, v4, order"):
+        report.categories("value 4")
+    with pytest.raises(KeyError, match=r"'alpha' of VORAX_GM07; the pair values are order\W*$"):
+        report.values("alpha", routine="VORAX_GM07")

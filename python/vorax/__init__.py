@@ -451,9 +451,10 @@ class Report:
     @property
     def cells(self):
         """Every cell a routine works on, one row each: routine, table (its title in the text
-        report), array (empty for a table of several per-component arrays), value name, data set,
-        i, j (empty for a component's value), value before, value after, whether it changed,
-        category."""
+        report), array (empty for a table of several per-component arrays), value (its name as
+        the problem file gives it: alpha, v4, q_prime), data set, i, j (the second component of
+        a pair, the group of a group table, the cell of a record's block; empty for a component's
+        value), value before, value after, whether it changed, category."""
         if self._cells is None:
             c = self._run.cells()
             tables = c["tables"]
@@ -505,16 +506,26 @@ class Report:
                  if g["value"] == value and (routine is None or g["routine"] == routine)
                  and (dataset is None or g["dataset"] == dataset) and not g["same_as"]]
         if not found:
-            raise KeyError(f"no pair table of {value!r}"
-                           + (f" of {routine}" if routine else "")
-                           + (f", data set {dataset}" if dataset else ""))
+            # The error names the values the report has pair tables of, for the routine and
+            # data set asked.
+            where = (f" of {routine}" if routine else "") + (
+                f", data set {dataset}" if dataset else "")
+            names = list(dict.fromkeys(
+                g["value"] for g in self.grids
+                if (routine is None or g["routine"] == routine)
+                and (dataset is None or g["dataset"] == dataset)))
+            raise KeyError(f"no pair table of {value!r}{where}; "
+                           + (f"the pair values are {', '.join(names)}" if names
+                              else f"there is no pair table{where}"))
         if len(found) > 1:
             raise KeyError(f"{value!r} is in {len(found)} tables; name the routine and data set")
         return found[0]
 
     def values(self, value, *, routine=None, dataset=None):
-        """The values after set-up of one pair value, as an n x n DataFrame by component (NaN
-        where the routine does not work on the cell, as on NRTL's diagonal)."""
+        """The values after set-up of one pair value, named as the problem file names it
+        ("alpha", "v4"), as an n x n DataFrame by component (NaN where the routine does not work
+        on the cell, as on NRTL's diagonal). An unknown name raises KeyError with the names the
+        report has."""
         ids = self._run.components
         return _pd.DataFrame(self._grid(value, routine, dataset)["after"], index=ids,
                              columns=ids)

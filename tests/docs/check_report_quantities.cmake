@@ -6,7 +6,8 @@
 # between them run every routine, and looks up in the document
 # - every table title, without its ", data set N" and ": value N" (so "NRTL parameters: alpha
 #   (value 3)" and "tau array" are looked for);
-# - every column of a component table (corner "component"), in backquotes: `q'`, `first factor`.
+# - every column of a component table (corner "component"), by the name the JSON document gives
+#   it, in backquotes: `q_prime`, `first_factor`, `UNIQUAC constant`.
 # The large synthetic example is left out: the small ones show the same tables.
 cmake_minimum_required(VERSION 3.25)
 
