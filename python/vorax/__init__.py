@@ -28,7 +28,7 @@ import pandas as _pd
 from . import _vorax
 from ._tables import CellError as _CellError
 from ._tables import Where as _Where
-from ._tables import csv_text as _csv_text
+from ._tables import CsvTable as _CsvTable
 from ._tables import json_ready as _json_ready
 from ._tables import values_and_mask as _values_and_mask
 
@@ -205,7 +205,7 @@ class Problem:
                 if pairs is None:
                     raise TypeError(f"{name}: the section has no pair list for a CSV table")
                 file = f"{name}_{pairs['name']}.csv"
-                tables[file] = _csv_text(given)
+                tables[file] = ("/" + name, _CsvTable(given))
                 section[pairs["csv_key"]] = file
                 continue
             if not isinstance(given, dict):
@@ -224,16 +224,18 @@ class Problem:
             # host taking the values from the arrays themselves (no copy of them kept between).
             self._arrays_run = (text, self._name, arrays)
             return self._checked(_vorax.parse(text, self._name, arrays, False), None)
-        # CSV tables lie beside the problem: in a folder of their own, named in messages by
-        # their file names alone.
+        # The tables are read as the CSV files they stand for, beside the problem in a folder
+        # of their own; messages name each table by its argument and its row and column labels.
         folder = _tempfile.mkdtemp(prefix="vorax-")
         try:
-            for file, csv in tables.items():
+            for file, (_, table) in tables.items():
                 with open(_os.path.join(folder, file), "w", encoding="utf-8") as f:
-                    f.write(csv)
+                    f.write(table.text)
             shown = _os.path.join(folder, _os.path.basename(self._name) or "problem")
             loaded = _vorax.parse(text, shown, arrays)
-            _vorax.rename_folder(loaded, folder + "/", self._name)
+            _vorax.rename_folder(loaded, folder + "/", self._name,
+                                 {file: (pointer, table.place)
+                                  for file, (pointer, table) in tables.items()})
             return self._checked(loaded, None)
         finally:
             _shutil.rmtree(folder, ignore_errors=True)
