@@ -19,6 +19,7 @@ given with its value, NaN, 0 and the missing-value marker included. docs/python.
 
 import json as _json
 import os as _os
+import pickle as _pickle
 import shutil as _shutil
 import tempfile as _tempfile
 
@@ -69,6 +70,8 @@ def sections():
 
 
 _SECTIONS = {s["name"]: s for s in _vorax.sections()}
+_CATEGORIES = list(_vorax.categories())  # what set-up did to a cell, by code
+_NOT_PART = _CATEGORIES.index("not-part")
 
 
 def _section(name):
@@ -386,25 +389,34 @@ class Report:
     ``summary`` (a DataFrame: routine, summary), ``summary_line`` (the run's closing line),
     ``routines`` (per routine: services called, warnings, trace lines, counts by category, as the
     JSON report has them), ``warnings`` (a DataFrame), ``cells`` (every cell of every table),
-    ``values(...)`` and ``categories(...)`` (n x n DataFrames of one pair value), ``grids`` (the
-    same as numpy arrays), ``text``; ``to_json``, ``to_html``, ``to_csv`` write what
-    ``vorax run --json``, ``--html`` and ``--csv`` write.
+    ``values(...)`` and ``categories(...)`` (n x n DataFrames of one pair value, rows i and
+    columns j), ``grids`` (the same as numpy arrays), ``text``; ``to_json``, ``to_html``,
+    ``to_csv`` write what ``vorax run --json``, ``--html`` and ``--csv`` write.
+
+    What it returns is the caller's own: a new DataFrame, list or dict at every call (the arrays
+    of ``grids`` read-only), so that editing it never changes the report.
     """
 
     def __init__(self, run):
         self._run = run
         self._events = None  # the routines' events, made when first asked for
+        self._warnings = None
         self._cells = None
         self._grids = None
 
     # -- summary and events --
 
-    @property
-    def routines(self):
-        """Per routine, as the JSON report has it: services, warnings, trace, categories."""
+    def _routines(self):
         if self._events is None:
             self._events = self._run.events()
         return self._events["routines"]
+
+    @property
+    def routines(self):
+        """Per routine, as the JSON report has it: services, warnings, trace, categories."""
+        # A deep copy of plain lists, dicts, strings and numbers, which pickle makes several
+        # times faster than copy.deepcopy.
+        return _pickle.loads(_pickle.dumps(self._routines(), _pickle.HIGHEST_PROTOCOL))
 
     @property
     def summary(self):
@@ -435,18 +447,21 @@ class Report:
     @property
     def warnings(self):
         """One row per gate call: the routine, the name the gate received, class and number,
-        the gate's answer, the records printed (None when the gate said no) and vorax's
-        explanation."""
-        rows = []
-        for r in self.routines:
-            for w in r["warnings"]:
-                rows.append({
-                    "routine": r["routine"], "name": w["name"], "class": w["class"],
-                    "number": w["number"], "answer": w["answer"], "records": w["records"],
-                    "explanation": w.get("explanation"),
-                })
-        columns = ["routine", "name", "class", "number", "answer", "records", "explanation"]
-        return _pd.DataFrame(rows, columns=columns)
+        the gate's answer, the records printed (a tuple of lines; None when the gate said no)
+        and vorax's explanation."""
+        if self._warnings is None:
+            columns = {k: [] for k in ("routine", "name", "class", "number", "answer",
+                                       "records", "explanation")}
+            for r in self._routines():
+                for w in r["warnings"]:
+                    columns["routine"].append(r["routine"])
+                    for key in ("name", "class", "number", "answer"):
+                        columns[key].append(w[key])
+                    records = w["records"]
+                    columns["records"].append(None if records is None else tuple(records))
+                    columns["explanation"].append(w.get("explanation"))
+            self._warnings = _pd.DataFrame(columns)
+        return self._warnings.copy()
 
     # -- cells --
 
@@ -477,56 +492,86 @@ class Report:
                 "after": c["after"],
                 "changed": c["changed"],
                 "category": _pd.Categorical.from_codes(c["category"].astype(_np.int16),
-                                                       categories=c["categories"]),
+                                                       categories=_CATEGORIES),
             })
-        return self._cells
+        return self._cells.copy()
+
+    def _grid_list(self):
+        if self._grids is None:
+            out = []
+            for info, after, before, codes in self._run.grids():
+                # A cell the routine does not work on (code -1) is not part of its work.
+                codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
+                for a in (after, before, codes):
+                    a.flags.writeable = False
+                out.append((dict(info), after, before, codes))
+            self._grids = out
+        return self._grids
 
     @property
     def grids(self):
         """The pair tables as arrays: a list of dicts with routine, title, value, dataset and
-        the n x n arrays ``after``, ``before`` (numpy float64) and ``category`` (names; "" for
-        a cell the routine does not work on)."""
-        if self._grids is None:
-            names = _np.array(self._category_names() + [""], dtype=object)
-            out = []
-            for info, after, before, category in self._run.grids():
-                g = dict(info)
-                g["after"] = after
-                g["before"] = before
-                g["category"] = names[category]  # -1: the last name, ""
-                out.append(g)
-            self._grids = out
-        return self._grids
-
-    def _category_names(self):
-        return list(self._run.cells()["categories"]) if self._cells is None else list(
-            self._cells["category"].cat.categories)
+        the n x n arrays ``after``, ``before`` (numpy float64) and ``category`` (names,
+        "not-part" for a cell the routine does not work on), read-only."""
+        names = _np.array(_CATEGORIES, dtype=object)
+        out = []
+        for info, after, before, codes in self._grid_list():
+            g = dict(info)
+            g["after"] = after.view()
+            g["before"] = before.view()
+            g["category"] = names[codes]
+            for key in ("after", "before", "category"):
+                g[key].flags.writeable = False
+            out.append(g)
+        return out
 
     def _grid(self, value, routine, dataset):
-        found = [g for g in self.grids
-                 if g["value"] == value and (routine is None or g["routine"] == routine)
-                 and (dataset is None or g["dataset"] == dataset) and not g["same_as"]]
+        found = [g for g in self._grid_list()
+                 if g[0]["value"] == value and not g[0]["same_as"]
+                 and (routine is None or g[0]["routine"] == routine)
+                 and (dataset is None or g[0]["dataset"] == dataset)]
         if not found:
             raise KeyError(f"no pair table of {value!r}"
                            + (f" of {routine}" if routine else "")
                            + (f", data set {dataset}" if dataset else ""))
         if len(found) > 1:
-            raise KeyError(f"{value!r} is in {len(found)} tables; name the routine and data set")
+            # Name what tells the tables apart, and the choices.
+            routines = list(dict.fromkeys(g[0]["routine"] for g in found))
+            datasets = list(dict.fromkeys(str(g[0]["dataset"]) for g in found))
+            name = []
+            if len(routines) > 1:
+                name.append(f"the routine ({', '.join(routines)})")
+            if len(datasets) > 1:
+                name.append(f"the data set ({', '.join(datasets)})")
+            if not name:
+                raise KeyError(f"{value!r} is in {len(found)} tables: {routines[0]} runs "
+                               f"{len(found)} times; grids holds each")
+            raise KeyError(f"{value!r} is in {len(found)} tables; name {' and '.join(name)}")
         return found[0]
 
-    def values(self, value, *, routine=None, dataset=None):
-        """The values after set-up of one pair value, as an n x n DataFrame by component (NaN
-        where the routine does not work on the cell, as on NRTL's diagonal)."""
+    def _frame(self, grid):
         ids = self._run.components
-        return _pd.DataFrame(self._grid(value, routine, dataset)["after"], index=ids,
-                             columns=ids)
+        return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
+                             columns=_pd.Index(ids, name="j"), copy=True)
+
+    def values(self, value, *, routine=None, dataset=None):
+        """The values after set-up of one pair value, as an n x n DataFrame by component, rows
+        i and columns j (NaN where the routine does not work on the cell, as on NRTL's
+        diagonal)."""
+        return self._frame(self._grid(value, routine, dataset)[1])
 
     def categories(self, value, *, routine=None, dataset=None):
-        """What set-up did to each cell of one pair value, as an n x n DataFrame of category
-        names ("" for a cell the routine does not work on)."""
+        """What set-up did to each cell of one pair value, as an n x n DataFrame by component,
+        rows i and columns j, each column a pandas Categorical of the report's categories
+        ("not-part" for a cell the routine does not work on)."""
+        codes = self._grid(value, routine, dataset)[3]
         ids = self._run.components
-        return _pd.DataFrame(self._grid(value, routine, dataset)["category"], index=ids,
-                             columns=ids)
+        dtype = _pd.CategoricalDtype(_CATEGORIES)
+        frame = _pd.DataFrame(
+            {j: _pd.Categorical.from_codes(codes[:, k], dtype=dtype) for k, j in enumerate(ids)},
+            index=_pd.Index(ids, name="i"))
+        frame.columns.name = "j"
+        return frame
 
     # -- the command line's outputs --
 
