@@ -259,3 +259,28 @@ def test_an_output_onto_a_file_read_is_refused_and_leaves_it(tmp_path):
         report.to_html(problem)
     assert sorted(os.listdir(tmp_path / "out")) == [".vorax-tables", "t.csv"]
     assert (tmp_path / "out" / "t.csv").read_text() == table
+
+
+@pytest.mark.parametrize("present, says", [
+    ([], "the module's compiled part (_vorax) is not built in {folder}. Build it with the project: "
+         "`cmake -S . -B build && cmake --build build`"),
+    (["_vorax.cpython-39-x86_64-linux-gnu.so"],
+     "{folder} holds _vorax.cpython-39-x86_64-linux-gnu.so, built for another Python than this "
+     "one"),
+], ids=["not built", "built for another Python"])
+def test_import_without_the_compiled_part_says_how_to_build_it(tmp_path, present, says):
+    # The package's Python files as a configured build tree holds them before the module is
+    # built (./scripts/demo.sh builds the command line only).
+    folder = tmp_path / "vorax"
+    folder.mkdir()
+    for name in ("__init__.py", "_tables.py"):
+        (folder / name).write_bytes(open(os.path.join(os.path.dirname(vorax.__file__), name),
+                                         "rb").read())
+    for name in present:
+        (folder / name).write_bytes(b"")
+    env = {**os.environ, "PYTHONPATH": str(tmp_path)}
+    r = subprocess.run([sys.executable, "-c", "import vorax"], capture_output=True, text=True,
+                       env=env, cwd=tmp_path)
+    assert r.returncode == 1
+    last = r.stderr.splitlines()[-1]
+    assert last.startswith("ImportError: vorax: " + says.format(folder=folder)), last

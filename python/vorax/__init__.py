@@ -26,7 +26,33 @@ import tempfile as _tempfile
 import numpy as _np
 import pandas as _pd
 
-from . import _vorax
+
+
+def _not_built():
+    """Why `import vorax` finds no compiled part beside the package, and how to build it."""
+    import glob
+    import sys
+    folder = _os.path.dirname(_os.path.abspath(__file__))
+    other = sorted(_os.path.basename(f) for f in glob.glob(_os.path.join(folder, "_vorax*.so")))
+    if other:
+        return (f"vorax: {folder} holds {', '.join(other)}, built for another Python than this "
+                f"one ({sys.executable}, Python {sys.version.split()[0]}): run the "
+                "interpreter it was built for, or build the module for this one with "
+                f"-DVORAX_PYTHON={sys.executable} (docs/python.md)")
+    return (f"vorax: the module's compiled part (_vorax) is not built in {folder}. Build it with "
+            "the project: `cmake -S . -B build && cmake --build build` (./scripts/demo.sh builds "
+            "the command line only; configuring says 'vorax Python module: built for ...' or why "
+            "it builds none), then use the interpreter it names with PYTHONPATH=build/python "
+            "(docs/python.md)")
+
+
+try:
+    from . import _vorax
+except ImportError:
+    import importlib.util
+    if importlib.util.find_spec(__name__ + "._vorax") is not None:
+        raise  # built, but it cannot load: the reason is the loader's
+    raise ImportError(_not_built()) from None
 from ._tables import CellError as _CellError
 from ._tables import Where as _Where
 from ._tables import CsvTable as _CsvTable
