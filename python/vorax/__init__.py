@@ -168,7 +168,9 @@ class Problem:
     {data set: array} or one (nset, n, n) array. Per-component values of a section (UNIQUAC's
     ``r``, ``q``) as arrays of n (records: n x width) or pandas Series indexed by identifier. A
     section's pair entries may also be a pandas DataFrame in one of the CSV layouts the command
-    line reads (columns i, j, values; or i, j and values with _ij and _ji): ``nrtl=frame``.
+    line reads (columns i, j, values; or i, j and values with _ij and _ji): ``nrtl=frame``, read
+    as the file pandas.read_csv made it from would be (NaN an empty cell, a data set 2.0 the
+    data set 2), its messages naming the cell by row and column labels.
 
     ``components`` (with the arrays): identifiers, or (identifier, formula) pairs; ``datasets``,
     ``host``, ``routines`` and ``title`` as the problem file has them. ``name`` is how messages

@@ -287,14 +287,15 @@ class CsvTable:
         self._frame = frame
         self._dataset = [str(c).strip() == "dataset" for c in frame.columns]
         out = io.StringIO()
-        out.write(",".join(_quoted(str(c)) for c in frame.columns) + "\n")
+        header = ",".join(_quoted(str(c)) for c in frame.columns)
+        out.write(header + "\n")
+        self._first = line = 2 + header.count("\n")  # the line of the first row
         self._starts = None  # the line each row starts on, once a field holds a line break
-        line = 2
-        for k, row in enumerate(frame.itertuples(index=False, name=None)):
+        for row in frame.itertuples(index=False, name=None):
             record = ",".join(self._fields(row))
             breaks = record.count("\n")
             if breaks and self._starts is None:
-                self._starts = list(range(2, line))
+                self._starts = list(range(self._first, line))
             if self._starts is not None:
                 self._starts.append(line)
             line += 1 + breaks
@@ -308,10 +309,10 @@ class CsvTable:
         """The cell at `line` and byte `column` of the text (or its `field`, from 0, where that
         is known): "row 2, column 'alpha'"; "row 2" for column 0; "" on the header row, whose
         messages name their columns."""
-        if line < 2:
+        if line < self._first:
             return ""
         if self._starts is None:
-            k = line - 2
+            k = line - self._first
         else:
             k = bisect.bisect_right(self._starts, line) - 1
         if not 0 <= k < len(self._frame):
