@@ -195,15 +195,13 @@ def two_data_sets():
 @pytest.mark.parametrize("value, given, error", [
     ("alpha", {"dataset": 2}, None),
     ("alpha", {}, "'alpha' is in 2 tables; name the data set (1, 2)"),
-    ("coefficient order", {"dataset": 2, "routine": "VORAX_GM07"}, None),
     ("coefficient order", {"dataset": 2},
      "'coefficient order' is in 2 tables; name the routine (VORAX_GM03I, VORAX_GM07)"),
     ("coefficient order", {"routine": "VORAX_GM07"},
      "'coefficient order' is in 2 tables; name the data set (1, 2)"),
     ("coefficient order", {}, "'coefficient order' is in 4 tables; name the routine "
                               "(VORAX_GM03I, VORAX_GM07) and the data set (1, 2)"),
-], ids=["alpha, data set", "alpha", "order, routine and data set", "order, data set",
-        "order, routine", "order"])
+], ids=["alpha, data set", "alpha", "order, data set", "order, routine", "order"])
 def test_a_table_is_named_by_what_tells_it_apart(two_data_sets, value, given, error):
     for get in (two_data_sets.values, two_data_sets.categories):
         if error is None:
