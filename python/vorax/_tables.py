@@ -241,13 +241,14 @@ def _real_word(x):
 
 
 def _csv_cell(x, dataset=False):
-    """A cell of a table in a CSV layout as the CSV file's text, by read_csv's conventions: NaN
+    """A cell of a table in a CSV layout as the CSV file's field, by read_csv's conventions: NaN
     is a blank (read_csv reads an empty cell as NaN), and so is a missing entry; a data set that
-    is a whole number is written as one (a column with blanks is float in pandas)."""
+    is a whole number is written as one (a column with blanks is float in pandas). Text is
+    quoted as RFC 4180 quotes it."""
+    if isinstance(x, str):
+        return _quoted(x)
     if _missing(x):
         return ""
-    if isinstance(x, str):
-        return x
     if isinstance(x, (bool, np.bool_)):
         return str(bool(x))  # no number: the reader refuses it, as in a file
     if isinstance(x, (float, np.floating)):
@@ -260,13 +261,13 @@ def _csv_cell(x, dataset=False):
         return repr(x) if word is None else word
     if isinstance(x, (int, np.integer)):
         return str(int(x))
-    return str(x)
+    return _quoted(str(x))
 
 
 def _quoted(text):
     """A field as RFC 4180 writes it: in double quotes, a quote inside written twice, when it
     holds a comma, a quote or a line break."""
-    if any(c in text for c in ',"\r\n'):
+    if "," in text or '"' in text or "\n" in text or "\r" in text:
         return '"' + text.replace('"', '""') + '"'
     return text
 
@@ -285,7 +286,8 @@ class CsvTable:
 
     def __init__(self, frame):
         self._frame = frame
-        self._dataset = [str(c).strip() == "dataset" for c in frame.columns]
+        self._data_set_column = next(
+            (k for k, c in enumerate(frame.columns) if str(c).strip() == "dataset"), None)
         out = io.StringIO()
         header = ",".join(_quoted(str(c)) for c in frame.columns)
         out.write(header + "\n")
@@ -303,7 +305,9 @@ class CsvTable:
         self.text = out.getvalue()
 
     def _fields(self, row):
-        return [_quoted(_csv_cell(x, d)) for x, d in zip(row, self._dataset)]
+        if self._data_set_column is None:
+            return [_csv_cell(x) for x in row]
+        return [_csv_cell(x, k == self._data_set_column) for k, x in enumerate(row)]
 
     def place(self, line, column, field=-1):
         """The cell at `line` and byte `column` of the text (or its `field`, from 0, where that
