@@ -442,8 +442,8 @@ class Report:
     @property
     def routines(self):
         """Per routine, as the JSON report has it: services, warnings, trace, categories."""
-        # A deep copy of plain lists, dicts, strings and numbers, which pickle makes several
-        # times faster than copy.deepcopy.
+        # A deep copy of plain lists, dicts, strings and numbers: pickle's, without
+        # copy.deepcopy's record of the objects already copied, which such data does not need.
         return _pickle.loads(_pickle.dumps(self._routines(), _pickle.HIGHEST_PROTOCOL))
 
     @property
