@@ -5,6 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cctype>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -98,20 +101,65 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
   return l;
 }
 
-// A problem read from a folder of its own (CSV tables handed over as pandas tables): named
-// `name` again, and the tables by their names in that folder.
-void renameFolder(Loaded& l, const std::string& folder, const std::string& name) {
-  Problem& p = l.result.problem;
-  const std::string shown = p.file;
-  auto rename = [&](std::string& file) {
-    if (file == shown) {
-      file = name;
-    } else if (file.rfind(folder, 0) == 0) {
-      file.erase(0, folder.size());
+// A problem read from a folder of its own, its pandas tables in a CSV layout written there as the
+// CSV files they stand for: named `name` again, and a table's messages by the table itself, not
+// by a file. `tables` maps each file's name in `folder` to (the pointer of the argument it was
+// given as, place), place(line, column, field) naming that position of the file by the table's
+// row and column labels: "row 2, column 'alpha'", "row 2" for column 0, "" on the header row.
+void renameFolder(Loaded& l, const std::string& folder, const std::string& name,
+                  const py::dict& tables) {
+  struct Table {
+    std::string pointer;
+    py::object place;
+  };
+  std::map<std::string, Table> byPath;
+  for (const auto& [file, t] : tables) {
+    const auto pair = t.cast<py::tuple>();
+    byPath[folder + file.cast<std::string>()] = {pair[0].cast<std::string>(), pair[1]};
+  }
+  auto placeOf = [](const Table& t, std::int64_t line, std::int64_t column, int field) {
+    return t.place(line, column, field).cast<std::string>();
+  };
+  // A message that names another row of a table ("also at FOLDER/nrtl_pairs.csv:3"): that row.
+  auto rows = [&](std::string& message) {
+    for (const auto& [path, t] : byPath) {
+      const std::string at = path + ":";
+      for (std::size_t k = message.find(at); k != std::string::npos; k = message.find(at, k)) {
+        std::size_t end = k + at.size();
+        std::int64_t line = 0;
+        for (; end < message.size() && std::isdigit(static_cast<unsigned char>(message[end])) &&
+               line < (std::int64_t{1} << 40);
+             ++end) {
+          line = 10 * line + (message[end] - '0');
+        }
+        const std::string row = placeOf(t, line, 0, -1);
+        const std::string text = t.pointer + (row.empty() ? "" : ", " + row);
+        message.replace(k, end - k, text);
+        k += text.size();
+      }
     }
   };
-  for (Diagnostic& d : p.notes) rename(d.file);
-  for (Diagnostic& d : l.result.errors) rename(d.file);
+  Problem& p = l.result.problem;
+  const std::string shown = p.file;
+  auto rename = [&](Diagnostic& d) {
+    rows(d.message);
+    if (auto it = byPath.find(d.file); it != byPath.end()) {
+      const std::string where =
+          d.at.known() ? placeOf(it->second, d.at.line, d.at.column, d.csvField) : "";
+      d.file = name;
+      d.hasPointer = true;
+      d.pointer = it->second.pointer;
+      d.at = Position{};
+      d.csvField = -1;
+      if (!where.empty()) d.message = where + ": " + d.message;
+    } else if (d.file == shown) {
+      d.file = name;
+    } else if (d.file.rfind(folder, 0) == 0) {
+      d.file.erase(0, folder.size());
+    }
+  };
+  for (Diagnostic& d : p.notes) rename(d);
+  for (Diagnostic& d : l.result.errors) rename(d);
   p.file = name;
 }
 
@@ -258,9 +306,11 @@ void bindProblem(py::module_& m) {
       "refused (ValueError): values and mask of different shapes.",
       py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("keep") = true);
   m.def("rename_folder", &renameFolder,
-        "For a problem read from a folder of its own (its CSV tables written there): names it "
-        "`name` again in its messages, and the tables by their names in `folder` (ending in '/').",
-        py::arg("loaded"), py::arg("folder"), py::arg("name"));
+        "For a problem read from a folder of its own (its pandas tables in a CSV layout written "
+        "there as CSV files): names it `name` again in its messages, and a table's messages by "
+        "the table: `tables` maps a file's name in `folder` (ending in '/') to (the pointer of "
+        "its argument, place(line, column, field) naming a position by row and column labels).",
+        py::arg("loaded"), py::arg("folder"), py::arg("name"), py::arg("tables"));
   m.def("check_text", &checkText,
         "What `vorax check` (with json, `vorax check --json`) says of the problem: (exit status, "
         "what it prints on standard output, what on standard error).",

@@ -77,6 +77,15 @@ py::object eventsOf(const Run& r) {
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 
+// The cell categories by code, as the JSON report names them.
+py::list categoryNames() {
+  py::list categories;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    categories.append(std::string(categoryKey(static_cast<Category>(c))));
+  }
+  return categories;
+}
+
 // Every table as columns: one row per cell the routine works on.
 py::dict cellsOf(const Run& r) {
   std::size_t count = 0;
@@ -152,14 +161,10 @@ py::dict cellsOf(const Run& r) {
       ++tk;
     }
   }
-  py::list categories;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    categories.append(std::string(categoryKey(static_cast<Category>(c))));
-  }
   py::dict out;
   out["tables"] = tables;
   out["labels"] = labels;
-  out["categories"] = categories;
+  out["categories"] = categoryNames();
   out["table"] = table;
   out["i"] = iCode;
   out["j"] = jCode;
@@ -248,6 +253,9 @@ std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
 }  // namespace
 
 void bindReport(py::module_& m) {
+  m.def("categories", &categoryNames,
+        "The cell categories by code (\"not-part\", \"equal\", ...), as the JSON report names "
+        "them.");
   py::class_<Run, std::shared_ptr<Run>>(
       m, "Run", "What a run did (run, run_arrays): the reports as the command line writes them")
       .def("text", &textOf, "The text report, as `vorax run` prints it.")

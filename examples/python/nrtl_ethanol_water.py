@@ -53,7 +53,7 @@ print("alpha after set-up:")
 print(report.values("alpha").to_string(na_rep="-"))
 print()
 print("what set-up did to alpha:")
-print(report.categories("alpha").replace("", "-").to_string())
+print(report.categories("alpha").to_string())
 print()
 changed = report.cells[report.cells["changed"]]
 print(changed[["routine", "value", "i", "j", "before", "after", "category"]].to_string(index=False))

@@ -113,16 +113,37 @@ def test_memory_beyond_the_limit_is_told_or_a_memory_error():
     assert lines[2] == "alive"
 
 
-def test_a_pandas_table_in_a_csv_layout_has_the_csv_readers_errors():
-    import pandas as pd
-    table = pd.DataFrame({"i": ["A", "B"], "j": ["B", "Z"], "alpha": [0.2, "x"]})
+# A pandas table in a CSV layout has the CSV reader's errors, each named by the table (the
+# argument it was given as) and the cell's row and column labels, not by the file it stands for.
+@pytest.mark.parametrize("table, lines", [
+    (pd.DataFrame({"i": ["A", "B"], "j": ["B", "Z"], "alpha": [0.2, "x"]}),
+     ["mine: /nrtl: row 1, column 'j': unknown component \"Z\"; the components are \"A\", \"B\"",
+      "mine: /nrtl: row 1, column 'alpha': \"x\" is not a number"]),
+    (pd.DataFrame({"i": ["A", "B"], "j": ["B", "A"], "dataset": [1.0, 1.5]}),
+     ["mine: /nrtl: row 1, column 'dataset': \"1.5\" is not a data set; expected an integer "
+      "from 1 to 2"]),
+    (pd.DataFrame({"i": ["A", np.nan], "j": ["B", "A"], "alpha": [0.2, 0.25]}),
+     ["mine: /nrtl: row 1, column 'i': the component identifier is empty"]),
+    (pd.DataFrame({"i": ["A", "A"], "j": ["B", "B"], "alpha": [0.2, 0.25]}, index=[10, 20]),
+     ["mine: /nrtl: row 20, column 'i': pair (A, B) of the NRTL parameters is given twice for "
+      "data set 1 (also at /nrtl, row 10)"]),
+    (pd.DataFrame({"source": ["a table\nof 2, \"rows\"", "b"], "i": ["A", "B"], "j": ["B", "A"],
+                   "alpha": ["x", "0,3"]}, index=["ab", "ba"]),
+     ["mine: /nrtl: row 'ab', column 'alpha': \"x\" is not a number",
+      "mine: /nrtl: row 'ba', column 'alpha': \"0,3\" is not a number; write the decimal point "
+      "as '.', not ','"]),
+    (pd.DataFrame({"i": ["A"], "j": ["B"], "beta": [0.2]}),
+     ["mine: /nrtl: unknown column \"beta\"; the columns are i, j, dataset, v1, v2, alpha, v4, "
+      "v5, v6, v7, v8, source, notes (or, one row per unordered pair, each value name with _ij "
+      "and _ji)"]),
+], ids=["cells", "data set 1.5", "NaN identifier", "given twice", "after a line break",
+        "header"])
+def test_a_pandas_table_in_a_csv_layout_has_the_csv_readers_errors(table, lines):
     with pytest.raises(vorax.ProblemError) as e:
-        vorax.Problem(components=["A", "B"], nrtl=table, name="mine")
-    # Named by the table's own name, as a problem file's table beside it would be.
-    assert [x["text"] for x in e.value.errors] == [
-        'nrtl_pairs.csv:3:3: unknown component "Z"; the components are "A", "B"',
-        'nrtl_pairs.csv:3:5: "x" is not a number',
-    ]
+        vorax.Problem(components=["A", "B"], datasets=2, nrtl=table, name="mine")
+    assert e.value.lines == lines
+    assert {(x["file"], x["pointer"], x["line"]) for x in e.value.errors} == {
+        ("mine", "/nrtl", None)}
 
 
 def given_at_a_b(values):
@@ -238,3 +259,28 @@ def test_an_output_onto_a_file_read_is_refused_and_leaves_it(tmp_path):
         report.to_html(problem)
     assert sorted(os.listdir(tmp_path / "out")) == [".vorax-tables", "t.csv"]
     assert (tmp_path / "out" / "t.csv").read_text() == table
+
+
+@pytest.mark.parametrize("present, says", [
+    ([], "the module's compiled part (_vorax) is not built in {folder}. Build it with the project: "
+         "`cmake -S . -B build && cmake --build build`"),
+    (["_vorax.cpython-39-x86_64-linux-gnu.so"],
+     "{folder} holds _vorax.cpython-39-x86_64-linux-gnu.so, built for another Python than this "
+     "one"),
+], ids=["not built", "built for another Python"])
+def test_import_without_the_compiled_part_says_how_to_build_it(tmp_path, present, says):
+    # The package's Python files as a configured build tree holds them before the module is
+    # built (./scripts/demo.sh builds the command line only).
+    folder = tmp_path / "vorax"
+    folder.mkdir()
+    for name in ("__init__.py", "_tables.py"):
+        (folder / name).write_bytes(open(os.path.join(os.path.dirname(vorax.__file__), name),
+                                         "rb").read())
+    for name in present:
+        (folder / name).write_bytes(b"")
+    env = {**os.environ, "PYTHONPATH": str(tmp_path)}
+    r = subprocess.run([sys.executable, "-c", "import vorax"], capture_output=True, text=True,
+                       env=env, cwd=tmp_path)
+    assert r.returncode == 1
+    last = r.stderr.splitlines()[-1]
+    assert last.startswith("ImportError: vorax: " + says.format(folder=folder)), last

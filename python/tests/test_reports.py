@@ -2,8 +2,11 @@
 every cell, and the JSON, HTML and CSV outputs byte for byte."""
 
 import filecmp
+import json
 import os
 
+import numpy as np
+import pandas as pd
 import pytest
 
 import vorax
@@ -51,7 +54,8 @@ def test_summary_and_warnings_are_the_command_lines(examples):
         report = vorax.load(source(path)).run()
         assert list(report.summary["summary"]) == [r["summary"] for r in doc["routines"]]
         assert report.summary_line == doc["summary"]
-        records = [w["records"] for r in doc["routines"] for w in r["warnings"]]
+        records = [None if w["records"] is None else tuple(w["records"]) for r in doc["routines"]
+                   for w in r["warnings"]]
         assert list(report.warnings["records"]) == records, path
         assert report.warnings_printed == doc["warnings_printed"]
 
@@ -137,3 +141,125 @@ def test_an_unknown_name_is_refused_with_the_names_the_report_has():
         report.categories("value 4")
     with pytest.raises(KeyError, match=r"'alpha' of VORAX_GM07; the pair values are order\W*$"):
         report.values("alpha", routine="VORAX_GM07")
+
+
+def snapshot(report):
+    """What a report returns, as plain text: what an edit must not change."""
+    grids = [(g["routine"], g["value"], g["dataset"], g["after"].tobytes(), g["before"].tobytes(),
+              g["category"].tolist()) for g in report.grids]
+    return (report.values("alpha").to_json(), report.categories("alpha").astype(str).to_json(),
+            grids, report.cells.to_json(), report.warnings.to_json(),
+            json.dumps(report.routines), report.summary.to_json(), report.to_json())
+
+
+def edit_values(report):
+    v = report.values("alpha")
+    v.loc["WATER", "PROPANOL"] = -1
+    v.iloc[0, 0] = -1
+
+
+def edit_categories(report):
+    c = report.categories("alpha")
+    c.loc["WATER", "PROPANOL"] = "kept"
+
+
+def edit_grids(report):
+    g = report.grids
+    with pytest.raises(ValueError, match="read-only"):
+        g[0]["after"][2, 1] = -1
+    with pytest.raises(ValueError, match="read-only"):
+        g[0]["category"][2, 1] = "kept"
+    g[0]["value"] = "beta"
+    g.clear()
+
+
+def edit_cells(report):
+    c = report.cells
+    c.loc[c.index[0], "after"] = -1
+    c.loc[c.index[0], "category"] = "kept"
+
+
+def edit_warnings(report):
+    w = report.warnings
+    w.loc[0, "answer"] = 99
+    with pytest.raises(AttributeError):
+        w.loc[0, "records"].append("another line")
+
+
+def edit_routines(report):
+    r = report.routines
+    r[0]["warnings"][0]["records"].append("another line")
+    r[0]["warnings"].clear()
+    r[0]["categories"]["filled"] = 99
+
+
+@pytest.mark.parametrize("edit", [edit_values, edit_categories, edit_grids, edit_cells,
+                                  edit_warnings, edit_routines],
+                         ids=["values", "categories", "grids", "cells", "warnings", "routines"])
+def test_editing_what_a_report_returns_leaves_the_report(edit):
+    # alcohols_water: alpha of (PROPANOL, WATER) and (WATER, PROPANOL) in conflict, one warning.
+    report = vorax.load(source("examples/alcohols_water.json")).run()
+    before = snapshot(report)
+    edit(report)
+    assert snapshot(report) == before
+
+
+def test_pair_tables_by_i_and_j_with_the_schemas_categories():
+    with open(source("docs", "report.schema.json")) as f:
+        categories = json.load(f)["$defs"]["category"]["enum"]
+    report = vorax.load(source("examples/nrtl_alcohols_water.json")).run()
+    for frame in (report.values("alpha"), report.categories("alpha")):
+        assert (frame.index.name, frame.columns.name) == ("i", "j")
+        assert list(frame.index) == list(frame.columns) == ["ETHANOL", "PROPANOL", "WATER"]
+    cats = report.categories("alpha")
+    for column in cats.columns:
+        assert isinstance(cats[column].dtype, pd.CategoricalDtype)
+        assert list(cats[column].cat.categories) == categories
+    assert list(report.cells["category"].cat.categories) == categories
+    # The diagonal is no part of what the routine does; (ETHANOL, WATER) is filled from
+    # (WATER, ETHANOL); (PROPANOL, WATER) 0.5081 and (WATER, PROPANOL) 0.2937 are in conflict.
+    assert [cats.loc[c, c] for c in cats.index] == ["not-part"] * 3
+    assert cats.loc["ETHANOL", "WATER"] == "filled"
+    assert (cats.loc["PROPANOL", "WATER"], cats.loc["WATER", "PROPANOL"]) == ("kept",
+                                                                             "overwritten")
+    assert (cats == "not-part").sum().sum() == 3
+    assert report.grids[0]["category"][0, 0] == "not-part"
+
+
+@pytest.fixture(scope="module")
+def two_data_sets():
+    # NRTL, Wilson and UNIQUAC on two data sets: VORAX_GM15 has an alpha table per data set;
+    # VORAX_GM03I and VORAX_GM07 a coefficient-order table each per data set.
+    a = np.ma.masked_all((2, 2))
+    a[0, 1] = 1.0
+    return vorax.Problem(components=["A", "B"], datasets=2, nrtl={"alpha": np.full((2, 2), 0.3)},
+                         wilson={"a": a}, uniquac={"a": a}).run()
+
+
+# A table is named by what tells it from the others: the data set alone where one routine has
+# the value's tables; the error names what is still needed, and the choices.
+@pytest.mark.parametrize("value, given, error", [
+    ("alpha", {"dataset": 2}, None),
+    ("alpha", {}, "'alpha' is in 2 tables; name the data set (1, 2)"),
+    ("order", {"dataset": 2},
+     "'order' is in 2 tables; name the routine (VORAX_GM03I, VORAX_GM07)"),
+    ("order", {"routine": "VORAX_GM07"},
+     "'order' is in 2 tables; name the data set (1, 2)"),
+    ("order", {}, "'order' is in 4 tables; name the routine "
+                              "(VORAX_GM03I, VORAX_GM07) and the data set (1, 2)"),
+], ids=["alpha, data set", "alpha", "order, data set", "order, routine", "order"])
+def test_a_table_is_named_by_what_tells_it_apart(two_data_sets, value, given, error):
+    for get in (two_data_sets.values, two_data_sets.categories):
+        if error is None:
+            assert get(value, **given).shape == (2, 2)
+        else:
+            with pytest.raises(KeyError) as e:
+                get(value, **given)
+            assert e.value.args[0] == error
+
+
+def test_a_routine_run_twice_is_told():
+    report = vorax.load(source("examples/nrtl_alcohols_water.json")).run(routines=["GM15", "GM15"])
+    with pytest.raises(KeyError) as e:
+        report.values("alpha")
+    assert e.value.args[0] == "'alpha' is in 2 tables: VORAX_GM15 runs 2 times; grids holds each"

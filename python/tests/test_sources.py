@@ -17,9 +17,10 @@ IDS = ["ETHANOL", "PROPANOL", "WATER"]
 
 
 def comparable(report):
-    """The JSON report without where the notes point: a file's entry, an array's cell."""
+    """The JSON report without where the notes point: a file's entry, an array's cell, a
+    table's row and column."""
     doc = json.loads(report.to_json())
-    doc["notes"] = [re.sub(r"^(?:\S+: )+", "", n) for n in doc["notes"]]
+    doc["notes"] = [re.sub(r"^(?:\S+: )+(?:row [^:]*: )?", "", n) for n in doc["notes"]]
     return doc
 
 
@@ -73,6 +74,56 @@ def test_csv_layout_table_as_the_command_line_reads_it():
     del doc["nrtl"]["pairs_csv"]
     by_table = comparable(vorax.Problem(doc, nrtl=table, name=path).run())
     assert by_table == by_file
+
+
+# Entries with a data set column: blank data sets (every data set) and blank alpha cells, which
+# read_csv makes NaN, so that both columns come out float. As the file reads it, data set 1:
+# (B, A) not given, filled from (A, B); (B, C) 0.25 and (C, B) 0.35 in conflict, the first side
+# kept. Data set 2: (B, A) filled again, (A, C) not given, filled from (C, A).
+ENTRIES = """i,j,dataset,alpha,v2
+A,B,,0.2,1.5
+B,A,,,2.5
+C,A,2,0.4,
+A,C,2,,3.5
+B,C,1,0.25,
+C,B,1,0.35,
+"""
+ENTRIES_CATEGORIES = {
+    1: {("A", "B"): "untouched", ("B", "A"): "filled", ("B", "C"): "kept",
+        ("C", "B"): "overwritten", ("A", "C"): "absent", ("C", "A"): "absent"},
+    2: {("A", "B"): "untouched", ("B", "A"): "filled", ("A", "C"): "filled",
+        ("C", "A"): "untouched", ("B", "C"): "absent", ("C", "B"): "absent"},
+}
+
+
+@pytest.mark.parametrize("table", ["entries", "data bank"])
+def test_a_table_as_read_csv_reads_the_file_gives_the_files_report(table, tmp_path):
+    # read_csv's own conventions: an empty cell is NaN, a column of whole numbers with blanks is
+    # float. The table read so is the file, and gives the file's report.
+    if table == "entries":
+        doc = {"components": [{"id": c} for c in "ABC"], "datasets": 2}
+        text = ENTRIES
+    else:
+        with open(source("examples/nrtl_alcohols_water_csv.json")) as f:
+            doc = json.load(f)
+        with open(source("examples/nrtl_alcohols_water.csv")) as f:
+            text = f.read()
+    doc.pop("nrtl", None)
+    path = tmp_path / "pairs.csv"
+    path.write_text(text)
+    (tmp_path / "p.json").write_text(json.dumps({**doc, "nrtl": {"pairs_csv": "pairs.csv"}}))
+    problem = str(tmp_path / "p.json")
+    by_file = vorax.load(problem).run()
+    frame = pd.read_csv(path)
+    by_frame = vorax.Problem(doc, nrtl=frame, name=problem).run()
+    assert comparable(by_frame) == comparable(by_file)
+    if table == "entries":
+        assert frame["dataset"].dtype == frame["alpha"].dtype == np.float64
+        for dataset, expected in ENTRIES_CATEGORIES.items():
+            cats = by_frame.categories("alpha", dataset=dataset)
+            assert {pair: cats.loc[pair] for pair in expected} == expected
+        assert by_frame.summary["summary"][0].startswith(
+            "3 values filled from the other side; 1 conflict")
 
 
 def test_not_given_is_the_mask_and_nan_zero_marker_are_values():
@@ -274,3 +325,18 @@ def test_every_missing_entry_of_pandas_is_not_given(missing):
                             "alpha": pd.Series([0.2, missing], dtype=object)})
     cats = vorax.Problem(components=IDS, nrtl=entries).run().categories("alpha")
     assert cats.loc["PROPANOL", "WATER"] == "filled"
+
+
+def test_a_note_about_a_table_in_a_csv_layout_names_its_row_and_column():
+    # (B, A) gives 0.3000001, within the symmetry tolerance of 0.3: not given, and replaced by
+    # (A, B)'s 0.2. The note points at that cell of the table.
+    table = pd.DataFrame({"i": ["A", "B"], "j": ["B", "A"], "v2": [1.0, 2.0],
+                          "alpha": [0.2, 0.3000001]}, index=["ab", "ba"])
+    problem = vorax.Problem(components=["A", "B"], nrtl=table, name="mine")
+    text = ("alpha 0.3000001 of pair (B, A) is within the symmetry tolerance of 0.3, which "
+            "VORAX_GM15 counts as not given: it replaces it with 0.2, the value of pair (A, B)")
+    assert problem.notes == [f"note: mine: /nrtl: row 'ba', column 'alpha': {text}"]
+    (note,) = problem.check().json["notes"]
+    assert (note["file"], note["pointer"], note["line"]) == ("mine", "/nrtl", None)
+    assert vorax.Problem(components=["A", "B"], nrtl=table).run().notes == [
+        f"/nrtl: row 'ba', column 'alpha': {text}"]

@@ -19,16 +19,43 @@ given with its value, NaN, 0 and the missing-value marker included. docs/python.
 
 import json as _json
 import os as _os
+import pickle as _pickle
 import shutil as _shutil
 import tempfile as _tempfile
 
 import numpy as _np
 import pandas as _pd
 
-from . import _vorax
+
+
+def _not_built():
+    """Why `import vorax` finds no compiled part beside the package, and how to build it."""
+    import glob
+    import sys
+    folder = _os.path.dirname(_os.path.abspath(__file__))
+    other = sorted(_os.path.basename(f) for f in glob.glob(_os.path.join(folder, "_vorax*.so")))
+    if other:
+        return (f"vorax: {folder} holds {', '.join(other)}, built for another Python than this "
+                f"one ({sys.executable}, Python {sys.version.split()[0]}): run the "
+                "interpreter it was built for, or build the module for this one with "
+                f"-DVORAX_PYTHON={sys.executable} (docs/python.md)")
+    return (f"vorax: the module's compiled part (_vorax) is not built in {folder}. Build it with "
+            "the project: `cmake -S . -B build && cmake --build build` (./scripts/demo.sh builds "
+            "the command line only; configuring says 'vorax Python module: built for ...' or why "
+            "it builds none), then use the interpreter it names with PYTHONPATH=build/python "
+            "(docs/python.md)")
+
+
+try:
+    from . import _vorax
+except ImportError:
+    import importlib.util
+    if importlib.util.find_spec(__name__ + "._vorax") is not None:
+        raise  # built, but it cannot load: the reason is the loader's
+    raise ImportError(_not_built()) from None
 from ._tables import CellError as _CellError
 from ._tables import Where as _Where
-from ._tables import csv_text as _csv_text
+from ._tables import CsvTable as _CsvTable
 from ._tables import json_ready as _json_ready
 from ._tables import values_and_mask as _values_and_mask
 
@@ -69,6 +96,8 @@ def sections():
 
 
 _SECTIONS = {s["name"]: s for s in _vorax.sections()}
+_CATEGORIES = list(_vorax.categories())  # what set-up did to a cell, by code
+_NOT_PART = _CATEGORIES.index("not-part")
 
 
 def _section(name):
@@ -139,7 +168,9 @@ class Problem:
     {data set: array} or one (nset, n, n) array. Per-component values of a section (UNIQUAC's
     ``r``, ``q``) as arrays of n (records: n x width) or pandas Series indexed by identifier. A
     section's pair entries may also be a pandas DataFrame in one of the CSV layouts the command
-    line reads (columns i, j, values; or i, j and values with _ij and _ji): ``nrtl=frame``.
+    line reads (columns i, j, values; or i, j and values with _ij and _ji): ``nrtl=frame``, read
+    as the file pandas.read_csv made it from would be (NaN an empty cell, a data set 2.0 the
+    data set 2), its messages naming the cell by row and column labels.
 
     ``components`` (with the arrays): identifiers, or (identifier, formula) pairs; ``datasets``,
     ``host``, ``routines`` and ``title`` as the problem file has them. ``name`` is how messages
@@ -205,7 +236,7 @@ class Problem:
                 if pairs is None:
                     raise TypeError(f"{name}: the section has no pair list for a CSV table")
                 file = f"{name}_{pairs['name']}.csv"
-                tables[file] = _csv_text(given)
+                tables[file] = ("/" + name, _CsvTable(given))
                 section[pairs["csv_key"]] = file
                 continue
             if not isinstance(given, dict):
@@ -224,16 +255,18 @@ class Problem:
             # host taking the values from the arrays themselves (no copy of them kept between).
             self._arrays_run = (text, self._name, arrays)
             return self._checked(_vorax.parse(text, self._name, arrays, False), None)
-        # CSV tables lie beside the problem: in a folder of their own, named in messages by
-        # their file names alone.
+        # The tables are read as the CSV files they stand for, beside the problem in a folder
+        # of their own; messages name each table by its argument and its row and column labels.
         folder = _tempfile.mkdtemp(prefix="vorax-")
         try:
-            for file, csv in tables.items():
+            for file, (_, table) in tables.items():
                 with open(_os.path.join(folder, file), "w", encoding="utf-8") as f:
-                    f.write(csv)
+                    f.write(table.text)
             shown = _os.path.join(folder, _os.path.basename(self._name) or "problem")
             loaded = _vorax.parse(text, shown, arrays)
-            _vorax.rename_folder(loaded, folder + "/", self._name)
+            _vorax.rename_folder(loaded, folder + "/", self._name,
+                                 {file: (pointer, table.place)
+                                  for file, (pointer, table) in tables.items()})
             return self._checked(loaded, None)
         finally:
             _shutil.rmtree(folder, ignore_errors=True)
@@ -384,25 +417,34 @@ class Report:
     ``summary`` (a DataFrame: routine, summary), ``summary_line`` (the run's closing line),
     ``routines`` (per routine: services called, warnings, trace lines, counts by category, as the
     JSON report has them), ``warnings`` (a DataFrame), ``cells`` (every cell of every table),
-    ``values(...)`` and ``categories(...)`` (n x n DataFrames of one pair value), ``grids`` (the
-    same as numpy arrays), ``text``; ``to_json``, ``to_html``, ``to_csv`` write what
-    ``vorax run --json``, ``--html`` and ``--csv`` write.
+    ``values(...)`` and ``categories(...)`` (n x n DataFrames of one pair value, rows i and
+    columns j), ``grids`` (the same as numpy arrays), ``text``; ``to_json``, ``to_html``,
+    ``to_csv`` write what ``vorax run --json``, ``--html`` and ``--csv`` write.
+
+    What it returns is the caller's own: a new DataFrame, list or dict at every call (the arrays
+    of ``grids`` read-only), so that editing it never changes the report.
     """
 
     def __init__(self, run):
         self._run = run
         self._events = None  # the routines' events, made when first asked for
+        self._warnings = None
         self._cells = None
         self._grids = None
 
     # -- summary and events --
 
-    @property
-    def routines(self):
-        """Per routine, as the JSON report has it: services, warnings, trace, categories."""
+    def _routines(self):
         if self._events is None:
             self._events = self._run.events()
         return self._events["routines"]
+
+    @property
+    def routines(self):
+        """Per routine, as the JSON report has it: services, warnings, trace, categories."""
+        # A deep copy of plain lists, dicts, strings and numbers: pickle's, without
+        # copy.deepcopy's record of the objects already copied, which such data does not need.
+        return _pickle.loads(_pickle.dumps(self._routines(), _pickle.HIGHEST_PROTOCOL))
 
     @property
     def summary(self):
@@ -433,18 +475,21 @@ class Report:
     @property
     def warnings(self):
         """One row per gate call: the routine, the name the gate received, class and number,
-        the gate's answer, the records printed (None when the gate said no) and vorax's
-        explanation."""
-        rows = []
-        for r in self.routines:
-            for w in r["warnings"]:
-                rows.append({
-                    "routine": r["routine"], "name": w["name"], "class": w["class"],
-                    "number": w["number"], "answer": w["answer"], "records": w["records"],
-                    "explanation": w.get("explanation"),
-                })
-        columns = ["routine", "name", "class", "number", "answer", "records", "explanation"]
-        return _pd.DataFrame(rows, columns=columns)
+        the gate's answer, the records printed (a tuple of lines; None when the gate said no)
+        and vorax's explanation."""
+        if self._warnings is None:
+            columns = {k: [] for k in ("routine", "name", "class", "number", "answer",
+                                       "records", "explanation")}
+            for r in self._routines():
+                for w in r["warnings"]:
+                    columns["routine"].append(r["routine"])
+                    for key in ("name", "class", "number", "answer"):
+                        columns[key].append(w[key])
+                    records = w["records"]
+                    columns["records"].append(None if records is None else tuple(records))
+                    columns["explanation"].append(w.get("explanation"))
+            self._warnings = _pd.DataFrame(columns)
+        return self._warnings.copy()
 
     # -- cells --
 
@@ -476,35 +521,44 @@ class Report:
                 "after": c["after"],
                 "changed": c["changed"],
                 "category": _pd.Categorical.from_codes(c["category"].astype(_np.int16),
-                                                       categories=c["categories"]),
+                                                       categories=_CATEGORIES),
             })
-        return self._cells
+        return self._cells.copy()
+
+    def _grid_list(self):
+        if self._grids is None:
+            out = []
+            for info, after, before, codes in self._run.grids():
+                # A cell the routine does not work on (code -1) is not part of its work.
+                codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
+                for a in (after, before, codes):
+                    a.flags.writeable = False
+                out.append((dict(info), after, before, codes))
+            self._grids = out
+        return self._grids
 
     @property
     def grids(self):
         """The pair tables as arrays: a list of dicts with routine, title, value, dataset and
-        the n x n arrays ``after``, ``before`` (numpy float64) and ``category`` (names; "" for
-        a cell the routine does not work on)."""
-        if self._grids is None:
-            names = _np.array(self._category_names() + [""], dtype=object)
-            out = []
-            for info, after, before, category in self._run.grids():
-                g = dict(info)
-                g["after"] = after
-                g["before"] = before
-                g["category"] = names[category]  # -1: the last name, ""
-                out.append(g)
-            self._grids = out
-        return self._grids
-
-    def _category_names(self):
-        return list(self._run.cells()["categories"]) if self._cells is None else list(
-            self._cells["category"].cat.categories)
+        the n x n arrays ``after``, ``before`` (numpy float64) and ``category`` (names,
+        "not-part" for a cell the routine does not work on), read-only."""
+        names = _np.array(_CATEGORIES, dtype=object)
+        out = []
+        for info, after, before, codes in self._grid_list():
+            g = dict(info)
+            g["after"] = after.view()
+            g["before"] = before.view()
+            g["category"] = names[codes]
+            for key in ("after", "before", "category"):
+                g[key].flags.writeable = False
+            out.append(g)
+        return out
 
     def _grid(self, value, routine, dataset):
-        found = [g for g in self.grids
-                 if g["value"] == value and (routine is None or g["routine"] == routine)
-                 and (dataset is None or g["dataset"] == dataset) and not g["same_as"]]
+        found = [g for g in self._grid_list()
+                 if g[0]["value"] == value and not g[0]["same_as"]
+                 and (routine is None or g[0]["routine"] == routine)
+                 and (dataset is None or g[0]["dataset"] == dataset)]
         if not found:
             # The error names the values the report has pair tables of, for the routine and
             # data set asked.
@@ -518,24 +572,44 @@ class Report:
                            + (f"the pair values are {', '.join(names)}" if names
                               else f"there is no pair table{where}"))
         if len(found) > 1:
-            raise KeyError(f"{value!r} is in {len(found)} tables; name the routine and data set")
+            # Name what tells the tables apart, and the choices.
+            routines = list(dict.fromkeys(g[0]["routine"] for g in found))
+            datasets = list(dict.fromkeys(str(g[0]["dataset"]) for g in found))
+            name = []
+            if len(routines) > 1:
+                name.append(f"the routine ({', '.join(routines)})")
+            if len(datasets) > 1:
+                name.append(f"the data set ({', '.join(datasets)})")
+            if not name:
+                raise KeyError(f"{value!r} is in {len(found)} tables: {routines[0]} runs "
+                               f"{len(found)} times; grids holds each")
+            raise KeyError(f"{value!r} is in {len(found)} tables; name {' and '.join(name)}")
         return found[0]
+
+    def _frame(self, grid):
+        ids = self._run.components
+        return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
+                             columns=_pd.Index(ids, name="j"), copy=True)
 
     def values(self, value, *, routine=None, dataset=None):
         """The values after set-up of one pair value, named as the problem file names it
-        ("alpha", "v4"), as an n x n DataFrame by component (NaN where the routine does not work
-        on the cell, as on NRTL's diagonal). An unknown name raises KeyError with the names the
-        report has."""
-        ids = self._run.components
-        return _pd.DataFrame(self._grid(value, routine, dataset)["after"], index=ids,
-                             columns=ids)
+        ("alpha", "v4"), as an n x n DataFrame by component, rows i and columns j (NaN where the
+        routine does not work on the cell, as on NRTL's diagonal). An unknown name raises
+        KeyError with the names the report has."""
+        return self._frame(self._grid(value, routine, dataset)[1])
 
     def categories(self, value, *, routine=None, dataset=None):
-        """What set-up did to each cell of one pair value, as an n x n DataFrame of category
-        names ("" for a cell the routine does not work on)."""
+        """What set-up did to each cell of one pair value, as an n x n DataFrame by component,
+        rows i and columns j, each column a pandas Categorical of the report's categories
+        ("not-part" for a cell the routine does not work on)."""
+        codes = self._grid(value, routine, dataset)[3]
         ids = self._run.components
-        return _pd.DataFrame(self._grid(value, routine, dataset)["category"], index=ids,
-                             columns=ids)
+        dtype = _pd.CategoricalDtype(_CATEGORIES)
+        frame = _pd.DataFrame(
+            {j: _pd.Categorical.from_codes(codes[:, k], dtype=dtype) for k, j in enumerate(ids)},
+            index=_pd.Index(ids, name="i"))
+        frame.columns.name = "j"
+        return frame
 
     # -- the command line's outputs --
 

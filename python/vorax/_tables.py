@@ -8,7 +8,7 @@ the host as given; a complex number, a date or time, a time span, a string or a 
 real number, and is refused rather than turned into one.
 """
 
-import csv
+import bisect
 import datetime
 import io
 import math
@@ -240,32 +240,106 @@ def _real_word(x):
     return None
 
 
-def _csv_cell(x):
+def _csv_cell(x, dataset=False):
+    """A cell of a table in a CSV layout as the CSV file's field, by read_csv's conventions: NaN
+    is a blank (read_csv reads an empty cell as NaN), and so is a missing entry; a data set that
+    is a whole number is written as one (a column with blanks is float in pandas). Text is
+    quoted as RFC 4180 quotes it."""
+    if isinstance(x, str):
+        return _quoted(x)
     if _missing(x):
         return ""
-    if isinstance(x, str):
-        return x
     if isinstance(x, (bool, np.bool_)):
         return str(bool(x))  # no number: the reader refuses it, as in a file
     if isinstance(x, (float, np.floating)):
         x = float(x)
+        if math.isnan(x):
+            return ""
+        if dataset and x.is_integer():
+            return str(int(x))
         word = _real_word(x)
         return repr(x) if word is None else word
     if isinstance(x, (int, np.integer)):
         return str(int(x))
-    return str(x)
+    return _quoted(str(x))
 
 
-def csv_text(frame):
-    """A table in one of the command line's CSV layouts, as the CSV file it stands for: NaN and
-    the infinities as the reader spells them, a missing entry as an empty cell, every number in
-    the shortest form that reads back to the same 64-bit value."""
-    out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\n")
-    writer.writerow([str(c) for c in frame.columns])
-    for row in frame.itertuples(index=False, name=None):
-        writer.writerow([_csv_cell(x) for x in row])
-    return out.getvalue()
+def _quoted(text):
+    """A field as RFC 4180 writes it: in double quotes, a quote inside written twice, when it
+    holds a comma, a quote or a line break."""
+    if "," in text or '"' in text or "\n" in text or "\r" in text:
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+def _label(x):
+    """A row or column label as messages show it: as pandas prints it in `frame.loc[...]`."""
+    return repr(x.item() if isinstance(x, np.generic) else x)
+
+
+class CsvTable:
+    """A pandas table in one of the command line's CSV layouts, as the CSV file it stands for
+    (`text`): NaN and pandas' missing entry as an empty cell, a whole-number data set as an
+    integer, the infinities as the reader spells them, every other number in the shortest form
+    that reads back to the same 64-bit value. `place` names a position of the text by the
+    table's row and column labels."""
+
+    def __init__(self, frame):
+        self._frame = frame
+        self._data_set_column = next(
+            (k for k, c in enumerate(frame.columns) if str(c).strip() == "dataset"), None)
+        out = io.StringIO()
+        header = ",".join(_quoted(str(c)) for c in frame.columns)
+        out.write(header + "\n")
+        self._first = line = 2 + header.count("\n")  # the line of the first row
+        self._starts = None  # the line each row starts on, once a field holds a line break
+        for row in frame.itertuples(index=False, name=None):
+            record = ",".join(self._fields(row))
+            breaks = record.count("\n")
+            if breaks and self._starts is None:
+                self._starts = list(range(self._first, line))
+            if self._starts is not None:
+                self._starts.append(line)
+            line += 1 + breaks
+            out.write(record + "\n")
+        self.text = out.getvalue()
+
+    def _fields(self, row):
+        if self._data_set_column is None:
+            return [_csv_cell(x) for x in row]
+        return [_csv_cell(x, k == self._data_set_column) for k, x in enumerate(row)]
+
+    def place(self, line, column, field=-1):
+        """The cell at `line` and byte `column` of the text (or its `field`, from 0, where that
+        is known): "row 2, column 'alpha'"; "row 2" for column 0; "" on the header row, whose
+        messages name their columns."""
+        if line < self._first:
+            return ""
+        if self._starts is None:
+            k = line - self._first
+        else:
+            k = bisect.bisect_right(self._starts, line) - 1
+        if not 0 <= k < len(self._frame):
+            return ""
+        row = f"row {_label(self._frame.index[k])}"
+        if column <= 0 and field < 0:
+            return row
+        if field < 0:
+            # The field that starts at (or, within a line break of a field, before) the position.
+            row_line = line if self._starts is None else self._starts[k]
+            values = next(self._frame.iloc[k:k + 1].itertuples(index=False, name=None))
+            at_line, at_column, field = row_line, 1, 0
+            for f, text in enumerate(self._fields(values)):
+                if (at_line, at_column) > (line, column):
+                    break
+                field = f
+                breaks = text.count("\n")
+                at_line += breaks
+                tail = len(text.rsplit("\n", 1)[-1].encode("utf-8"))  # columns count bytes
+                at_column = (tail + 2) if breaks else at_column + tail + 1  # past the comma
+        if not 0 <= field < self._frame.shape[1]:
+            return row
+        return f"{row}, column {_label(self._frame.columns[field])}"
 
 
 def json_ready(x, refused, tokens=()):
