@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -108,6 +109,12 @@ std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& na
 // row and column labels: "row 2, column 'alpha'", "row 2" for column 0, "" on the header row.
 void renameFolder(Loaded& l, const std::string& folder, const std::string& name,
                   const py::dict& tables) {
+  // The frames' files are gone once read: they are no inputs an output could overwrite (and a
+  // later file may take one's inode).
+  auto& inputs = l.result.problem.inputs;
+  inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
+                              [&](const OpenedInput& i) { return i.path.rfind(folder, 0) == 0; }),
+               inputs.end());
   struct Table {
     std::string pointer;
     py::object place;

@@ -221,11 +221,11 @@ py::list gridsOf(const Run& r) {
 
 // Files are written as the command line writes them: under a temporary name, put in place
 // only when complete, never over one of the files read.
-void writeFile(const std::string& path, const char* what,
+void writeFile(const Run& r, const std::string& path, const char* what,
                const std::function<void(std::ostream&)>& write) {
   std::string error;
   OutputFile file(path, what);
-  if (!file.check(error) || !notAnInput(path, what, error) || !file.open(error)) {
+  if (!file.check(error) || !notAnInput(path, what, r.problem.inputs, error) || !file.open(error)) {
     throw std::runtime_error("vorax: " + error);
   }
   write(file.stream());
@@ -237,7 +237,8 @@ void writeFile(const std::string& path, const char* what,
 std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
   std::string error;
   OutputFolder folder(dir, "the CSV folder");
-  if (!folder.check(error) || !notAnInput(dir, "the CSV folder", error) || !folder.open(error)) {
+  if (!folder.check(error) || !notAnInput(dir, "the CSV folder", r.problem.inputs, error) ||
+      !folder.open(error)) {
     throw std::runtime_error("vorax: " + error);
   }
   std::vector<std::string> files =
@@ -277,7 +278,7 @@ void bindReport(py::module_& m) {
       .def(
           "write_json",
           [](const Run& r, const std::string& path) {
-            writeFile(path, "the JSON report", [&](std::ostream& out) {
+            writeFile(r, path, "the JSON report", [&](std::ostream& out) {
               writeJson(out, r.problem, r.session.reports, r.options);
             });
           },
@@ -287,7 +288,7 @@ void bindReport(py::module_& m) {
       .def(
           "write_html",
           [](const Run& r, const std::string& path) {
-            writeFile(path, "the HTML page", [&](std::ostream& out) {
+            writeFile(r, path, "the HTML page", [&](std::ostream& out) {
               writeHtml(out, r.problem, r.session.reports, r.options);
             });
           },

@@ -129,7 +129,7 @@ bool selectRoutines(const RunOptions& options, ReadOptions& read) {
 
 ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outputs) {
   std::string outputError;
-  if (!outputs.notInputs(options, outputError)) {
+  if (!outputs.notInputs(options, problem.inputs, outputError)) {
     std::cerr << "vorax: " << printable(outputError) << "\n";
     return ExitStatus::kBadInput;
   }

@@ -38,11 +38,13 @@ struct Outputs {
   }
 
   // Once the problem and its tables are read: no output is one of them.
-  bool notInputs(const RunOptions& o, std::string& error) const {
-    return (o.traceFile.empty() || notAnInput(o.traceFile, "the trace file", error)) &&
-           (o.htmlFile.empty() || notAnInput(o.htmlFile, "the HTML page", error)) &&
-           (json.target().empty() || notAnInput(json.target(), "the JSON document", error)) &&
-           (o.csvDir.empty() || notAnInput(o.csvDir, "the CSV folder", error));
+  bool notInputs(const RunOptions& o, const std::vector<OpenedInput>& inputs,
+                 std::string& error) const {
+    return (o.traceFile.empty() || notAnInput(o.traceFile, "the trace file", inputs, error)) &&
+           (o.htmlFile.empty() || notAnInput(o.htmlFile, "the HTML page", inputs, error)) &&
+           (json.target().empty() ||
+            notAnInput(json.target(), "the JSON document", inputs, error)) &&
+           (o.csvDir.empty() || notAnInput(o.csvDir, "the CSV folder", inputs, error));
   }
 
   OutputFile trace;

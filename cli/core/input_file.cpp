@@ -39,9 +39,14 @@ std::vector<OpenedInput>& inputs() {
   return opened;
 }
 
+// The recording of the reading in progress on this thread, if any.
+thread_local std::vector<OpenedInput>* recording = nullptr;
+
 void remember(const struct stat& st, const std::string& path) {
-  inputs().push_back(
-      {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), path});
+  const OpenedInput input{static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino), path};
+  inputs().push_back(input);
+  if (recording) recording->push_back(input);
 }
 
 // The fallback of openBeneathAt: one component at a time, never following a symbolic link; each
@@ -259,6 +264,11 @@ bool InputFile::openBeneath(const std::string& dir, const std::string& relative,
 }
 
 const std::vector<OpenedInput>& openedInputs() { return inputs(); }
+
+InputRecording::InputRecording(std::vector<OpenedInput>& into) : outer_(recording) {
+  recording = &into;
+}
+InputRecording::~InputRecording() { recording = outer_; }
 
 std::size_t BlockReader::read(char* buffer, std::size_t capacity) {
   if (failed()) return 0;

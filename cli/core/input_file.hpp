@@ -113,6 +113,21 @@ struct OpenedInput {
 // Every input opened so far; standard input when it is a file (redirected with <).
 const std::vector<OpenedInput>& openedInputs();
 
+// While one lives, every input this thread opens is also recorded in `into`: the files one
+// problem is read from, so that the outputs of its run are held against those files alone and
+// not against every file the process ever read (another problem's, one deleted since whose
+// inode a new file now has).
+class InputRecording {
+ public:
+  explicit InputRecording(std::vector<OpenedInput>& into);
+  ~InputRecording();
+  InputRecording(const InputRecording&) = delete;
+  InputRecording& operator=(const InputRecording&) = delete;
+
+ private:
+  std::vector<OpenedInput>* outer_;
+};
+
 // Opens `relative` beneath the directory open at `dirFd`, with `flags` (O_RDONLY, O_PATH, ...):
 // a descriptor, or -1 with errno set; EXDEV when the path would leave the directory. Linux's
 // openat2 with RESOLVE_BENEATH does it; where the kernel lacks openat2 (or the test hook

@@ -10,6 +10,7 @@
 
 #include "core/cell_flags.hpp"
 #include "core/cell_values.hpp"
+#include "core/input_file.hpp"
 #include "core/layout.hpp"
 #include "core/routines.hpp"
 
@@ -76,6 +77,8 @@ struct GivenValues {
 
 struct Problem {
   std::string file;  // as named on the command line
+  // The files it was read from (the problem file, its tables), which no output may be.
+  std::vector<OpenedInput> inputs;
   std::string title;
   std::vector<Component> components;
   Index datasets = 1;

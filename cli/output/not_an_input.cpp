@@ -13,12 +13,12 @@ namespace vorax::cli {
 namespace {
 
 // The input that `path` is (the same device and inode, or the same path), or null.
-const OpenedInput* inputAt(const std::string& path) {
+const OpenedInput* inputAt(const std::string& path, const std::vector<OpenedInput>& inputs) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   std::error_code ec;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
-  for (const OpenedInput& input : openedInputs()) {
+  for (const OpenedInput& input : inputs) {
     if (exists && static_cast<std::uint64_t>(st.st_dev) == input.device &&
         static_cast<std::uint64_t>(st.st_ino) == input.inode) {
       return &input;
@@ -39,8 +39,9 @@ std::string howRead(const OpenedInput& input, const std::string& path) {
 
 }  // namespace
 
-bool notAnInput(const std::string& output, const std::string& what, std::string& error) {
-  if (const OpenedInput* input = inputAt(output)) {
+bool notAnInput(const std::string& output, const std::string& what,
+                const std::vector<OpenedInput>& inputs, std::string& error) {
+  if (const OpenedInput* input = inputAt(output, inputs)) {
     error = cannotWrite(what, output) + "it is " + howRead(*input, output) + "; name another file";
     return false;
   }
@@ -50,7 +51,7 @@ bool notAnInput(const std::string& output, const std::string& what, std::string&
   for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
     const std::string name = entry.path().filename().string();
     const std::string inside = output + "/" + name;
-    if (const OpenedInput* input = inputAt(inside)) {
+    if (const OpenedInput* input = inputAt(inside, inputs)) {
       error = cannotWrite(what, output) + "it holds " + name + ", " + howRead(*input, inside) +
               "; name another folder";
       return false;

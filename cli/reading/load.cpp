@@ -189,8 +189,12 @@ std::vector<std::string> LoadResult::errorLines() const {
 
 LoadResult parseProblem(const std::string& text, const std::string& displayName,
                         const ReadOptions& options) {
+  std::vector<OpenedInput> inputs;
+  const InputRecording recording(inputs);
   try {
-    return read(nullptr, text, displayName, options);
+    LoadResult result = read(nullptr, text, displayName, options);
+    result.problem.inputs = std::move(inputs);
+    return result;
   } catch (const std::bad_alloc&) {
     return outOfMemory(displayName);
   }
@@ -198,13 +202,17 @@ LoadResult parseProblem(const std::string& text, const std::string& displayName,
 
 LoadResult loadProblemFile(const std::string& path, const ReadOptions& options) {
   const std::string name = path == "-" ? "(standard input)" : path;
+  std::vector<OpenedInput> inputs;
+  const InputRecording recording(inputs);
   try {
     InputFile file;
     std::string why;
     if (!file.open(path, "the problem file", options.maxBytes, why)) {
       return failed(Diagnostic{name, false, {}, {}, why});
     }
-    return read(&file, {}, name, options);
+    LoadResult result = read(&file, {}, name, options);
+    result.problem.inputs = std::move(inputs);
+    return result;
   } catch (const std::bad_alloc&) {
     return outOfMemory(name);
   }

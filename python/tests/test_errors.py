@@ -284,3 +284,19 @@ def test_import_without_the_compiled_part_says_how_to_build_it(tmp_path, present
     assert r.returncode == 1
     last = r.stderr.splitlines()[-1]
     assert last.startswith("ImportError: vorax: " + says.format(folder=folder)), last
+
+
+def test_an_output_is_held_against_its_own_problems_files_only(tmp_path):
+    # Problem A reads a table; problem B, read after it in the same process, reads none: B's
+    # report may be written where A's table is, A's may not.
+    (tmp_path / "t.csv").write_text("i,j,alpha\nA,B,0.25\n")
+    components = [{"id": "A"}, {"id": "B"}]
+    (tmp_path / "a.json").write_text(json.dumps({"components": components,
+                                                 "nrtl": {"pairs_csv": "t.csv"}}))
+    (tmp_path / "b.json").write_text(json.dumps({"components": components, "nrtl": {}}))
+    a = vorax.load(str(tmp_path / "a.json")).run()
+    b = vorax.load(str(tmp_path / "b.json")).run()
+    with pytest.raises(RuntimeError, match="it is a file this run reads"):
+        a.to_html(tmp_path / "t.csv")
+    b.to_html(tmp_path / "t.csv")
+    assert (tmp_path / "t.csv").read_text().startswith("<!DOCTYPE html>")
