@@ -34,18 +34,12 @@ std::string tooLargeText(std::uint64_t size, std::uint64_t limit) {
          " vorax reads (--max-size changes the limit)";
 }
 
-std::vector<OpenedInput>& inputs() {
-  static std::vector<OpenedInput> opened;
-  return opened;
-}
-
 // The recording of the reading in progress on this thread, if any.
 thread_local std::vector<OpenedInput>* recording = nullptr;
 
 void remember(const struct stat& st, const std::string& path) {
   const OpenedInput input{static_cast<std::uint64_t>(st.st_dev),
                           static_cast<std::uint64_t>(st.st_ino), path};
-  inputs().push_back(input);
   if (recording) recording->push_back(input);
 }
 
@@ -262,8 +256,6 @@ bool InputFile::openBeneath(const std::string& dir, const std::string& relative,
   }
   return true;
 }
-
-const std::vector<OpenedInput>& openedInputs() { return inputs(); }
 
 InputRecording::InputRecording(std::vector<OpenedInput>& into) : outer_(recording) {
   recording = &into;

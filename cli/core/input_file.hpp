@@ -10,8 +10,8 @@
 // its path is resolved by the kernel so that it cannot leave the directory, neither by ".." nor
 // through a symbolic link, an absolute path or a mount point. The check is made by the open
 // itself, never by a test of the name that the file system could contradict a moment later.
-// Every file opened is remembered (device and inode), so that an output can refuse to be one
-// of the inputs.
+// The files a reading opens are recorded (device and inode), so that an output can refuse to be
+// one of its problem's inputs.
 #pragma once
 
 #include <cstddef>
@@ -110,13 +110,10 @@ struct OpenedInput {
   std::uint64_t inode = 0;
   std::string path;  // as it was named; "-": standard input
 };
-// Every input opened so far; standard input when it is a file (redirected with <).
-const std::vector<OpenedInput>& openedInputs();
-
-// While one lives, every input this thread opens is also recorded in `into`: the files one
-// problem is read from, so that the outputs of its run are held against those files alone and
-// not against every file the process ever read (another problem's, one deleted since whose
-// inode a new file now has).
+// While one lives, every input this thread opens is recorded in `into` (standard input when it
+// is a file, redirected with <): the files one problem is read from, so that the outputs of its
+// run are held against those files alone and not against every file the process ever read
+// (another problem's, or one deleted since whose inode a new file now has).
 class InputRecording {
  public:
   explicit InputRecording(std::vector<OpenedInput>& into);
