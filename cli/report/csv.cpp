@@ -437,8 +437,7 @@ std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& 
   addJsonString(out, problem.title);
   out +=
       ",\n  \"notes\": \"The parameter set as the host held it after set-up, written by vorax run "
-      "--csv from ";
-  out += problem.file == "-" ? std::string("standard input") : problem.file;
+      "--csv beside its tables";
   out += "\",\n  \"components\": [";
   for (std::size_t k = 0; k < problem.components.size(); ++k) {
     out += k == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ";
