@@ -172,49 +172,62 @@ class Writer {
       ids.emplace_back();
       addField(ids.back(), text(c.id));
     }
-    std::string block;
-    std::string remarks;
     for (Index s = 1; s <= sets; ++s) {
       shown.clear();
       for (const Table* t : tables) {
-        if (t->dataset != (a.layout == Layout::TauPair ? 0 : s) || t->rows.size() != n) continue;
+        if (t->dataset != (tau ? 0 : s) || t->rows.size() != n) continue;
         for (int v = 1; v <= a.width; ++v) {
           if (valueName(a, v) == t->value) shown.emplace_back(v, t);
         }
       }
       const std::string set = tau ? "" : std::to_string(s) + ",";
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) {
-          CellAddress at{.s = s, .i = static_cast<Index>(i + 1), .j = static_cast<Index>(j + 1)};
-          const Index first = elementOf(a, dims, at);
-          bool listed = options_.everyPair && (i != j || a.diagonal);
-          for (int v = 0; v < a.width && !listed && values != nullptr; ++v) {
-            listed = values->has(first + v);
-          }
-          remarks.clear();
-          for (const auto& [v, t] : shown) {
-            const Cells& c = t->rows[i].cells;
-            if (!written(c.used(j), c.changed(j), c.category(j))) continue;
-            listed = true;
-            if (!remarks.empty()) remarks += "; ";
-            addCellRemark(remarks, t->value, c[j]);
-          }
-          if (!listed) continue;
-          block.clear();
-          block += set;
-          block += ids[i];
-          block += ',';
-          block += ids[j];
-          for (int v = 0; v < a.width; ++v) {
-            block += ',';
-            addReal(block, placed.block.real(first + v));
-          }
-          block += ',';
-          addField(block, remarks);
-          block += "\r\n";
-          out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-      }
+      // The rows of components i in bands, made at once and written in order.
+      const std::size_t step = bandRows(n);
+      inOrder<std::string>(
+          (n + step - 1) / step,
+          [&](std::size_t band, std::string& block) {
+            block.clear();
+            std::string remarks;
+            for (std::size_t i = band * step; i < std::min(n, (band + 1) * step); ++i) {
+              for (std::size_t j = 0; j < n; ++j) {
+                const Index first = elementOf(
+                    a, dims,
+                    {.s = s, .i = static_cast<Index>(i + 1), .j = static_cast<Index>(j + 1)});
+                bool listed = options_.everyPair && (i != j || a.diagonal);
+                for (int v = 0; v < a.width && !listed && values != nullptr; ++v) {
+                  listed = values->has(first + v);
+                }
+                remarks.clear();
+                for (const auto& [v, t] : shown) {
+                  const Cells& c = t->rows[i].cells;
+                  if (!written(c.used(j), c.changed(j), c.category(j))) continue;
+                  listed = true;
+                  if (!remarks.empty()) remarks += "; ";
+                  addCellRemark(remarks, t->value, c[j]);
+                }
+                if (!listed) continue;
+                block += set;
+                block += ids[i];
+                block += ',';
+                block += ids[j];
+                for (int v = 0; v < a.width; ++v) {
+                  block += ',';
+                  addReal(block, placed.block.real(first + v));
+                }
+                block += ',';
+                addField(block, remarks);
+                block += "\r\n";
+              }
+            }
+          },
+          [&](std::size_t, const std::string& block) {
+            // Written on whichever thread made the band: why a write failed is kept here, as
+            // errno is that thread's own.
+            if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+                failed_ == 0) {
+              failed_ = errno;
+            }
+          });
     }
     return close(name, out) ? name : std::string();
   }
