@@ -99,7 +99,14 @@ void requireNoViews(const std::string& what) {
       "its arrays when it is filled again, so delete the views first (del view)");
 }
 
+namespace {
+std::uint64_t fills = 0;
+}  // namespace
+
+std::uint64_t hostFills() { return fills; }
+
 void forgetLayout() {
+  ++fills;
   placedCells.clear();
   componentsHeld = 0;
 }

@@ -241,8 +241,14 @@ std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
       !folder.open(error)) {
     throw std::runtime_error("vorax: " + error);
   }
-  std::vector<std::string> files =
-      writeCsvTables(folder.path(), r.problem, r.session.reports, error);
+  // The input tables and the problem file are read from the host, which a later run fills anew.
+  if (r.fill != hostFills()) {
+    throw std::runtime_error(
+        "vorax: the host has been filled again since this report's run: run the problem again "
+        "to write its CSV tables");
+  }
+  std::vector<std::string> files = writeCsvTables(folder.path(), r.problem, r.session.reports,
+                                                  error, CsvOptions{.host = &r.placed});
   if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
   if (!folder.finish(files, error) || !folder.place(error)) {
     throw std::runtime_error("vorax: " + error);

@@ -65,6 +65,8 @@ std::shared_ptr<Run> runProblem(Problem&& read, const std::vector<ArrayValues>* 
   problem.releaseGivenValues();  // the host holds them now
   const Display display{exact ? 0 : digits, problem.host.marker};
   runSession(problem, host, entries, display, run->session);
+  run->placed = host.arrays();
+  run->fill = hostFills();
   run->options = ReportOptions{"", library.path(), display, full, reportNotes(problem)};
   return run;
 }

@@ -63,6 +63,9 @@ struct Run {
   Problem problem;
   Session session;
   ReportOptions options;
+  // The host's arrays after set-up, valid while the host is not filled again (hostFills()).
+  std::vector<PlacedArray> placed;
+  std::uint64_t fill = 0;
 };
 
 // ---- The module itself (module.cpp) ---------------------------------------------------------
@@ -78,5 +81,7 @@ std::string defaultModuleLibrary();
 void requireNoViews(const std::string& what);
 // Forgets what the lower level has laid out: the host is filled anew.
 void forgetLayout();
+// How many times the host has been filled anew (forgetLayout).
+std::uint64_t hostFills();
 
 }  // namespace vorax::python

@@ -30,9 +30,10 @@ namespace {
 // first, in that order, and none after one that cannot be opened. A failure is told as it would
 // be were they written one after another (of two, the one that comes first): kSuccess, or
 // kBadInput with its line said; running out of memory in any of them is thrown here.
-ExitStatus writeFiles(const Problem& problem, const std::vector<RoutineReport>& reports,
-                      const ReportOptions& report, const RunOptions& options, Outputs& outputs,
-                      Progress& progress, std::vector<std::string>& csvFiles) {
+ExitStatus writeFiles(const Problem& problem, const FilledHost& host,
+                      const std::vector<RoutineReport>& reports, const ReportOptions& report,
+                      const RunOptions& options, Outputs& outputs, Progress& progress,
+                      std::vector<std::string>& csvFiles) {
   struct File {
     std::string name;  // in the progress line
     std::function<void(std::string& error)> write;
@@ -67,8 +68,9 @@ ExitStatus writeFiles(const Problem& problem, const std::vector<RoutineReport>& 
         "the CSV tables", [&] { return outputs.csv.open(openError); },
         [&](std::string& error) {
           std::string csvError;
-          csvFiles = writeCsvTables(outputs.csv.path(), problem, reports, csvError,
-                                    CsvOptions{.everyPair = options.csvEveryPair});
+          csvFiles =
+              writeCsvTables(outputs.csv.path(), problem, reports, csvError,
+                             CsvOptions{.everyPair = options.csvEveryPair, .host = &host.arrays()});
           if (csvError.empty()) {
             outputs.csv.finish(csvFiles, error);
             return;
@@ -182,7 +184,7 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
   if (tracing && !outputs.trace.finish(outputError)) return failed(outputError);
   std::vector<std::string> csvFiles;
   if (const ExitStatus status =
-          writeFiles(problem, reports, report, options, outputs, progress, csvFiles);
+          writeFiles(problem, host, reports, report, options, outputs, progress, csvFiles);
       status != ExitStatus::kSuccess) {
     return status;
   }
@@ -193,9 +195,13 @@ ExitStatus runProblem(Problem problem, const RunOptions& options, Outputs& outpu
     writeText(std::cout, problem, reports, report);
   }
   if (!options.csvDir.empty() && !options.json) {
-    std::cout << "\ncsv: " << countText(csvFiles.size()) << " table"
-              << (csvFiles.size() == 1 ? "" : "s") << " written to " << printable(options.csvDir)
-              << "\n";
+    // The tables, and the problem file that reads them back.
+    const bool problemFile =
+        !csvFiles.empty() && csvFiles.back().ends_with(std::string("/") + kProblemFileName);
+    const std::size_t tables = csvFiles.size() - (problemFile ? 1 : 0);
+    std::cout << "\ncsv: " << countText(tables) << " table" << (tables == 1 ? "" : "s")
+              << (problemFile ? std::string(" and ") + kProblemFileName : std::string())
+              << " written to " << printable(options.csvDir) << "\n";
   }
   progress.done();
   // A report standard output could not take fails the run, and its files are not put in place;

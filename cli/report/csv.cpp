@@ -1,6 +1,7 @@
 #include "report/csv.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -142,9 +143,98 @@ class Writer {
     return true;
   }
 
-  // A pair array: one row per ordered pair and data set with a value given or changed (every
-  // pair with --csv-every-pair), the values by their keys, as a pairs_csv table in entries.
-  bool pairs(const RoutineReport& r, const std::vector<const Table*>& tables) {
+  // A pair array as the host holds it after set-up: one row per ordered pair and data set with a
+  // value given or changed (every pair with --csv-every-pair), every value of the pair vector by
+  // its key ("v1", "alpha", ...), as a pairs_csv table in entries. Returns the file's name, or
+  // "" with `error_` set.
+  std::string pairs(const Problem& problem, const PlacedArray& placed,
+                    const std::vector<const Table*>& tables) {
+    const ArraySpec& a = *placed.array;
+    const Dims dims = problem.dims();
+    const std::string name = fileName(std::string(placed.routine->name), std::string(a.title));
+    std::ofstream out;
+    if (!open(name, out)) return {};
+    const bool tau = a.layout == Layout::TauPair;  // one data set: no dataset column
+    std::vector<std::string> header = {"i", "j"};
+    if (!tau) header.insert(header.begin(), "dataset");
+    for (int v = 1; v <= a.width; ++v) header.push_back(valueName(a, v));
+    header.push_back("notes");
+    line(out, header);
+    const auto given = problem.values.find(sourceKey(*placed.routine, a));
+    const GivenValues* values = given == problem.values.end() ? nullptr : &given->second;
+    const Index sets = a.layout == Layout::TauPair ? 1 : dims.nset;
+    const auto n = static_cast<std::size_t>(dims.n);
+    // The report's table of each value and data set, where it has one (the values the routine
+    // works on), for the notes.
+    std::vector<std::pair<int, const Table*>> shown;
+    std::vector<std::string> ids;
+    for (const Component& c : problem.components) {
+      ids.emplace_back();
+      addField(ids.back(), text(c.id));
+    }
+    for (Index s = 1; s <= sets; ++s) {
+      shown.clear();
+      for (const Table* t : tables) {
+        if (t->dataset != (tau ? 0 : s) || t->rows.size() != n) continue;
+        for (int v = 1; v <= a.width; ++v) {
+          if (valueName(a, v) == t->value) shown.emplace_back(v, t);
+        }
+      }
+      const std::string set = tau ? "" : std::to_string(s) + ",";
+      // The rows of components i in bands, made at once and written in order.
+      const std::size_t step = bandRows(n);
+      inOrder<std::string>(
+          (n + step - 1) / step,
+          [&](std::size_t band, std::string& block) {
+            block.clear();
+            std::string remarks;
+            for (std::size_t i = band * step; i < std::min(n, (band + 1) * step); ++i) {
+              for (std::size_t j = 0; j < n; ++j) {
+                const Index first = elementOf(
+                    a, dims,
+                    {.s = s, .i = static_cast<Index>(i + 1), .j = static_cast<Index>(j + 1)});
+                bool listed = options_.everyPair && (i != j || a.diagonal);
+                for (int v = 0; v < a.width && !listed && values != nullptr; ++v) {
+                  listed = values->has(first + v);
+                }
+                remarks.clear();
+                for (const auto& [v, t] : shown) {
+                  const Cells& c = t->rows[i].cells;
+                  if (!written(c.used(j), c.changed(j), c.category(j))) continue;
+                  listed = true;
+                  if (!remarks.empty()) remarks += "; ";
+                  addCellRemark(remarks, t->value, c[j]);
+                }
+                if (!listed) continue;
+                block += set;
+                block += ids[i];
+                block += ',';
+                block += ids[j];
+                for (int v = 0; v < a.width; ++v) {
+                  block += ',';
+                  addReal(block, placed.block.real(first + v));
+                }
+                block += ',';
+                addField(block, remarks);
+                block += "\r\n";
+              }
+            }
+          },
+          [&](std::size_t, const std::string& block) {
+            // Written on whichever thread made the band: why a write failed is kept here, as
+            // errno is that thread's own.
+            if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+                failed_ == 0) {
+              failed_ = errno;
+            }
+          });
+    }
+    return close(name, out) ? name : std::string();
+  }
+
+  // A result pair array (coefficient orders, a working copy): one row per ordered pair and data
+  // set with a value changed (every pair with --csv-every-pair), the values the report shows.
+  bool results(const RoutineReport& r, const std::vector<const Table*>& tables) {
     const std::string routine(r.run->routine->name);
     const Table& first = *tables.front();
     // The values by their names, the keys of the problem file's pair entries ("alpha", "v4"), in
@@ -317,12 +407,249 @@ class Writer {
   int failed_ = 0;  // errno of the first write of a table that failed
 };
 
+// A text as a JSON string.
+void addJsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static const char* const hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[u >> 4];
+      out += hex[u & 0x0f];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// A real as a problem file reads it back to the same bits: "-0.0" for negative zero (a bare "-0"
+// is the integer 0), the words for NaN and the infinities.
+void addJsonReal(std::string& out, double x) {
+  std::string digits;
+  appendReal(digits, x);
+  if (!std::isfinite(x)) {
+    addJsonString(out, digits);
+    return;
+  }
+  if (digits.find_first_of(".eE") == std::string::npos) digits += ".0";
+  out += digits;
+}
+
+// The problem file beside the tables: the components, data sets and host settings of the run,
+// each section's pair lists read from its tables and its component values inline, as the host
+// holds them after set-up.
+std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& host,
+                        const std::map<const ArraySpec*, std::string>& tables) {
+  const Dims dims = problem.dims();
+  std::string out = "{\n  \"title\": ";
+  addJsonString(out, problem.title);
+  out +=
+      ",\n  \"notes\": \"The parameter set as the host held it after set-up, written by vorax run "
+      "--csv beside its tables";
+  out += "\",\n  \"components\": [";
+  for (std::size_t k = 0; k < problem.components.size(); ++k) {
+    out += k == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ";
+    addJsonString(out, problem.components[k].id);
+    out += ", \"formula\": ";
+    addJsonString(out, problem.components[k].formula);
+    out += '}';
+  }
+  out += "\n  ],\n  \"datasets\": " + std::to_string(dims.nset);
+  const HostControls& h = problem.host;
+  out += ",\n  \"host\": {\"missing_value_marker\": ";
+  addJsonReal(out, h.marker);
+  out += ", \"symmetry_tolerance\": ";
+  addJsonReal(out, h.tolerance);
+  out += ", \"diagnostic_level\": " + std::to_string(h.diagnosticLevel) +
+         ", \"host_setting\": " + std::to_string(h.hostSetting) +
+         ", \"suppression_switch\": " + std::to_string(h.suppressionSwitch) +
+         ", \"message_control_20\": " + std::to_string(h.messageControl20) +
+         ", \"quote_character\": ";
+  addJsonString(out, std::string(1, h.quote));
+  out += ", \"trace_unit\": " + std::to_string(h.traceUnit) + ", \"gate_answers\": {\"answers\": [";
+  for (std::size_t k = 0; k < h.gateAnswers.size(); ++k) {
+    out += (k == 0 ? "" : ", ") + std::to_string(h.gateAnswers[k]);
+  }
+  out += "], \"thereafter\": " + std::to_string(h.gateThereafter) + "}}";
+  out += ",\n  \"routines\": [";
+  for (std::size_t k = 0; k < problem.routines.size(); ++k) {
+    out += k == 0 ? "" : ", ";
+    addJsonString(out, problem.routines[k]->name);
+  }
+  out += ']';
+  // Each section once, in the order its first routine runs.
+  std::vector<std::string_view> sections;
+  for (const RoutineSpec* r : problem.routines) {
+    if (std::find(sections.begin(), sections.end(), r->section) == sections.end() &&
+        std::find(problem.sections.begin(), problem.sections.end(), r->section) !=
+            problem.sections.end()) {
+      sections.push_back(r->section);
+    }
+  }
+  for (std::string_view section : sections) {
+    std::string body;
+    const auto member = [&body](std::string_view key) {
+      body += body.empty() ? "\n    " : ",\n    ";
+      addJsonString(body, key);
+      body += ": ";
+    };
+    // The component and group values, one array per field (the first routine's where several
+    // take the same field).
+    std::vector<const PlacedArray*> fields;
+    std::vector<const PlacedArray*> groupFields;
+    const PlacedArray* atomicNumbers = nullptr;
+    const PlacedArray* atomCounts = nullptr;
+    std::vector<std::string> seen;
+    for (const PlacedArray& p : host) {
+      if (p.routine->section != section || p.array->source.empty()) continue;
+      const ArraySpec& a = *p.array;
+      const std::string key = keyOf(section, a.source, a.source.part);
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(key);
+      if (const auto t = tables.find(&a); t != tables.end()) {
+        member(std::string(a.source.list) + "_csv");
+        addJsonString(body, t->second);
+      } else if (a.layout == Layout::ElementList) {
+        (a.source.part == 0 ? atomicNumbers : atomCounts) = &p;
+      } else if (a.layout == Layout::Group) {
+        groupFields.push_back(&p);
+      } else if (a.source.list == "components") {
+        fields.push_back(&p);
+      } else if (a.layout == Layout::ComponentOnce && a.source.field.empty()) {
+        member(a.source.list);
+        body += '{';
+        for (std::size_t i = 0; i < problem.components.size(); ++i) {
+          body += i == 0 ? "" : ", ";
+          addJsonString(body, problem.components[i].id);
+          body += ": ";
+          addJsonReal(body, p.block.real(static_cast<Index>(i + 1)));
+        }
+        body += '}';
+      }
+    }
+    const auto entries = [&](std::string_view key, Index count, const auto& name,
+                             const auto& values) {
+      member(key);
+      body += '[';
+      bool first = true;
+      for (Index s = 1; s <= dims.nset; ++s) {
+        for (Index i = 1; i <= count; ++i) {
+          body += first ? "\n      {" : ",\n      {";
+          first = false;
+          name(i);
+          if (dims.nset > 1) body += ", \"dataset\": " + std::to_string(s);
+          values(s, i);
+          body += '}';
+        }
+      }
+      body += "\n    ]";
+    };
+    const auto at = [&](const PlacedArray& p, const CellAddress& c) {
+      return p.block.real(elementOf(*p.array, dims, c));
+    };
+    if (!groupFields.empty()) {
+      entries(
+          "groups", dims.groups,
+          [&](Index k) {
+            body += "\"name\": ";
+            addJsonString(body, problem.groups[static_cast<std::size_t>(k - 1)]);
+          },
+          [&](Index s, Index k) {
+            for (const PlacedArray* p : groupFields) {
+              body += ", ";
+              addJsonString(body, p->array->source.field);
+              body += ": ";
+              addJsonReal(body, at(*p, CellAddress{.s = s, .k = k}));
+            }
+          });
+    }
+    if (!fields.empty() || atomicNumbers != nullptr) {
+      entries(
+          "components", dims.n,
+          [&](Index i) {
+            body += "\"component\": ";
+            addJsonString(body, problem.components[static_cast<std::size_t>(i - 1)].id);
+          },
+          [&](Index s, Index i) {
+            for (const PlacedArray* p : fields) {
+              const ArraySpec& a = *p->array;
+              body += ", ";
+              addJsonString(body, a.source.field);
+              body += ": ";
+              if (a.layout == Layout::Record) {
+                body += '[';
+                for (Index v = 1; v <= a.width; ++v) {
+                  body += v == 1 ? "" : ", ";
+                  addJsonReal(body, at(*p, CellAddress{.s = s, .i = i, .v = v}));
+                }
+                body += ']';
+              } else if (a.layout == Layout::ComponentGroup) {
+                // Every group the component has a count of; those left out count 0.
+                body += '{';
+                bool any = false;
+                for (Index k = 1; k <= dims.groups; ++k) {
+                  const double x = at(*p, CellAddress{.s = s, .i = i, .k = k});
+                  if (std::bit_cast<std::uint64_t>(x) == 0) continue;
+                  body += any ? ", " : "";
+                  any = true;
+                  addJsonString(body, problem.groups[static_cast<std::size_t>(k - 1)]);
+                  body += ": ";
+                  addJsonReal(body, x);
+                }
+                body += '}';
+              } else {
+                addJsonReal(body, at(*p, CellAddress{.s = s, .i = i}));
+              }
+            }
+            if (atomicNumbers != nullptr && atomCounts != nullptr) {
+              // The entries up to the last that holds anything; the rest hold 0.
+              Index last = 0;
+              for (Index e = 1; e <= 10; ++e) {
+                const CellAddress c{.s = s, .i = i, .e = e};
+                if (std::bit_cast<std::uint64_t>(at(*atomicNumbers, c)) != 0 ||
+                    std::bit_cast<std::uint64_t>(at(*atomCounts, c)) != 0) {
+                  last = e;
+                }
+              }
+              body += ", \"elements\": [";
+              for (Index e = 1; e <= last; ++e) {
+                const CellAddress c{.s = s, .i = i, .e = e};
+                body += e == 1 ? "[" : ", [";
+                addJsonReal(body, at(*atomicNumbers, c));
+                body += ", ";
+                addJsonReal(body, at(*atomCounts, c));
+                body += ']';
+              }
+              body += ']';
+            }
+          });
+    }
+    if (section == "gmshxl" && !problem.alternativeFactorSwitch.empty()) {
+      member("alternative_factor_switch");
+      body += '[';
+      for (std::size_t k = 0; k < problem.alternativeFactorSwitch.size(); ++k) {
+        body += (k == 0 ? "" : ", ") + std::to_string(problem.alternativeFactorSwitch[k]);
+      }
+      body += ']';
+    }
+    out += ",\n  ";
+    addJsonString(out, section);
+    out += ": {" + body + (body.empty() ? "}" : "\n  }");
+  }
+  out += "\n}\n";
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& problem,
                                         const std::vector<RoutineReport>& reports,
                                         std::string& error, const CsvOptions& options) {
-  (void)problem;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir)) {
@@ -331,15 +658,37 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
   }
   std::vector<std::string> written;
   Writer w(dir, options, written, error);
+  // The pair arrays a problem file gives, as the host holds them: one table each.
+  std::map<const ArraySpec*, std::string> inputTables;
+  if (options.host != nullptr) {
+    for (const PlacedArray& p : *options.host) {
+      const ArraySpec& a = *p.array;
+      if (a.source.empty() || a.role == Role::Result ||
+          (a.layout != Layout::Pair && a.layout != Layout::TauPair)) {
+        continue;
+      }
+      std::vector<const Table*> tables;
+      for (const RoutineReport& r : reports) {
+        if (r.run->routine != p.routine) continue;
+        for (const Table& t : r.tables) {
+          if (t.pairs && t.array == a.title) tables.push_back(&t);
+        }
+        break;
+      }
+      const std::string name = w.pairs(problem, p, tables);
+      if (name.empty()) return written;
+      inputTables[&a] = name;
+    }
+  }
+  // The input arrays' titles, written above.
+  std::map<std::string, bool> inputs;
+  for (const auto& [a, name] : inputTables) inputs[std::string(a->title)] = true;
   for (const RoutineReport& r : reports) {
-    // Files in the order their first table comes; a pair array's values and data sets share
-    // one file. A pair array goes out when it changed anywhere.
-    std::vector<std::string> pairArrays;
+    // A result pair array's values and data sets share one file; it goes out when it changed.
     std::map<std::string, std::vector<const Table*>> pairTables;
     std::map<std::string, bool> pairChanged;
     for (const Table& t : r.tables) {
       if (!t.pairs) continue;
-      if (pairTables.find(t.array) == pairTables.end()) pairArrays.push_back(t.array);
       pairTables[t.array].push_back(&t);
       pairChanged[t.array] = pairChanged[t.array] || anyChange(t);
     }
@@ -347,9 +696,9 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
     for (const Table& t : r.tables) {
       bool ok = true;
       if (t.pairs) {
-        if (done[t.array] || !pairChanged[t.array]) continue;
+        if (inputs.count(t.array) != 0 || done[t.array] || !pairChanged[t.array]) continue;
         done[t.array] = true;
-        ok = w.pairs(r, pairTables[t.array]);
+        ok = w.results(r, pairTables[t.array]);
       } else if (t.array.empty()) {
         ok = w.components(r, t);
       } else if (anyChange(t)) {
@@ -357,6 +706,13 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
       }
       if (!ok) return written;
     }
+  }
+  if (options.host != nullptr) {
+    const std::string text = problemFile(problem, *options.host, inputTables);
+    std::ofstream out;
+    if (!w.open(kProblemFileName, out)) return written;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!w.close(kProblemFileName, out)) return written;
   }
   return written;
 }

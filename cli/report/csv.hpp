@@ -3,19 +3,28 @@
 // the problem file or changed by the routine (for a pair array, each ordered pair). The columns
 // are named as the problem file's keys (`alpha`, `v4`, `q_prime`, ...) and the numbers written
 // exactly. A last column, "notes", gives each value's category and what it held before. A pair
-// table is thus a `pairs_csv` table (one row per ordered pair) that a problem file can read back.
+// table holds every value of the pair vector as the host holds it after set-up: a `pairs_csv`
+// table (one row per ordered pair). Beside the tables, problem.json reads them back with the
+// components, data sets, host settings and component values of the run.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "report/report.hpp"
+#include "run/filled_host.hpp"
 
 namespace vorax::cli {
 
 struct CsvOptions {
   bool everyPair = false;  // a row for every cell, also those neither given nor changed
+  // The host's arrays after set-up, which the input pair tables and the problem file hold; none:
+  // only the tables of the report's results and component values are written.
+  const std::vector<PlacedArray>* host = nullptr;
 };
+
+// The problem file written beside the tables.
+inline constexpr const char* kProblemFileName = "problem.json";
 
 // Writes the files into `dir` (made if missing) and returns their names, or sets `error`.
 std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& problem,

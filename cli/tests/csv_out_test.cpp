@@ -1,4 +1,7 @@
 // `vorax run --csv`: the tables written out.
+#include <algorithm>
+#include <filesystem>
+
 #include "support.hpp"
 
 namespace {
@@ -11,22 +14,25 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
   const std::string out = std::string(dir) + "/tables";
   const Result r = vorax({"run", "--csv", out, "examples/alcohols_water.json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\ncsv: 12 tables written to " + out + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncsv: 14 tables and problem.json written to " + out + "\n"),
+            std::string::npos)
+      << r.out;
   const Json doc = Json::parse(vorax({"run", "--json", "examples/alcohols_water.json"}).out);
 
   // NRTL: one row per ordered pair with a value given or changed, the values by their keys; the
   // pair given on neither side (ETHANOL, PROPANOL) has no row.
   const std::vector<std::string> rows = lines(readFile(out + "/VORAX_GM15_NRTL_parameters.csv"));
   ASSERT_EQ(rows.size(), 5U);
-  EXPECT_EQ(rows[0], "dataset,i,j,alpha,v4,notes\r");
-  EXPECT_EQ(rows[1], "1,ETHANOL,WATER,0.2937,,\"alpha filled, before 0.3\"\r");
-  EXPECT_EQ(rows[2], "1,PROPANOL,WATER,0.5081,,alpha kept\r");
-  EXPECT_EQ(rows[4], "1,WATER,PROPANOL,0.5081,,\"alpha overwritten, before 0.2937\"\r");
+  EXPECT_EQ(rows[0], "dataset,i,j,v1,v2,alpha,v4,v5,v6,v7,v8,notes\r");
+  EXPECT_EQ(rows[1], "1,ETHANOL,WATER,0,-29.1666,0.2937,0,0,0,0,0,\"alpha filled, before 0.3\"\r");
+  EXPECT_EQ(rows[2], "1,PROPANOL,WATER,0,251.8103,0.5081,0,0,0,0,0,alpha kept\r");
+  EXPECT_EQ(rows[4],
+            "1,WATER,PROPANOL,0,823.5516,0.5081,0,0,0,0,0,\"alpha overwritten, before 0.2937\"\r");
   // Every value of the file is the JSON report's, bit for bit.
   const Json& alpha = doc["routines"][0]["tables"][0];
   for (std::size_t k = 1; k < rows.size(); ++k) {
     const std::vector<std::string> f = csvFields(rows[k]);
-    ASSERT_EQ(f.size(), 6U);
+    ASSERT_EQ(f.size(), 12U);
     std::size_t i = 0;
     std::size_t j = 0;
     for (std::size_t c = 0; c < doc["components"].size(); ++c) {
@@ -34,9 +40,9 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
       if (doc["components"][c]["id"] == f[2]) j = c;
     }
     const Json cell = cellAt(alpha, i, j);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(f[3].c_str(), nullptr)),
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(f[5].c_str(), nullptr)),
               std::bit_cast<std::uint64_t>(cell["value"].get<double>()));
-    EXPECT_NE(f[5].find(cell["category"].get<std::string>()), std::string::npos);
+    EXPECT_NE(f[11].find(cell["category"].get<std::string>()), std::string::npos);
   }
   // Per-component quantities, a file each, named by the problem file's key; the group
   // fractions with their groups.
@@ -209,8 +215,8 @@ TEST(CsvOut, AGuardedTableReadsBackToTheSameIdentifiersAndValues) {
   ASSERT_EQ(rows.size(), 1 + 2 * std::size(cases));
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].id);
-    const std::string given = "1," + cases[k].written + ",WATER,0.25,'-Infinity,";
-    const std::string filled = "1,WATER," + cases[k].written + ",0.25,'-Infinity,";
+    const std::string given = "1," + cases[k].written + ",WATER,0,0,0.25,'-Infinity,0,0,0,0,";
+    const std::string filled = "1,WATER," + cases[k].written + ",0,0,0.25,'-Infinity,0,0,0,0,";
     const auto starts = [&](const std::string& prefix) {
       return std::any_of(rows.begin(), rows.end(),
                          [&](const std::string& row) { return row.rfind(prefix, 0) == 0; });
@@ -234,9 +240,94 @@ TEST(CsvOut, NamesThatLookLikeFormulasStayText) {
   const std::vector<std::string> rows =
       lines(readFile(std::string(dir) + "/VORAX_GM15_NRTL_parameters.csv"));
   ASSERT_EQ(rows.size(), 3U);
-  EXPECT_EQ(rows[1], "1,'=1+1,B,0.2,,alpha untouched\r");
-  EXPECT_EQ(rows[2], "1,B,'=1+1,0.2,,\"alpha filled, before 0.3\"\r");
+  EXPECT_EQ(rows[1], "1,'=1+1,B,0,0,0.2,0,0,0,0,0,alpha untouched\r");
+  EXPECT_EQ(rows[2], "1,B,'=1+1,0,0,0.2,0,0,0,0,0,\"alpha filled, before 0.3\"\r");
   EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
+}
+
+// The problem file beside the tables gives the run again: read back, the tables hold the
+// parameter set as set-up left it, so a second run fills nothing, finds no conflict, applies no
+// default and warns only about the values themselves; and every cell comes out with the same
+// bits. On every bundled example and on generated problems of 300 components.
+TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
+  const Scratch scratch;
+  std::vector<std::string> problems;
+  for (const auto& e : std::filesystem::directory_iterator(kSource + "/examples")) {
+    if (e.path().extension() == ".json")
+      problems.push_back("examples/" + e.path().filename().string());
+  }
+  std::sort(problems.begin(), problems.end());
+  ASSERT_GE(problems.size(), 8U);
+  const std::vector<std::pair<std::string, std::string>> generated = {
+      {"sparse300.json", "generate_sparse.py' 300"},
+      {"conflicts300.json", "generate.py' 300 --conflicts 0.3"},
+  };
+  for (const auto& [name, command] : generated) {
+    const std::string line =
+        "python3 '" + kSource + "/bench/problems/" + command + " > '" + scratch.path(name) + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    problems.push_back(scratch.path(name));
+  }
+  for (std::size_t k = 0; k < problems.size(); ++k) {
+    SCOPED_TRACE(problems[k]);
+    const std::string dir = scratch.path("tables" + std::to_string(k));
+    const Result first = vorax({"run", "--json", "--csv", dir, problems[k]});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Result second = vorax({"run", "--json", dir + "/problem.json"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    const Json was = Json::parse(first.out);
+    const Json now = Json::parse(second.out);
+    ASSERT_EQ(was["routines"].size(), now["routines"].size());
+    // No note of a value the routine will replace or of two sides that differ.
+    for (const Json& note : now["notes"]) {
+      const std::string text = note.get<std::string>();
+      EXPECT_EQ(text.find("counts as not given"), std::string::npos) << text;
+      EXPECT_EQ(text.find("different values"), std::string::npos) << text;
+    }
+    for (std::size_t r = 0; r < was["routines"].size(); ++r) {
+      const Json& a = was["routines"][r];
+      const Json& b = now["routines"][r];
+      SCOPED_TRACE(a["routine"].get<std::string>());
+      for (const char* c : {"filled", "kept", "overwritten", "default"}) {
+        // The GMWIPB set-up reconciles into its working copy and leaves its source as given:
+        // the source read back is the same, and so is what the copy says of it.
+        if (a["routine"] == "VORAX_GM23I") {
+          EXPECT_EQ(b["categories"][c], a["categories"][c]) << c;
+          continue;
+        }
+        EXPECT_EQ(b["categories"][c], 0) << c << ": " << b["summary"];
+      }
+      // The second run's warnings are some of the first's: those about the values themselves.
+      std::vector<std::string> warnings;
+      for (const Json& w : a["warnings"]) warnings.push_back(w.dump());
+      for (const Json& w : b["warnings"]) {
+        const auto at = std::find(warnings.begin(), warnings.end(), w.dump());
+        ASSERT_NE(at, warnings.end()) << w.dump();
+        warnings.erase(at);
+      }
+      // Every cell the first run shows with a value, the second holds with the same bits; a
+      // table the second run leaves out is one in which nothing changed.
+      for (const Json& t : a["tables"]) {
+        const Json* same = nullptr;
+        for (const Json& u : b["tables"]) {
+          if (u["title"] == t["title"]) same = &u;
+        }
+        if (same == nullptr) {
+          bool changed = false;
+          for (const Json& c : t["cells"]) changed = changed || c.contains("before");
+          EXPECT_TRUE(changed) << t["title"] << " is left out of the second run";
+          continue;
+        }
+        for (const Json& c : t["cells"]) {
+          if (!c.contains("value")) continue;
+          const Json y = cellAt(*same, c["row"], c["column"]);
+          SCOPED_TRACE(t["title"].get<std::string>() + " " + c.dump());
+          ASSERT_TRUE(y.contains("value"));
+          EXPECT_EQ(c["value"].dump(), y["value"].dump());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

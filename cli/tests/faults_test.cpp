@@ -593,15 +593,15 @@ TEST(Faults, ACsvFolderHoldsExactlyTheLatestRunsTables) {
   // A problem of one routine: the earlier run's other tables are gone.
   const Result second = run({"run", kExample, "--routine", "GM15", "--csv", dir});
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(namesIn(dir),
-            (std::vector<std::string>{".vorax-tables", "VORAX_GM15_NRTL_parameters.csv"}));
-  EXPECT_EQ(readFile(dir + "/.vorax-tables"), "VORAX_GM15_NRTL_parameters.csv\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{
+                              ".vorax-tables", "VORAX_GM15_NRTL_parameters.csv", "problem.json"}));
+  EXPECT_EQ(readFile(dir + "/.vorax-tables"), "VORAX_GM15_NRTL_parameters.csv\nproblem.json\n");
   // A run that fails leaves them as they were.
   const std::string before = readFile(dir + "/VORAX_GM15_NRTL_parameters.csv");
   const Result failed = run({"run", kExample, "--routine", "GM99", "--csv", dir});
   EXPECT_EQ(failed.status, 2);
-  EXPECT_EQ(namesIn(dir),
-            (std::vector<std::string>{".vorax-tables", "VORAX_GM15_NRTL_parameters.csv"}));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{
+                              ".vorax-tables", "VORAX_GM15_NRTL_parameters.csv", "problem.json"}));
   EXPECT_EQ(readFile(dir + "/VORAX_GM15_NRTL_parameters.csv"), before);
   EXPECT_FALSE(holdsTemporary(scratch.path("")));
 }
