@@ -87,6 +87,7 @@ struct RoutineReport {
   std::size_t printed = 0;           // HOST_MSGPRINT calls
   std::size_t unexpected = 0;        // changes outside what the routine writes
   std::size_t changed = 0;           // cells changed, in the tables or not
+  std::size_t notANumber = 0;        // table cells given as NaN or an infinity
   // Counted once, when the report is made (categoryCounts and summaryLine give them).
   std::array<std::size_t, kCategoryCount> categories{};
   std::string summary;

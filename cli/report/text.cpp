@@ -34,6 +34,7 @@ std::string cellText(const Cell& c, const Display& d) {
   }
   // Both sides of a conflict, the first side's kept value too, carry the mark the legend tells.
   if (conflict(c)) s += " !";
+  if (c.notANumber) s += " ?";
   return s;
 }
 
@@ -255,7 +256,9 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       const Cells& cells = t.rows[r].cells;
       for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (!cells.changed(c) && cells.category(c) != Category::Kept) continue;
+        if (!cells.changed(c) && cells.category(c) != Category::Kept && !cells.notANumber(c)) {
+          continue;
+        }
         const Cell cell = cells[c];
         if (!options.full && lines >= kListLines) {
           ++hidden;
@@ -267,9 +270,12 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         tableHeading = true;
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
                                        : t.rows[r].label + ", " + shownColumns(t)[c];
-        out << wrapped(
-            printable("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d)),
-            6);
+        // A value given as NaN or an infinity is told, unless why it was filled tells it already.
+        const std::string given =
+            cell.notANumber && !cell.givenBlank ? "; given as NaN or infinity" : "";
+        out << wrapped(printable("    " + at + ": " + entryValue(cell, d) + "  " +
+                                 entryWhy(t, r, c, cell, d) + given),
+                       6);
         ++lines;
       }
     }
@@ -407,6 +413,8 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
       });
     });
   });
+  const bool notANumber = std::any_of(reports.begin(), reports.end(),
+                                      [](const RoutineReport& r) { return r.notANumber > 0; });
   const bool matrices = options.full || static_cast<Index>(n) <= kMatrixComponents;
   out << "\n";
   if (matrices) {
@@ -427,6 +435,9 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     out << "\"!\": a conflict, both sides given and different; the first side's value is kept on"
            " both.\nA changed cell without \"!\" was filled from the other side or set by the"
            " routine.\n";
+  }
+  if (matrices && notANumber) {
+    out << "\"?\": given in the problem as NaN or infinity (the summary counts them).\n";
   }
   for (const RoutineReport& r : reports) {
     out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";
