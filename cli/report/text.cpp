@@ -271,11 +271,13 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
                                        : t.rows[r].label + ", " + shownColumns(t)[c];
         // A value given as NaN or an infinity is told, unless why it was filled tells it already.
-        const std::string given =
-            cell.notANumber && !cell.givenBlank ? "; given as NaN or infinity" : "";
-        out << wrapped(printable("    " + at + ": " + entryValue(cell, d) + "  " +
-                                 entryWhy(t, r, c, cell, d) + given),
-                       6);
+        std::string why = entryWhy(t, r, c, cell, d);
+        if (cell.notANumber && !cell.givenBlank) {
+          const std::string given = "given as " + displayNumber(cell.before, d);
+          why = cell.category == Category::Untouched ? given + ", left as it was"
+                                                     : why + "; " + given;
+        }
+        out << wrapped(printable("    " + at + ": " + entryValue(cell, d) + "  " + why), 6);
         ++lines;
       }
     }
@@ -438,6 +440,8 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   }
   if (matrices && notANumber) {
     out << "\"?\": given in the problem as NaN or infinity (the summary counts them).\n";
+  } else if (notANumber) {
+    out << "The cells given in the problem as NaN or infinity are listed too.\n";
   }
   for (const RoutineReport& r : reports) {
     out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";

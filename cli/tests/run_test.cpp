@@ -350,6 +350,67 @@ TEST(Report, EveryCellOfALargePairTableIsClassified) {
   EXPECT_TRUE(routine["changes"].empty()) << routine["changes"].dump().substr(0, 500);
 }
 
+TEST(Report, AValueGivenAsNaNOrInfinityIsCountedAndMarkedInEveryOutput) {
+  // Seven components (past the matrices: the text lists cells). (A, B) NaN against 0.2: the NaN
+  // counts as not given and is filled. (A, C) and (C, A) NaN: left as they were. (B, D)
+  // Infinity against 0.25: a conflict, Infinity kept. Four cells given as NaN or infinity.
+  const TempProblem p(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}, {"id": "D"},
+    {"id": "E"}, {"id": "F"}, {"id": "G"}], "nrtl": {"pairs": [
+      {"pair": ["A", "B"], "alpha": "NaN"}, {"pair": ["B", "A"], "alpha": 0.2},
+      {"pair": ["A", "C"], "alpha": "NaN"}, {"pair": ["C", "A"], "alpha": "NaN"},
+      {"pair": ["B", "D"], "alpha": "Infinity"}, {"pair": ["D", "B"], "alpha": 0.25}]}})");
+  char dir[] = "/tmp/vorax_cli_nan_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string csv = std::string(dir) + "/tables";
+  const Result run = vorax({"run", "--csv", csv, p.path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("VORAX_GM15  1 value filled from the other side; 1 conflict, the first "
+                         "side kept;\n              4 values given as NaN or infinity; 1 warning "
+                         "printed\n"),
+            std::string::npos)
+      << run.out;
+  // The list holds the cells given as NaN that stayed as they were, too.
+  for (const char* line :
+       {"    (A, B): NaN -> 0.2  given as NaN, which the routine takes as not given; filled "
+        "from (B, A)\n",
+        "    (A, C): NaN (kept)  given as NaN, left as it was\n",
+        "    (B, D): Infinity (kept)  conflict with (D, B); this first side's value kept; "
+        "given as Infinity\n",
+        "    (C, A): NaN (kept)  given as NaN, left as it was\n",
+        "    (D, B): 0.25 -> Infinity  conflict with (B, D); overwritten with the first side's "
+        "value\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+  // The matrices mark them "?", and the legend says so.
+  const Result full = vorax({"run", "--full", p.path});
+  EXPECT_NE(full.out.find("\n\"?\": given in the problem as NaN or infinity"), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.out.find("  A      -      0.2 <- NaN ?        NaN ?  0.3"), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.out.find("  B      0.2    -                   0.3    Infinity ! ?"),
+            std::string::npos)
+      << full.out;
+
+  // JSON: the four cells flagged, no other.
+  const Json doc = Json::parse(vorax({"run", "--json", p.path}).out);
+  std::set<std::pair<int, int>> flagged;
+  for (const Json& c : doc["routines"][0]["tables"][0]["cells"]) {
+    if (c.contains("non_finite")) flagged.insert({c["row"].get<int>(), c["column"].get<int>()});
+  }
+  EXPECT_EQ(flagged, (std::set<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {2, 0}}));
+
+  // CSV: the notes column says so.
+  const std::string table = readFile(csv + "/VORAX_GM15_NRTL_parameters.csv");
+  for (const std::string row :
+       {"1,A,B,0.2,,\"alpha filled, before NaN, given as NaN or infinity\"",
+        "1,A,C,NaN,,\"alpha untouched, given as NaN or infinity\"", "1,B,A,0.2,,alpha untouched",
+        "1,B,D,Infinity,,\"alpha kept, given as NaN or infinity\"",
+        "1,D,B,Infinity,,\"alpha overwritten, before 0.25\""}) {
+    EXPECT_NE(table.find("\n" + row + "\r\n"), std::string::npos) << row << "\n" << table;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Report, EveryNoteIsInTheJsonAndTheTextCountsThoseItLeavesOut) {
   // A chain of 31 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: 30 notes
   // of one kind (a conflict), past the 20 the text lists of a kind. (C1, C3) gives 0.3, within
