@@ -300,7 +300,24 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
     Base64Out b(out);
     eachStored([&](std::size_t, std::size_t i, std::size_t j) { b.real(afterAt(t, i, j)); });
   }
-  out << "\"}}";
+  out << "\"}";
+  // The cells given as NaN or an infinity, by index; only in a grid that has any.
+  if (std::any_of(t.rows.begin(), t.rows.end(),
+                  [](const Table::Row& row) { return row.cells.notANumberCount() > 0; })) {
+    out << ",\"nonFinite\":\"";
+    {
+      Base64Out b(out);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Cells& row = t.rows[i].cells;
+        if (row.notANumberCount() == 0) continue;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+          if (row.notANumber(j)) b.index(static_cast<std::uint32_t>(i * n + j));
+        }
+      }
+    }
+    out << '"';
+  }
+  out << '}';
 }
 
 Json table(const Table& t) {
