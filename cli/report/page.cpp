@@ -331,6 +331,11 @@ Json table(const Table& t) {
       }
       Json cell = {jsonReal(afterAt(t, i, j)), static_cast<int>(categoryAt(t, i, j))};
       if (isChanged(t, i, j)) cell.push_back(jsonReal(beforeAt(t, i, j)));
+      // Given as NaN or an infinity: a fourth element, true (the third null where unchanged).
+      if (t.rows[i].cells.notANumber(j)) {
+        if (!isChanged(t, i, j)) cell.push_back(nullptr);
+        cell.push_back(true);
+      }
       cells.push_back(cell);
     }
     rows.push_back({{"label", rowLabel(t, i)}, {"cells", cells}});

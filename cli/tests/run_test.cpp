@@ -411,6 +411,29 @@ TEST(Report, AValueGivenAsNaNOrInfinityIsCountedAndMarkedInEveryOutput) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Report, AComponentValueGivenAsNaNIsCountedAndMarked) {
+  // UNIQUAC r of A given as NaN: the component table marks it, the summary counts one.
+  const TempProblem p(R"({"components": [{"id": "A"}, {"id": "B"}], "uniquac": {"components": [
+      {"component": "A", "r": "NaN", "q": 1.4, "q_prime": 1.0},
+      {"component": "B", "r": 1.43, "q": 1.43, "q_prime": 0.96}]}})");
+  const Result run = vorax({"run", p.path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("VORAX_GM07  1 value given as NaN or infinity; set:"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  A          NaN ?  1.4"), std::string::npos) << run.out;
+  const Json doc = Json::parse(vorax({"run", "--json", p.path}).out);
+  std::size_t flagged = 0;
+  for (const Json& t : doc["routines"][0]["tables"]) {
+    for (const Json& c : t["cells"]) {
+      if (!c.contains("non_finite")) continue;
+      ++flagged;
+      EXPECT_EQ(t["columns"][c["column"].get<std::size_t>()], "r") << c.dump();
+      EXPECT_EQ(c["row"], 0) << c.dump();
+    }
+  }
+  EXPECT_EQ(flagged, 1U);
+}
+
 TEST(Report, EveryNoteIsInTheJsonAndTheTextCountsThoseItLeavesOut) {
   // A chain of 31 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: 30 notes
   // of one kind (a conflict), past the 20 the text lists of a kind. (C1, C3) gives 0.3, within

@@ -546,9 +546,9 @@ function valueTable(t) {
     const tr = el("tr", {}, el("td", { class: "lab", text: row.label }));
     for (const c of row.cells) {
       if (c === null) { tr.append(el("td", { text: "-" })); continue; }
-      const td = el("td", { text: num(c[0]) + (c.length > 2 ? " \u2190 " + num(c[2]) : "") });
+      const td = el("td", { text: num(c[0]) + (c.length > 2 && c[2] !== null ? " \u2190 " + num(c[2]) : "") + (c[3] ? " ?" : "") });
       td.style.background = CATS[c[1]].colour + "55";
-      td.title = CATS[c[1]].text;
+      td.title = CATS[c[1]].text + (c[3] ? "; given in the problem as NaN or infinity" : "");
       tr.append(td);
     }
     tab.append(tr);
@@ -592,7 +592,8 @@ if (D.notesCount) {
 page.append(el("h3", { text: "Legend: what set-up did in each cell" }));
 const legend = el("div", { class: "legend" });
 CATS.forEach((c, k) => legend.append(el("span", {}, swatch(k), c.text)));
-if (grids.some(G => G.nonFinite)) legend.append(el("span", { class: "nonfinite" }, el("span", { class: "dot" }), "given as NaN or infinity"));
+const anyNonFinite = grids.some(G => G.nonFinite) || D.routines.some(r => r.tables.some(t => t.rows.some(row => row.cells.some(c => c && c[3]))));
+if (anyNonFinite) legend.append(el("span", { class: "nonfinite" }, el("span", { class: "dot" }), "given as NaN or infinity (\"?\" in a table)"));
 page.append(legend);
 if (D.grids.some(g => PLOT / g.n < MARK_PX.kept)) {
   page.append(el("p", { class: "note", text: "Zoomed out, a grid keeps proportions: a pixel that covers several cells takes the category of one of them, each as often as its share, " +
