@@ -111,6 +111,7 @@ py::dict cellsOf(const Run& r) {
   py::array_t<double> before(static_cast<py::ssize_t>(count));
   py::array_t<double> after(static_cast<py::ssize_t>(count));
   py::array_t<bool> changed(static_cast<py::ssize_t>(count));
+  py::array_t<bool> nonFinite(static_cast<py::ssize_t>(count));
   py::array_t<std::uint8_t> category(static_cast<py::ssize_t>(count));
   auto tb = table.mutable_unchecked<1>();
   auto ib = iCode.mutable_unchecked<1>();
@@ -119,6 +120,7 @@ py::dict cellsOf(const Run& r) {
   auto bb = before.mutable_unchecked<1>();
   auto ab = after.mutable_unchecked<1>();
   auto chb = changed.mutable_unchecked<1>();
+  auto nb = nonFinite.mutable_unchecked<1>();
   auto cb = category.mutable_unchecked<1>();
   py::ssize_t k = 0;
   std::int32_t tk = 0;
@@ -154,6 +156,7 @@ py::dict cellsOf(const Run& r) {
           ab(k) = cell.after;
           bb(k) = cell.changed ? cell.before : cell.after;
           chb(k) = cell.changed;
+          nb(k) = cell.notANumber;
           cb(k) = static_cast<std::uint8_t>(cell.category);
           ++k;
         }
@@ -172,6 +175,7 @@ py::dict cellsOf(const Run& r) {
   out["before"] = before;
   out["after"] = after;
   out["changed"] = changed;
+  out["non_finite"] = nonFinite;
   out["category"] = category;
   return out;
 }

@@ -43,35 +43,20 @@ void Checker::add(Diagnostic d) {
 }
 
 void Checker::note(const Place& place, int kind, const std::string& what) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
-  }
   Diagnostic d = at(place);
   d.message = what;
-  notes_.push_back(std::move(d));
+  noteAt(std::move(d), kind);
 }
 
 void Checker::noteIn(const std::string& file, Position position, int kind,
                      const std::string& what) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
-  }
-  notes_.push_back(Diagnostic{file, false, {}, position, what});
+  noteAt(Diagnostic{file, false, {}, position, what}, kind);
 }
 
 void Checker::noteAt(Diagnostic d, int kind) {
   const auto k = static_cast<std::size_t>(kind);
   if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
-  }
+  d.inText = notesOfKind_[k]++ < kMaxNotesShown;
   notes_.push_back(std::move(d));
 }
 
@@ -85,7 +70,6 @@ void Checker::finish(LoadResult& result) {
   for (std::size_t k : order) result.errors.push_back(std::move(errors_[k]));
   result.errorsNotShown = notShown_;
   result.problem.notes = std::move(notes_);
-  result.problem.notesNotShown = notesNotShown_;
 }
 
 // ---- Values -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,7 @@ namespace {
 void summarize(RoutineReport& report) {
   std::array<std::size_t, kCategoryCount>& counts = report.categories;
   counts.fill(0);
+  report.notANumber = 0;
   std::vector<std::string> parts;
   // Results by quantity, those of the same extent together: "set: l, UNIQUAC constant of 3
   // components"; flags by how many are 1: "no-interaction flag 1 for 1 of 3 components".
@@ -44,6 +46,7 @@ void summarize(RoutineReport& report) {
     const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
     const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
+      report.notANumber += row.cells.notANumberCount();
       std::size_t count = 0;
       std::size_t ones = 0;
       bool recordSet = false;
@@ -74,6 +77,9 @@ void summarize(RoutineReport& report) {
   if (filled > 0) parts.push_back(plural(filled, "value") + " filled from the other side");
   if (conflicts > 0) parts.push_back(plural(conflicts, "conflict") + ", the first side kept");
   if (defaults > 0) parts.push_back(plural(defaults, "default") + " applied");
+  if (report.notANumber > 0) {
+    parts.push_back(plural(report.notANumber, "value") + " given as NaN or infinity");
+  }
   std::vector<std::string> sets;
   std::vector<std::string> flags;
   for (std::size_t k = 0; k < results.size(); ++k) {
@@ -163,7 +169,7 @@ class Builder {
   }
 
   RoutineReport build() {
-    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, {}, {}};
+    RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, 0, {}, {}};
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
@@ -248,6 +254,7 @@ class Builder {
     c.category = classifier_.classify(a, at);
     c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
                    classifier_.givenInFile(a, e) && c.before != 0;
+    c.notANumber = !std::isfinite(c.before) && classifier_.givenInFile(a, e);
     markShown(a, e);
     return c;
   }
@@ -375,6 +382,7 @@ class Builder {
             c.category = classifier_.pairCategory(pv, i, j);
             c.givenBlank = c.category == Category::Filled && a.rule == Rule::Symmetric &&
                            pv.givenInFile(p) && c.before != 0;
+            c.notANumber = !std::isfinite(c.before) && pv.givenInFile(p);
             cells.set(k, c);
           }
         }

@@ -256,6 +256,56 @@ TEST(ReportBuilder, WilsonOrdersAndFlagsAreResultsTheRoutineSets) {
             "warnings");
 }
 
+// Alpha given as NaN or an infinity, A before B before C before D. (A, B) NaN, (B, A) 0.2: the
+// first side's NaN counts as not given and takes 0.2. (A, C) and (C, A) NaN: (A, C) takes
+// (C, A)'s NaN, the same bits. (B, D) Infinity, (D, B) 0.25: a conflict, Infinity kept on both.
+// (C, D) and (D, C) -Infinity: equal. Six cells were given as NaN or an infinity; (D, B) was
+// given 0.25 and holds Infinity only after set-up, so is not one of them.
+TEST(ReportBuilder, AValueGivenAsNaNOrInfinityIsCountedAndMarked) {
+  Built b;
+  build(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}, {"id": "D"}],
+    "nrtl": {"pairs": [
+      {"pair": ["A", "B"], "alpha": "NaN"}, {"pair": ["B", "A"], "alpha": 0.2},
+      {"pair": ["A", "C"], "alpha": "NaN"}, {"pair": ["C", "A"], "alpha": "NaN"},
+      {"pair": ["B", "D"], "alpha": "Infinity"}, {"pair": ["D", "B"], "alpha": 0.25},
+      {"pair": ["C", "D"], "alpha": "-Infinity"}, {"pair": ["D", "C"], "alpha": "-Infinity"}
+    ]}})",
+        b);
+  ASSERT_EQ(b.reports.size(), 1u);
+  const RoutineReport& r = b.reports[0];
+  const Table* alpha = tableTitled(r, "NRTL parameters: alpha (value 3), data set 1");
+  ASSERT_NE(alpha, nullptr);
+  struct Case {
+    std::size_t i, j;
+    Category category;
+    bool notANumber;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, Category::Filled, true},    {1, 0, Category::Untouched, false},
+      {0, 2, Category::Untouched, true}, {2, 0, Category::Untouched, true},
+      {1, 3, Category::Kept, true},      {3, 1, Category::Overwritten, false},
+      {2, 3, Category::Equal, true},     {3, 2, Category::Equal, true},
+      {0, 3, Category::Absent, false},   {0, 0, Category::NotPart, false},
+  };
+  for (const Case& c : cases) {
+    const Cell cell = alpha->rows[c.i].cells[c.j];
+    const std::string where = "(" + alpha->columns[c.i] + ", " + alpha->columns[c.j] + ")";
+    EXPECT_EQ(cell.category, c.category) << where;
+    EXPECT_EQ(cell.notANumber, c.notANumber) << where;
+    EXPECT_EQ(alpha->rows[c.i].cells.notANumber(c.j), c.notANumber) << where;
+  }
+  // The cells walked in order say the same as each looked up.
+  std::size_t walked = 0;
+  for (const Table::Row& row : alpha->rows) {
+    for (const Cell& c : row.cells) walked += c.notANumber;
+  }
+  EXPECT_EQ(walked, 6u);
+  EXPECT_EQ(r.notANumber, 6u);
+  EXPECT_EQ(summaryLine(r),
+            "1 value filled from the other side; 1 conflict, the first side kept; 6 values given "
+            "as NaN or infinity; 1 warning printed");
+}
+
 // A problem whose values need nothing done: nothing changed, no warnings, and a summary that
 // says so.
 TEST(ReportBuilder, AlphaGivenAlikeOnBothSidesNeedsNothing) {

@@ -52,6 +52,14 @@ void Cells::keepBefore(std::size_t k, const Cell& c) {
   before_.insert(before_.begin() + place, c.before);
 }
 
+void Cells::keepNotANumber(std::size_t k, bool notANumber) {
+  const auto column = static_cast<std::uint32_t>(k);
+  const auto at = std::lower_bound(notANumberAt_.begin(), notANumberAt_.end(), column);
+  const bool listed = at != notANumberAt_.end() && *at == column;
+  if (notANumber && !listed) notANumberAt_.insert(at, column);
+  if (!notANumber && listed) notANumberAt_.erase(at);
+}
+
 void Cells::unfinish() {
   if (after_.size() == marks_.size()) return;
   after_.assign(marks_.size(), common_);
@@ -68,6 +76,7 @@ void Cells::push_back(const Cell& c) {
   after_.push_back(c.after);
   marks_.push_back(pack(c));
   keepBefore(marks_.size() - 1, c);
+  if (c.notANumber) keepNotANumber(marks_.size() - 1, true);
 }
 
 void Cells::set(std::size_t k, const Cell& c) {
@@ -75,6 +84,7 @@ void Cells::set(std::size_t k, const Cell& c) {
   after_[k] = c.after;
   marks_[k] = pack(c);
   keepBefore(k, c);
+  if (c.notANumber || !notANumberAt_.empty()) keepNotANumber(k, c.notANumber);
 }
 
 void Cells::finish() {

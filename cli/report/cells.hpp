@@ -2,6 +2,7 @@
 // cells of a row stored compactly (`Cells`).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -20,6 +21,9 @@ struct Cell {
   Category category = Category::Untouched;
   double after = 0;
   double before = 0;
+  // Given in the problem file as NaN or an infinity, in a value the routine reconciles or tests
+  // (a value its tables show): a category alone would not tell it from a number.
+  bool notANumber = false;
 };
 
 // The cells of a table row, kept compactly:
@@ -43,7 +47,8 @@ class Cells {
            .givenBlank = (m & kGivenBlank) != 0,
            .category = static_cast<Category>(m & 0x0f),
            .after = now,
-           .before = now};
+           .before = now,
+           .notANumber = notANumber(k)};
     if (c.changed) c.before = listed(changedAt_, before_, k, now);
     return c;
   }
@@ -51,6 +56,12 @@ class Cells {
   Category category(std::size_t k) const { return static_cast<Category>(marks_[k] & 0x0f); }
   bool used(std::size_t k) const { return (marks_[k] & kUsed) != 0; }
   bool changed(std::size_t k) const { return (marks_[k] & kChanged) != 0; }
+  bool notANumber(std::size_t k) const {
+    return std::binary_search(notANumberAt_.begin(), notANumberAt_.end(),
+                              static_cast<std::uint32_t>(k));
+  }
+  // How many cells of the row were given as NaN or an infinity.
+  std::size_t notANumberCount() const { return notANumberAt_.size(); }
   void push_back(const Cell& c);
   // Cell k in place; cells that changed are set in column order.
   void set(std::size_t k, const Cell& c);
@@ -82,7 +93,8 @@ class Cells {
                   .givenBlank = (m & kGivenBlank) != 0,
                   .category = static_cast<Category>(m & 0x0f),
                   .after = now,
-                  .before = (m & kChanged) != 0 ? c.before_[changed_] : now};
+                  .before = (m & kChanged) != 0 ? c.before_[changed_] : now,
+                  .notANumber = !c.notANumberAt_.empty() && c.notANumber(column_)};
     }
     Iterator& operator++() {
       const std::uint8_t m = cells_->marks_[column_];
@@ -114,6 +126,7 @@ class Cells {
   static constexpr std::uint8_t kOther = 0x80;  // compact: a value after of its own
   static std::uint8_t pack(const Cell& c);
   void keepBefore(std::size_t k, const Cell& c);
+  void keepNotANumber(std::size_t k, bool notANumber);
   double after(std::size_t k) const {
     if (after_.size() == marks_.size()) return after_[k];
     return (marks_[k] & kOther) != 0 ? listed(otherAt_, otherAfter_, k, common_) : common_;
@@ -123,13 +136,14 @@ class Cells {
                        std::size_t k, double otherwise);
   void unfinish();  // back to a value after per cell
 
-  std::vector<std::uint8_t> marks_;       // category in the low four bits, then the flags
-  std::vector<double> after_;             // per cell; empty when the row is kept compact:
-  double common_ = 0;                     // then the value after most cells hold,
-  std::vector<std::uint32_t> otherAt_;    // the columns of those that hold another, ascending,
-  std::vector<double> otherAfter_;        // and what they hold
-  std::vector<std::uint32_t> changedAt_;  // columns of the cells that changed, ascending
-  std::vector<double> before_;            // their values before
+  std::vector<std::uint8_t> marks_;          // category in the low four bits, then the flags
+  std::vector<double> after_;                // per cell; empty when the row is kept compact:
+  double common_ = 0;                        // then the value after most cells hold,
+  std::vector<std::uint32_t> otherAt_;       // the columns of those that hold another, ascending,
+  std::vector<double> otherAfter_;           // and what they hold
+  std::vector<std::uint32_t> notANumberAt_;  // the columns of the cells given as NaN, ascending
+  std::vector<std::uint32_t> changedAt_;     // columns of the cells that changed, ascending
+  std::vector<double> before_;               // their values before
 };
 
 }  // namespace vorax::cli

@@ -103,7 +103,7 @@ bool anyChange(const Table& t) {
 }
 
 // What a cell's category and earlier value say, for the column headed "notes": "alpha filled,
-// before 0.3", added to `out`.
+// before 0.3" (", given as NaN or infinity" where it was), added to `out`.
 void addCellRemark(std::string& out, const std::string& key, const Cell& c) {
   out += key;
   out += ' ';
@@ -112,6 +112,7 @@ void addCellRemark(std::string& out, const std::string& key, const Cell& c) {
     out += ", before ";
     appendReal(out, c.before);
   }
+  if (c.notANumber) out += ", given as NaN or infinity";
 }
 
 std::string cellRemark(const std::string& key, const Cell& c) {

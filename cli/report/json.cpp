@@ -298,6 +298,7 @@ std::size_t appendCells(std::string& out, const Cells& cells, std::size_t r,
       out += ",\"before\":";
       JsonOut::appendReal(out, cell.before);
     }
+    if (cell.notANumber) out += ",\"non_finite\":true";
     out += tails[static_cast<std::size_t>(cell.category)];
   }
   return left;

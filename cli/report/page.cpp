@@ -111,22 +111,23 @@ std::string fileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// The notes the page shows, and how many there are in all. A note that names a file of its own
-// (a CSV table the problem reads) names it without its folder.
-std::vector<std::string> shownNotes(const Problem& p, const ReportOptions& options) {
-  // The options' notes are those of the problem, maybe followed by a line that counts the rest.
-  const std::size_t shown = std::min(options.notes.size(), p.notes.size());
-  std::vector<std::string> notes;
-  for (std::size_t k = 0; k < shown; ++k) {
-    const std::string& file = p.notes[k].file;
-    const std::string& text = options.notes[k];
-    if (!file.empty() && text.rfind(file, 0) == 0) {
-      notes.push_back(fileName(file) + text.substr(file.size()));
-    } else {
-      notes.push_back(text);
-    }
+// The notes the page lists, by their place among the problem's notes: those the text lists (the
+// page counts the rest).
+std::vector<std::size_t> shownNotes(const Problem& p) {
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < p.notes.size(); ++k) {
+    if (p.notes[k].inText) shown.push_back(k);
   }
-  return notes;
+  return shown;
+}
+
+// A note as the page lists it: one that names a file of its own (a CSV table the problem reads)
+// names it without its folder.
+std::string pageNote(const Diagnostic& note, const std::string& text) {
+  if (!note.file.empty() && text.rfind(note.file, 0) == 0) {
+    return fileName(note.file) + text.substr(note.file.size());
+  }
+  return text;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -299,7 +300,24 @@ void writeGrid(std::ostream& out, const RoutineReport& r, const Table& t) {
     Base64Out b(out);
     eachStored([&](std::size_t, std::size_t i, std::size_t j) { b.real(afterAt(t, i, j)); });
   }
-  out << "\"}}";
+  out << "\"}";
+  // The cells given as NaN or an infinity, by index; only in a grid that has any.
+  if (std::any_of(t.rows.begin(), t.rows.end(),
+                  [](const Table::Row& row) { return row.cells.notANumberCount() > 0; })) {
+    out << ",\"nonFinite\":\"";
+    {
+      Base64Out b(out);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Cells& row = t.rows[i].cells;
+        if (row.notANumberCount() == 0) continue;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+          if (row.notANumber(j)) b.index(static_cast<std::uint32_t>(i * n + j));
+        }
+      }
+    }
+    out << '"';
+  }
+  out << '}';
 }
 
 Json table(const Table& t) {
@@ -313,6 +331,11 @@ Json table(const Table& t) {
       }
       Json cell = {jsonReal(afterAt(t, i, j)), static_cast<int>(categoryAt(t, i, j))};
       if (isChanged(t, i, j)) cell.push_back(jsonReal(beforeAt(t, i, j)));
+      // Given as NaN or an infinity: a fourth element, true (the third null where unchanged).
+      if (t.rows[i].cells.notANumber(j)) {
+        if (!isChanged(t, i, j)) cell.push_back(nullptr);
+        cell.push_back(true);
+      }
       cells.push_back(cell);
     }
     rows.push_back({{"label", rowLabel(t, i)}, {"cells", cells}});
@@ -358,7 +381,12 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                     {"colour", kColours[k]}});
   }
   d["categories"] = cats;
-  d["notes"] = shownNotes(p, options);
+  const std::vector<std::size_t> notesShown = shownNotes(p);
+  Json notes = Json::array();
+  for (std::size_t k : notesShown) {
+    if (k < options.notes.size()) notes.push_back(pageNote(p.notes[k], options.notes[k]));
+  }
+  d["notes"] = notes;
   d["notesCount"] = p.noteCount();
   d["valueComponents"] = kHtmlValueComponents;
   Json lines = Json::array();
@@ -438,7 +466,8 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
   // The cell each note shown concerns, in the first grid that shows it: [grid, row, column]
   // from 0; null for a note about no cell, or about one no grid shows.
   Json noteCells = Json::array();
-  for (std::size_t k = 0; k < d["notes"].size(); ++k) {
+  for (std::size_t k : notesShown) {
+    if (k >= options.notes.size()) break;
     const Diagnostic& note = p.notes[k];
     Json at = nullptr;
     for (std::size_t g = 0; note.array != nullptr && g < grids.size() && at.is_null(); ++g) {

@@ -87,6 +87,7 @@ struct RoutineReport {
   std::size_t printed = 0;           // HOST_MSGPRINT calls
   std::size_t unexpected = 0;        // changes outside what the routine writes
   std::size_t changed = 0;           // cells changed, in the tables or not
+  std::size_t notANumber = 0;        // table cells given as NaN or an infinity
   // Counted once, when the report is made (categoryCounts and summaryLine give them).
   std::array<std::size_t, kCategoryCount> categories{};
   std::string summary;
@@ -117,7 +118,8 @@ struct ReportOptions {
 
 // Pair matrices are shown up to this many components; beyond, the changed cells as a list.
 inline constexpr Index kMatrixComponents = 6;
-// Notes shown in the text before "... and N more notes" (--full: every one).
+// Notes shown in the text before "... and N more notes" (--full: the first kMaxNotesShown of each
+// kind).
 inline constexpr std::size_t kNotesShown = 5;
 // Lines of a list (changed cells, trace lines) shown before "... and N more".
 inline constexpr std::size_t kListLines = 40;

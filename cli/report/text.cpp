@@ -34,6 +34,7 @@ std::string cellText(const Cell& c, const Display& d) {
   }
   // Both sides of a conflict, the first side's kept value too, carry the mark the legend tells.
   if (conflict(c)) s += " !";
+  if (c.notANumber) s += " ?";
   return s;
 }
 
@@ -255,7 +256,9 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       const Cells& cells = t.rows[r].cells;
       for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (!cells.changed(c) && cells.category(c) != Category::Kept) continue;
+        if (!cells.changed(c) && cells.category(c) != Category::Kept && !cells.notANumber(c)) {
+          continue;
+        }
         const Cell cell = cells[c];
         if (!options.full && lines >= kListLines) {
           ++hidden;
@@ -267,9 +270,14 @@ void writeList(std::ostream& out, const RoutineReport& report, const ReportOptio
         tableHeading = true;
         const std::string at = t.pairs ? "(" + t.rows[r].label + ", " + t.columns[c] + ")"
                                        : t.rows[r].label + ", " + shownColumns(t)[c];
-        out << wrapped(
-            printable("    " + at + ": " + entryValue(cell, d) + "  " + entryWhy(t, r, c, cell, d)),
-            6);
+        // A value given as NaN or an infinity is told, unless why it was filled tells it already.
+        std::string why = entryWhy(t, r, c, cell, d);
+        if (cell.notANumber && !cell.givenBlank) {
+          const std::string given = "given as " + displayNumber(cell.before, d);
+          why = cell.category == Category::Untouched ? given + ", left as it was"
+                                                     : why + "; " + given;
+        }
+        out << wrapped(printable("    " + at + ": " + entryValue(cell, d) + "  " + why), 6);
         ++lines;
       }
     }
@@ -365,16 +373,31 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     }
     out << "  " << closingLine(reports) << "\n";
   }
-  // The notes counted, the first few shown (--full: every one the reader kept).
+  // The notes counted, the first few shown (--full: the first kMaxNotesShown of each kind; the
+  // JSON document lists every one).
   const std::size_t notes = p.noteCount();
   if (notes > 0) {
     out << "\n" << plural(notes, "note") << " (where the library's rules may surprise):\n";
-    const std::size_t kept = std::min(p.notes.size(), options.notes.size());
-    const std::size_t shown = options.full ? kept : std::min(kept, kNotesShown);
-    for (std::size_t k = 0; k < shown; ++k) out << wrapped("  " + options.notes[k], 4);
+    std::size_t listed = 0;  // the notes --full lists
+    std::size_t shown = 0;
+    for (std::size_t k = 0; k < std::min(notes, options.notes.size()); ++k) {
+      if (!p.notes[k].inText) continue;
+      ++listed;
+      if (options.full || shown < kNotesShown) {
+        out << wrapped("  " + options.notes[k], 4);
+        ++shown;
+      }
+    }
     if (notes > shown) {
-      out << "  ... and " << plural(notes - shown, "more note")
-          << (shown < kept ? " (--full and --json show " + count(kept) + " of them)" : "") << "\n";
+      out << "  ... and " << plural(notes - shown, "more note");
+      if (listed == notes) {
+        out << (shown < listed ? " (--full and --json show " + count(listed) + " of them)" : "");
+      } else if (shown < listed) {
+        out << " (--full shows " << count(listed) << " of them, --json every one)";
+      } else {
+        out << " (--json shows every one)";
+      }
+      out << "\n";
     }
   }
   out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "
@@ -392,6 +415,8 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
       });
     });
   });
+  const bool notANumber = std::any_of(reports.begin(), reports.end(),
+                                      [](const RoutineReport& r) { return r.notANumber > 0; });
   const bool matrices = options.full || static_cast<Index>(n) <= kMatrixComponents;
   out << "\n";
   if (matrices) {
@@ -412,6 +437,11 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     out << "\"!\": a conflict, both sides given and different; the first side's value is kept on"
            " both.\nA changed cell without \"!\" was filled from the other side or set by the"
            " routine.\n";
+  }
+  if (matrices && notANumber) {
+    out << "\"?\": given in the problem as NaN or infinity (the summary counts them).\n";
+  } else if (notANumber) {
+    out << "The cells given in the problem as NaN or infinity are listed too.\n";
   }
   for (const RoutineReport& r : reports) {
     out << "\n== " << r.run->routine->name << ": " << r.run->routine->title << " ==\n";

@@ -341,6 +341,34 @@ TEST(Browser, DemoPageShowsTheCategoriesOfTheJsonReport) {
               cell * cell * 8 / 10)
         << side;
   }
+  // Nothing was given as NaN or infinity: the legend has no mark for it.
+  EXPECT_EQ(page.seen["legendNonFinite"], false);
+}
+
+// Alpha given as NaN or infinity at (A, B), (A, C), (C, A) and (B, D): those cells, and no
+// other, carry the mark (a white dot ringed in black) whatever their category, and the legend
+// tells it.
+TEST(Browser, AValueGivenAsNaNOrInfinityHasAMarkOfItsOwn) {
+  const TempProblem p(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}, {"id": "D"}],
+    "nrtl": {"pairs": [
+      {"pair": ["A", "B"], "alpha": "NaN"}, {"pair": ["B", "A"], "alpha": 0.2},
+      {"pair": ["A", "C"], "alpha": "NaN"}, {"pair": ["C", "A"], "alpha": "NaN"},
+      {"pair": ["B", "D"], "alpha": "Infinity"}, {"pair": ["D", "B"], "alpha": 0.25}]}})");
+  const Page page = openPage({"run", p.path}, "non_finite");
+  EXPECT_EQ(page.seen["legendNonFinite"], true);
+  const Json& alpha = page.seen["grids"][0];
+  EXPECT_EQ(alpha["nonFinite"], Json::parse("[1, 2, 7, 8]"));  // cells i * 4 + j
+  EXPECT_EQ(page.seen["grids"][1]["nonFinite"], Json::array());
+  const Json& plot = alpha["plot"];
+  const int cell = plot["w"].get<int>() / 4;
+  for (int k = 0; k < 16; ++k) {
+    const Json rect = {{"x", plot["x"].get<int>() + k % 4 * cell + 2},
+                       {"y", plot["y"].get<int>() + k / 4 * cell + 2},
+                       {"w", cell - 4},
+                       {"h", cell - 4}};
+    const bool marked = k == 1 || k == 2 || k == 7 || k == 8;
+    EXPECT_EQ(countColour(page.shot, rect, {0, 0, 0}) > 0, marked) << "cell " << k;
+  }
 }
 
 // A problem named by its full path, whose table is a CSV file beside it: the page names both

@@ -350,6 +350,152 @@ TEST(Report, EveryCellOfALargePairTableIsClassified) {
   EXPECT_TRUE(routine["changes"].empty()) << routine["changes"].dump().substr(0, 500);
 }
 
+TEST(Report, AValueGivenAsNaNOrInfinityIsCountedAndMarkedInEveryOutput) {
+  // Seven components (past the matrices: the text lists cells). (A, B) NaN against 0.2: the NaN
+  // counts as not given and is filled. (A, C) and (C, A) NaN: left as they were. (B, D)
+  // Infinity against 0.25: a conflict, Infinity kept. Four cells given as NaN or infinity.
+  const TempProblem p(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}, {"id": "D"},
+    {"id": "E"}, {"id": "F"}, {"id": "G"}], "nrtl": {"pairs": [
+      {"pair": ["A", "B"], "alpha": "NaN"}, {"pair": ["B", "A"], "alpha": 0.2},
+      {"pair": ["A", "C"], "alpha": "NaN"}, {"pair": ["C", "A"], "alpha": "NaN"},
+      {"pair": ["B", "D"], "alpha": "Infinity"}, {"pair": ["D", "B"], "alpha": 0.25}]}})");
+  char dir[] = "/tmp/vorax_cli_nan_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string csv = std::string(dir) + "/tables";
+  const Result run = vorax({"run", "--csv", csv, p.path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("VORAX_GM15  1 value filled from the other side; 1 conflict, the first "
+                         "side kept;\n              4 values given as NaN or infinity; 1 warning "
+                         "printed\n"),
+            std::string::npos)
+      << run.out;
+  // The list holds the cells given as NaN that stayed as they were, too.
+  for (const char* line :
+       {"    (A, B): NaN -> 0.2  given as NaN, which the routine takes as not given; filled "
+        "from (B, A)\n",
+        "    (A, C): NaN (kept)  given as NaN, left as it was\n",
+        "    (B, D): Infinity (kept)  conflict with (D, B); this first side's value kept; "
+        "given as Infinity\n",
+        "    (C, A): NaN (kept)  given as NaN, left as it was\n",
+        "    (D, B): 0.25 -> Infinity  conflict with (B, D); overwritten with the first side's "
+        "value\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+  // The matrices mark them "?", and the legend says so.
+  const Result full = vorax({"run", "--full", p.path});
+  EXPECT_NE(full.out.find("\n\"?\": given in the problem as NaN or infinity"), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.out.find("  A      -      0.2 <- NaN ?        NaN ?  0.3"), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.out.find("  B      0.2    -                   0.3    Infinity ! ?"),
+            std::string::npos)
+      << full.out;
+
+  // JSON: the four cells flagged, no other.
+  const Json doc = Json::parse(vorax({"run", "--json", p.path}).out);
+  std::set<std::pair<int, int>> flagged;
+  for (const Json& c : doc["routines"][0]["tables"][0]["cells"]) {
+    if (c.contains("non_finite")) flagged.insert({c["row"].get<int>(), c["column"].get<int>()});
+  }
+  EXPECT_EQ(flagged, (std::set<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {2, 0}}));
+
+  // CSV: the notes column says so.
+  const std::string table = readFile(csv + "/VORAX_GM15_NRTL_parameters.csv");
+  for (const std::string row :
+       {"1,A,B,0.2,,\"alpha filled, before NaN, given as NaN or infinity\"",
+        "1,A,C,NaN,,\"alpha untouched, given as NaN or infinity\"", "1,B,A,0.2,,alpha untouched",
+        "1,B,D,Infinity,,\"alpha kept, given as NaN or infinity\"",
+        "1,D,B,Infinity,,\"alpha overwritten, before 0.25\""}) {
+    EXPECT_NE(table.find("\n" + row + "\r\n"), std::string::npos) << row << "\n" << table;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Report, AComponentValueGivenAsNaNIsCountedAndMarked) {
+  // UNIQUAC r of A given as NaN: the component table marks it, the summary counts one.
+  const TempProblem p(R"({"components": [{"id": "A"}, {"id": "B"}], "uniquac": {"components": [
+      {"component": "A", "r": "NaN", "q": 1.4, "q_prime": 1.0},
+      {"component": "B", "r": 1.43, "q": 1.43, "q_prime": 0.96}]}})");
+  const Result run = vorax({"run", p.path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("VORAX_GM07  1 value given as NaN or infinity; set:"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  A          NaN ?  1.4"), std::string::npos) << run.out;
+  const Json doc = Json::parse(vorax({"run", "--json", p.path}).out);
+  std::size_t flagged = 0;
+  for (const Json& t : doc["routines"][0]["tables"]) {
+    for (const Json& c : t["cells"]) {
+      if (!c.contains("non_finite")) continue;
+      ++flagged;
+      EXPECT_EQ(t["columns"][c["column"].get<std::size_t>()], "r") << c.dump();
+      EXPECT_EQ(c["row"], 0) << c.dump();
+    }
+  }
+  EXPECT_EQ(flagged, 1U);
+}
+
+TEST(Report, EveryNoteIsInTheJsonAndTheTextCountsThoseItLeavesOut) {
+  // A chain of 31 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: 30 notes
+  // of one kind (a conflict), past the 20 the text lists of a kind. (C1, C3) gives 0.3, within
+  // the tolerance of 0.3, and (C3, C1) 0.2: one note of another kind. 31 notes in all.
+  constexpr int n = 31;
+  std::string text = "{\"components\": [";
+  for (int k = 1; k <= n; ++k) {
+    text += (k > 1 ? ", " : "") + std::string("{\"id\": \"C") + std::to_string(k) + "\"}";
+  }
+  text += "], \"nrtl\": {\"pairs\": [";
+  for (int k = 1; k < n; ++k) {
+    const std::string a = "\"C" + std::to_string(k) + "\"";
+    const std::string b = "\"C" + std::to_string(k + 1) + "\"";
+    text += std::string("{\"pair\": [") + a + ", " + b + "], \"alpha\": 0.2}, {\"pair\": [" + b +
+            ", " + a + "], \"alpha\": 0.25}, ";
+  }
+  text += "{\"pair\": [\"C1\", \"C3\"], \"alpha\": 0.3}, ";
+  text += "{\"pair\": [\"C3\", \"C1\"], \"alpha\": 0.2}]}}";
+  const TempProblem p(text);
+  const auto conflicts = [](const std::vector<std::string>& notes) {
+    return std::count_if(notes.begin(), notes.end(), [](const std::string& note) {
+      return note.find("keeps 0.2 on both sides") != std::string::npos;
+    });
+  };
+
+  const Result json = vorax({"run", "--json", p.path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  EXPECT_EQ(doc["notes_total"], 31);
+  const std::vector<std::string> notes = doc["notes"];
+  ASSERT_EQ(notes.size(), 31U);
+  EXPECT_EQ(conflicts(notes), 30);
+  // The last pair's conflict is there, past the text's 20 of that kind.
+  EXPECT_NE(notes.back().find("pair (C30, C31) gives alpha 0.2 and pair (C31, C30) gives 0.25"),
+            std::string::npos)
+      << notes.back();
+
+  // The text: 5 shown; --full the first 20 of each kind, 21 in all.
+  const Result run = vorax({"run", p.path});
+  EXPECT_NE(run.out.find("\n31 notes (where"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  ... and 26 more notes (--full shows 21 of them, --json every one)\n"),
+            std::string::npos)
+      << run.out;
+  const Result full = vorax({"run", "--full", p.path});
+  std::vector<std::string> listed;
+  for (const std::string& line : lines(full.out)) {
+    if (line.find("keeps 0.2 on both sides") != std::string::npos) listed.push_back(line);
+  }
+  EXPECT_EQ(listed.size(), 20U) << full.out;
+  EXPECT_NE(full.out.find("  ... and 10 more notes (--json shows every one)\n"), std::string::npos)
+      << full.out;
+
+  // check: the same 21 lines and the count; --json every note.
+  const Result check = vorax({"check", p.path});
+  EXPECT_EQ(lines(check.out).size(), 1U + 21U + 1U) << check.out;
+  EXPECT_NE(check.out.find("\n... and 10 more notes (--json lists every one)\n"), std::string::npos)
+      << check.out;
+  const Json checked = Json::parse(vorax({"check", "--json", p.path}).out);
+  EXPECT_EQ(checked["notes"].size(), 31U);
+  EXPECT_EQ(checked["notes_not_shown"], 0);
+}
+
 TEST(Report, ManyWarningsAreListedWholeAndInOrder) {
   // A chain of 1200 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: a
   // conflict and a warning for each, written in bands of service calls. The JSON document lists

@@ -354,7 +354,8 @@ class Problem:
 
     @property
     def notes(self):
-        """Where the library's rules may surprise, as ``vorax check`` prints them."""
+        """Where the library's rules may surprise: every note, each as ``vorax check`` prints one
+        (``check().text`` lists the first 20 of each kind and counts the rest)."""
         return self._loaded.note_lines
 
     def check(self):
@@ -520,6 +521,7 @@ class Report:
                 "before": c["before"],
                 "after": c["after"],
                 "changed": c["changed"],
+                "non_finite": c["non_finite"],
                 "category": _pd.Categorical.from_codes(c["category"].astype(_np.int16),
                                                        categories=_CATEGORIES),
             })
@@ -591,12 +593,17 @@ class Report:
         return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
                              columns=_pd.Index(ids, name="j"), copy=True)
 
-    def values(self, value, *, routine=None, dataset=None):
+    def values(self, value, *, routine=None, dataset=None, masked=False):
         """The values after set-up of one pair value, named as the problem file names it
         ("alpha", "v4"), as an n x n DataFrame by component, rows i and columns j (NaN where the
-        routine does not work on the cell, as on NRTL's diagonal). An unknown name raises
-        KeyError with the names the report has."""
-        return self._frame(self._grid(value, routine, dataset)[1])
+        routine does not work on the cell, as on NRTL's diagonal). With ``masked=True``, an
+        n x n numpy masked array instead, masked where the routine does not work on the cell:
+        a NaN it holds is then a value (given as NaN), never a cell outside its work. An unknown
+        name raises KeyError with the names the report has."""
+        grid = self._grid(value, routine, dataset)
+        if masked:
+            return _np.ma.masked_array(grid[1], mask=grid[3] == _NOT_PART, copy=True)
+        return self._frame(grid[1])
 
     def categories(self, value, *, routine=None, dataset=None):
         """What set-up did to each cell of one pair value, as an n x n DataFrame by component,

@@ -102,6 +102,8 @@ const grids = D.grids.map((g, index) => {
   const G = { g, index, cats: decodeCategories(g), after: g.after ? reals(g.after) : null, changed: new Map(), warnings: new Map() };
   const at = indices(g.changed.at), before = reals(g.changed.before), after = reals(g.changed.after);
   for (let k = 0; k < at.length; ++k) G.changed.set(at[k], [before[k], after[k]]);
+  // The cells given as NaN or an infinity: a mark of their own, whatever their category.
+  G.nonFinite = g.nonFinite ? new Set(indices(g.nonFinite)) : null;
   G.counts = new Array(CATS.length).fill(0);
   for (const c of G.cats) G.counts[c]++;
   // The cells of each category listed beside the grid.
@@ -138,6 +140,7 @@ function cellText(G, i, j) {
   const lines = [];
   lines.push("(" + D.components[i] + ", " + D.components[j] + ") " + G.g.value + (G.g.dataset ? ", data set " + G.g.dataset : ""));
   lines.push(c.text);
+  if (G.nonFinite && G.nonFinite.has(k)) lines.push("given in the problem as NaN or infinity");
   const ch = G.changed.get(k);
   if (ch) lines.push("before " + num(ch[0]) + ", after " + num(ch[1]));
   else if (G.after) lines.push("value " + num(G.after[k]) + (c.key === "not-part" ? "" : " (unchanged)"));
@@ -413,6 +416,17 @@ function drawGrid(G, holder) {
       }
       ctx.fillText("zoom in for names", 4, M - 6);
     }
+    // A value given as NaN or an infinity: a white dot ringed in black, over its category's
+    // colour, at any zoom (such cells are few).
+    if (G.nonFinite) {
+      const r = Math.max(2.5, s * 0.22);
+      ctx.fillStyle = "#fff"; ctx.strokeStyle = "#000"; ctx.lineWidth = 1.5;
+      for (const k of G.nonFinite) {
+        const x = M + (k % n - view.ox + 0.5) * s, y = M + (Math.floor(k / n) - view.oy + 0.5) * s;
+        if (x < M || y < M || x > M + plot || y > M + plot) continue;
+        ctx.beginPath(); ctx.arc(x, y, r, 0, 2 * Math.PI); ctx.fill(); ctx.stroke();
+      }
+    }
     if (view.sel) {
       const [i, j] = view.sel;
       const x = M + (j - view.ox) * s, y = M + (i - view.oy) * s;
@@ -510,6 +524,7 @@ function drawGrid(G, holder) {
   // How many cells of each category, in the legend's words.
   const counts = el("div", { class: "counts" });
   G.counts.forEach((k, c) => { if (k) counts.append(el("span", {}, swatch(c), CATS[c].text + ": " + k.toLocaleString("en-US"))); });
+  if (G.nonFinite) counts.append(el("span", {}, el("span", { class: "dot" }), "given as NaN or infinity: " + G.nonFinite.size.toLocaleString("en-US")));
   const body = el("div", { class: "grid-body" }, canvas);
   if (side.childNodes.length) body.append(side);
   holder.append(el("h3", { text: G.g.title }), el("div", { class: "note", text: empty ? "nothing given or changed in this table" : "row i, column j: the pair (i, j)" }), tools, body, counts, scale, detail);
@@ -531,9 +546,9 @@ function valueTable(t) {
     const tr = el("tr", {}, el("td", { class: "lab", text: row.label }));
     for (const c of row.cells) {
       if (c === null) { tr.append(el("td", { text: "-" })); continue; }
-      const td = el("td", { text: num(c[0]) + (c.length > 2 ? " \u2190 " + num(c[2]) : "") });
+      const td = el("td", { text: num(c[0]) + (c.length > 2 && c[2] !== null ? " \u2190 " + num(c[2]) : "") + (c[3] ? " ?" : "") });
       td.style.background = CATS[c[1]].colour + "55";
-      td.title = CATS[c[1]].text;
+      td.title = CATS[c[1]].text + (c[3] ? "; given in the problem as NaN or infinity" : "");
       tr.append(td);
     }
     tab.append(tr);
@@ -577,6 +592,8 @@ if (D.notesCount) {
 page.append(el("h3", { text: "Legend: what set-up did in each cell" }));
 const legend = el("div", { class: "legend" });
 CATS.forEach((c, k) => legend.append(el("span", {}, swatch(k), c.text)));
+const anyNonFinite = grids.some(G => G.nonFinite) || D.routines.some(r => r.tables.some(t => t.rows.some(row => row.cells.some(c => c && c[3]))));
+if (anyNonFinite) legend.append(el("span", { class: "nonfinite" }, el("span", { class: "dot" }), "given as NaN or infinity (\"?\" in a table)"));
 page.append(legend);
 if (D.grids.some(g => PLOT / g.n < MARK_PX.kept)) {
   page.append(el("p", { class: "note", text: "Zoomed out, a grid keeps proportions: a pixel that covers several cells takes the category of one of them, each as often as its share, " +
@@ -643,6 +660,7 @@ if (location.hash === "#verify") {
   const out = { grids: grids.map((G, k) => {
                   const g = { routine: G.g.routine, title: G.g.title, n: G.g.n, plot: plots[k], scale: scales[k], counts: {}, conflicts: G.lists.conflicts, defaults: G.lists.defaults };
                   G.counts.forEach((m, c) => { g.counts[CATS[c].key] = m; });
+                  g.nonFinite = G.nonFinite ? Array.from(G.nonFinite).sort((a, b) => a - b) : [];
                   // Every cell's category by its initial, for pages small enough to compare cell by cell.
                   if (G.g.n <= 300) g.cats = Array.from(G.cats, c => CATS[c].key[0]).join("");
                   // The first link beside the grid, followed: the cell it selects and how large a cell is drawn then.
@@ -650,6 +668,7 @@ if (location.hash === "#verify") {
                   return g;
                 }),
                 components: D.components, colours: Object.fromEntries(CATS.map(c => [c.key, c.colour])), names: Object.fromEntries(CATS.map(c => [c.key, c.text])), diagonal: DIAGONAL,
+                legendNonFinite: document.querySelector(".legend .nonfinite") !== null,
                 notes: D.notesCount ? document.querySelector("#notes > summary").textContent : "",
                 // Each note shown, and the link to its cell.
                 noteLinks: Array.from(document.querySelectorAll("#notes li"), li => { const a = li.querySelector("a.cell"); return { text: li.textContent, link: a ? a.textContent : "" }; }),
