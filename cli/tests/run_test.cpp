@@ -399,13 +399,15 @@ TEST(Report, AValueGivenAsNaNOrInfinityIsCountedAndMarkedInEveryOutput) {
   }
   EXPECT_EQ(flagged, (std::set<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {2, 0}}));
 
-  // CSV: the notes column says so.
+  // CSV: the notes column says so. Every value of the pair vector is a column (v1, v2, alpha,
+  // v4 to v8), the values not given holding the host's 0.
   const std::string table = readFile(csv + "/VORAX_GM15_NRTL_parameters.csv");
   for (const std::string row :
-       {"1,A,B,0.2,,\"alpha filled, before NaN, given as NaN or infinity\"",
-        "1,A,C,NaN,,\"alpha untouched, given as NaN or infinity\"", "1,B,A,0.2,,alpha untouched",
-        "1,B,D,Infinity,,\"alpha kept, given as NaN or infinity\"",
-        "1,D,B,Infinity,,\"alpha overwritten, before 0.25\""}) {
+       {"1,A,B,0,0,0.2,0,0,0,0,0,\"alpha filled, before NaN, given as NaN or infinity\"",
+        "1,A,C,0,0,NaN,0,0,0,0,0,\"alpha untouched, given as NaN or infinity\"",
+        "1,B,A,0,0,0.2,0,0,0,0,0,alpha untouched",
+        "1,B,D,0,0,Infinity,0,0,0,0,0,\"alpha kept, given as NaN or infinity\"",
+        "1,D,B,0,0,Infinity,0,0,0,0,0,\"alpha overwritten, before 0.25\""}) {
     EXPECT_NE(table.find("\n" + row + "\r\n"), std::string::npos) << row << "\n" << table;
   }
   std::filesystem::remove_all(dir);
