@@ -264,8 +264,8 @@ void bindProblem(py::module_& m) {
           },
           "The notes (where the library's rules may surprise), one dict each as in errors.")
       .def_property_readonly(
-          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem, true); },
-          "Every note as `vorax check` prints one.")
+          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem); },
+          "The notes as `vorax check` prints them.")
       .def_property_readonly(
           "file", [](const Loaded& l) { return l.result.problem.file; },
           "How messages name the problem: its file, or the name it was given.")

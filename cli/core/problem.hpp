@@ -59,9 +59,6 @@ struct Diagnostic {
   // no array for a note about anything else.
   const ArraySpec* array = nullptr;
   CellAddress cell{};
-  // Whether the text lists this note: the text lists the first kMaxNotesShown notes of each kind
-  // and counts the rest; the JSON document and Python hold every note.
-  bool inText = true;
 
   // One line: "FILE:LINE:COLUMN: /nrtl/pairs/0/alpha: what", the position where it is known
   // and the JSON pointer where there is one ("FILE:LINE:COLUMN: what" for a CSV cell).
@@ -92,10 +89,12 @@ struct Problem {
   // The values the file gives, per source (sourceKey).
   std::map<std::string, GivenValues> values;
   std::vector<std::int64_t> alternativeFactorSwitch;  // per data set; empty: 0
-  // Where the library's rules will do what the file's author may not expect, in file order:
-  // every note found.
+  // Where the library's rules will do what the file's author may not expect, in file order
+  // (at most kMaxNotesShown of each kind; notesNotShown counts the rest).
   std::vector<Diagnostic> notes;
-  std::size_t noteCount() const { return notes.size(); }
+  std::size_t notesNotShown = 0;
+  // Every note found, kept or only counted.
+  std::size_t noteCount() const { return notes.size() + notesNotShown; }
 
   // Once the host holds the given values, only which cells were given is still needed: the
   // values themselves are released (GivenValues::at() is then no longer valid).
@@ -113,7 +112,7 @@ std::string sourceKey(const RoutineSpec& routine, const ArraySpec& array);
 // The same for part `part` of a source of a section.
 std::string keyOf(std::string_view section, const Source& source, int part);
 
-// How many notes of each kind the text lists (Diagnostic::inText).
+// How many notes of each kind a reading keeps in full.
 inline constexpr std::size_t kMaxNotesShown = 20;
 
 // Text for a terminal, shown as it is and never acting on it: control characters as \n, \t, \r or

@@ -43,20 +43,35 @@ void Checker::add(Diagnostic d) {
 }
 
 void Checker::note(const Place& place, int kind, const std::string& what) {
+  const auto k = static_cast<std::size_t>(kind);
+  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
+  if (notesOfKind_[k]++ >= kMaxNotesShown) {
+    ++notesNotShown_;
+    return;
+  }
   Diagnostic d = at(place);
   d.message = what;
-  noteAt(std::move(d), kind);
+  notes_.push_back(std::move(d));
 }
 
 void Checker::noteIn(const std::string& file, Position position, int kind,
                      const std::string& what) {
-  noteAt(Diagnostic{file, false, {}, position, what}, kind);
+  const auto k = static_cast<std::size_t>(kind);
+  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
+  if (notesOfKind_[k]++ >= kMaxNotesShown) {
+    ++notesNotShown_;
+    return;
+  }
+  notes_.push_back(Diagnostic{file, false, {}, position, what});
 }
 
 void Checker::noteAt(Diagnostic d, int kind) {
   const auto k = static_cast<std::size_t>(kind);
   if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  d.inText = notesOfKind_[k]++ < kMaxNotesShown;
+  if (notesOfKind_[k]++ >= kMaxNotesShown) {
+    ++notesNotShown_;
+    return;
+  }
   notes_.push_back(std::move(d));
 }
 
@@ -70,6 +85,7 @@ void Checker::finish(LoadResult& result) {
   for (std::size_t k : order) result.errors.push_back(std::move(errors_[k]));
   result.errorsNotShown = notShown_;
   result.problem.notes = std::move(notes_);
+  result.problem.notesNotShown = notesNotShown_;
 }
 
 // ---- Values -----------------------------------------------------------------------------------

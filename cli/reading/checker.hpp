@@ -31,12 +31,12 @@ class Checker {
   // An error about a place of another file, named by line and column (a CSV table).
   void errorIn(const std::string& file, Position at, const std::string& what);
   void add(Diagnostic d);
-  // A note; `kind` groups notes of one rule, the text listing at most kMaxNotesShown of each.
+  // A note; `kind` groups notes of one rule, each kind showing at most kMaxNotesShown.
   void note(const Place& at, int kind, const std::string& what);
   void noteIn(const std::string& file, Position at, int kind, const std::string& what);
   // A note whose place is given whole (message included).
   void noteAt(Diagnostic d, int kind);
-  // The notes so far, and the last of them.
+  // The notes kept so far, and the last of them (a note past its kind's limit is only counted).
   std::size_t notesKept() const { return notes_.size(); }
   Diagnostic& lastNote() { return notes_.back(); }
 
@@ -56,6 +56,7 @@ class Checker {
   std::size_t notShown_ = 0;
   std::vector<Diagnostic> notes_;
   std::vector<std::size_t> notesOfKind_;
+  std::size_t notesNotShown_ = 0;
 };
 
 std::string inQuotes(const std::string& s);

@@ -21,18 +21,11 @@ Json toJson(const Diagnostic& d) {
 
 }  // namespace
 
-std::vector<std::string> noteLines(const Problem& problem, bool every) {
+std::vector<std::string> noteLines(const Problem& problem) {
   std::vector<std::string> out;
-  std::size_t notListed = 0;
-  for (const Diagnostic& n : problem.notes) {
-    if (every || n.inText) {
-      out.push_back("note: " + n.text());
-    } else {
-      ++notListed;
-    }
-  }
-  if (notListed > 0) {
-    out.push_back("... and " + countText(notListed) + " more notes (--json lists every one)");
+  for (const Diagnostic& n : problem.notes) out.push_back("note: " + n.text());
+  if (problem.notesNotShown > 0) {
+    out.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
   return out;
 }
@@ -64,7 +57,7 @@ ExitStatus reportCheck(const LoadResult& r, const std::string& path, bool json, 
     Json notes = Json::array();
     for (const Diagnostic& d : p.notes) notes.push_back(toJson(d));
     doc["notes"] = notes;
-    doc["notes_not_shown"] = 0;  // every note is listed; kept for readers of earlier documents
+    doc["notes_not_shown"] = p.notesNotShown;
     out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     return r.ok ? ExitStatus::kSuccess : ExitStatus::kBadInput;
   }

@@ -20,8 +20,7 @@ ExitStatus checkProblem(const std::string& path, const ReadOptions& options, boo
 ExitStatus reportCheck(const LoadResult& result, const std::string& path, bool json,
                        std::ostream& out, std::ostream& err);
 
-// The notes of a problem as lines, "note: FILE: /pointer: what": every one, or as the text lists
-// them, the first kMaxNotesShown of each kind, then "... and N more notes".
-std::vector<std::string> noteLines(const Problem& problem, bool every = false);
+// The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
+std::vector<std::string> noteLines(const Problem& problem);
 
 }  // namespace vorax::cli

@@ -111,23 +111,22 @@ std::string fileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// The notes the page lists, by their place among the problem's notes: those the text lists (the
-// page counts the rest).
-std::vector<std::size_t> shownNotes(const Problem& p) {
-  std::vector<std::size_t> shown;
-  for (std::size_t k = 0; k < p.notes.size(); ++k) {
-    if (p.notes[k].inText) shown.push_back(k);
+// The notes the page shows, and how many there are in all. A note that names a file of its own
+// (a CSV table the problem reads) names it without its folder.
+std::vector<std::string> shownNotes(const Problem& p, const ReportOptions& options) {
+  // The options' notes are those of the problem, maybe followed by a line that counts the rest.
+  const std::size_t shown = std::min(options.notes.size(), p.notes.size());
+  std::vector<std::string> notes;
+  for (std::size_t k = 0; k < shown; ++k) {
+    const std::string& file = p.notes[k].file;
+    const std::string& text = options.notes[k];
+    if (!file.empty() && text.rfind(file, 0) == 0) {
+      notes.push_back(fileName(file) + text.substr(file.size()));
+    } else {
+      notes.push_back(text);
+    }
   }
-  return shown;
-}
-
-// A note as the page lists it: one that names a file of its own (a CSV table the problem reads)
-// names it without its folder.
-std::string pageNote(const Diagnostic& note, const std::string& text) {
-  if (!note.file.empty() && text.rfind(note.file, 0) == 0) {
-    return fileName(note.file) + text.substr(note.file.size());
-  }
-  return text;
+  return notes;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -381,12 +380,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
                     {"colour", kColours[k]}});
   }
   d["categories"] = cats;
-  const std::vector<std::size_t> notesShown = shownNotes(p);
-  Json notes = Json::array();
-  for (std::size_t k : notesShown) {
-    if (k < options.notes.size()) notes.push_back(pageNote(p.notes[k], options.notes[k]));
-  }
-  d["notes"] = notes;
+  d["notes"] = shownNotes(p, options);
   d["notesCount"] = p.noteCount();
   d["valueComponents"] = kHtmlValueComponents;
   Json lines = Json::array();
@@ -466,8 +460,7 @@ Json pageData(const Problem& p, const std::vector<RoutineReport>& reports,
   // The cell each note shown concerns, in the first grid that shows it: [grid, row, column]
   // from 0; null for a note about no cell, or about one no grid shows.
   Json noteCells = Json::array();
-  for (std::size_t k : notesShown) {
-    if (k >= options.notes.size()) break;
+  for (std::size_t k = 0; k < d["notes"].size(); ++k) {
     const Diagnostic& note = p.notes[k];
     Json at = nullptr;
     for (std::size_t g = 0; note.array != nullptr && g < grids.size() && at.is_null(); ++g) {

@@ -118,8 +118,7 @@ struct ReportOptions {
 
 // Pair matrices are shown up to this many components; beyond, the changed cells as a list.
 inline constexpr Index kMatrixComponents = 6;
-// Notes shown in the text before "... and N more notes" (--full: the first kMaxNotesShown of each
-// kind).
+// Notes shown in the text before "... and N more notes" (--full: every one).
 inline constexpr std::size_t kNotesShown = 5;
 // Lines of a list (changed cells, trace lines) shown before "... and N more".
 inline constexpr std::size_t kListLines = 40;

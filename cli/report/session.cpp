@@ -41,6 +41,9 @@ std::vector<std::string> reportNotes(const Problem& problem) {
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     notes.push_back(text);
   }
+  if (problem.notesNotShown > 0) {
+    notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
+  }
   return notes;
 }
 

@@ -27,8 +27,8 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
                 const std::function<void(std::size_t)>& step = {},
                 const std::function<void(const std::string&)>& traceLine = {});
 
-// Every note of the problem as the report shows it: the report names its problem file once, each
-// note gives only where in it.
+// The problem's notes as the report shows them: the report names its problem file once, each
+// note gives only where in it; then "... and N more notes".
 std::vector<std::string> reportNotes(const Problem& problem);
 
 }  // namespace vorax::cli

@@ -373,31 +373,16 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     }
     out << "  " << closingLine(reports) << "\n";
   }
-  // The notes counted, the first few shown (--full: the first kMaxNotesShown of each kind; the
-  // JSON document lists every one).
+  // The notes counted, the first few shown (--full: every one the reader kept).
   const std::size_t notes = p.noteCount();
   if (notes > 0) {
     out << "\n" << plural(notes, "note") << " (where the library's rules may surprise):\n";
-    std::size_t listed = 0;  // the notes --full lists
-    std::size_t shown = 0;
-    for (std::size_t k = 0; k < std::min(notes, options.notes.size()); ++k) {
-      if (!p.notes[k].inText) continue;
-      ++listed;
-      if (options.full || shown < kNotesShown) {
-        out << wrapped("  " + options.notes[k], 4);
-        ++shown;
-      }
-    }
+    const std::size_t kept = std::min(p.notes.size(), options.notes.size());
+    const std::size_t shown = options.full ? kept : std::min(kept, kNotesShown);
+    for (std::size_t k = 0; k < shown; ++k) out << wrapped("  " + options.notes[k], 4);
     if (notes > shown) {
-      out << "  ... and " << plural(notes - shown, "more note");
-      if (listed == notes) {
-        out << (shown < listed ? " (--full and --json show " + count(listed) + " of them)" : "");
-      } else if (shown < listed) {
-        out << " (--full shows " << count(listed) << " of them, --json every one)";
-      } else {
-        out << " (--json shows every one)";
-      }
-      out << "\n";
+      out << "  ... and " << plural(notes - shown, "more note")
+          << (shown < kept ? " (--full and --json show " + count(kept) + " of them)" : "") << "\n";
     }
   }
   out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "

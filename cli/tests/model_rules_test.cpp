@@ -295,8 +295,10 @@ void holdSideNotes(const char* code, const std::vector<std::vector<double>>& pal
           0U)
           << doc.dump();
     }
-    // The notes of both sides differing are the warnings: every note is kept.
-    EXPECT_EQ(conflicts, warned) << doc.dump();
+    // The notes of both sides differing are the warnings, when none was left unshown.
+    if (ran.problem.notesNotShown == 0) {
+      EXPECT_EQ(conflicts, warned) << doc.dump();
+    }
   }
 }
 

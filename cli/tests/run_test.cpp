@@ -435,69 +435,6 @@ TEST(Report, AComponentValueGivenAsNaNIsCountedAndMarked) {
   }
   EXPECT_EQ(flagged, 1U);
 }
-
-TEST(Report, EveryNoteIsInTheJsonAndTheTextCountsThoseItLeavesOut) {
-  // A chain of 31 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: 30 notes
-  // of one kind (a conflict), past the 20 the text lists of a kind. (C1, C3) gives 0.3, within
-  // the tolerance of 0.3, and (C3, C1) 0.2: one note of another kind. 31 notes in all.
-  constexpr int n = 31;
-  std::string text = "{\"components\": [";
-  for (int k = 1; k <= n; ++k) {
-    text += (k > 1 ? ", " : "") + std::string("{\"id\": \"C") + std::to_string(k) + "\"}";
-  }
-  text += "], \"nrtl\": {\"pairs\": [";
-  for (int k = 1; k < n; ++k) {
-    const std::string a = "\"C" + std::to_string(k) + "\"";
-    const std::string b = "\"C" + std::to_string(k + 1) + "\"";
-    text += std::string("{\"pair\": [") + a + ", " + b + "], \"alpha\": 0.2}, {\"pair\": [" + b +
-            ", " + a + "], \"alpha\": 0.25}, ";
-  }
-  text += "{\"pair\": [\"C1\", \"C3\"], \"alpha\": 0.3}, ";
-  text += "{\"pair\": [\"C3\", \"C1\"], \"alpha\": 0.2}]}}";
-  const TempProblem p(text);
-  const auto conflicts = [](const std::vector<std::string>& notes) {
-    return std::count_if(notes.begin(), notes.end(), [](const std::string& note) {
-      return note.find("keeps 0.2 on both sides") != std::string::npos;
-    });
-  };
-
-  const Result json = vorax({"run", "--json", p.path});
-  ASSERT_EQ(json.status, 0) << json.err;
-  const Json doc = Json::parse(json.out);
-  EXPECT_EQ(doc["notes_total"], 31);
-  const std::vector<std::string> notes = doc["notes"];
-  ASSERT_EQ(notes.size(), 31U);
-  EXPECT_EQ(conflicts(notes), 30);
-  // The last pair's conflict is there, past the text's 20 of that kind.
-  EXPECT_NE(notes.back().find("pair (C30, C31) gives alpha 0.2 and pair (C31, C30) gives 0.25"),
-            std::string::npos)
-      << notes.back();
-
-  // The text: 5 shown; --full the first 20 of each kind, 21 in all.
-  const Result run = vorax({"run", p.path});
-  EXPECT_NE(run.out.find("\n31 notes (where"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  ... and 26 more notes (--full shows 21 of them, --json every one)\n"),
-            std::string::npos)
-      << run.out;
-  const Result full = vorax({"run", "--full", p.path});
-  std::vector<std::string> listed;
-  for (const std::string& line : lines(full.out)) {
-    if (line.find("keeps 0.2 on both sides") != std::string::npos) listed.push_back(line);
-  }
-  EXPECT_EQ(listed.size(), 20U) << full.out;
-  EXPECT_NE(full.out.find("  ... and 10 more notes (--json shows every one)\n"), std::string::npos)
-      << full.out;
-
-  // check: the same 21 lines and the count; --json every note.
-  const Result check = vorax({"check", p.path});
-  EXPECT_EQ(lines(check.out).size(), 1U + 21U + 1U) << check.out;
-  EXPECT_NE(check.out.find("\n... and 10 more notes (--json lists every one)\n"), std::string::npos)
-      << check.out;
-  const Json checked = Json::parse(vorax({"check", "--json", p.path}).out);
-  EXPECT_EQ(checked["notes"].size(), 31U);
-  EXPECT_EQ(checked["notes_not_shown"], 0);
-}
-
 TEST(Report, ManyWarningsAreListedWholeAndInOrder) {
   // A chain of 1200 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: a
   // conflict and a warning for each, written in bands of service calls. The JSON document lists

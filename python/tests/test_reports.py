@@ -265,25 +265,6 @@ def test_a_routine_run_twice_is_told():
     assert e.value.args[0] == "'alpha' is in 2 tables: VORAX_GM15 runs 2 times; grids holds each"
 
 
-def test_every_note_is_held_and_the_text_counts_those_it_leaves_out():
-    # A chain of 31 components, each pair (k, k+1) given alpha 0.2 and (k+1, k) 0.25: 30 conflicts,
-    # each a note, past the 20 of a kind that the text lists.
-    n = 31
-    alpha = np.ma.masked_all((n, n))
-    for k in range(n - 1):
-        alpha[k, k + 1] = 0.2
-        alpha[k + 1, k] = 0.25
-    problem = vorax.Problem(components=[f"C{k}" for k in range(1, n + 1)], nrtl={"alpha": alpha})
-    assert len(problem.notes) == 30
-    check = problem.check()
-    assert len(check.json["notes"]) == len(check.notes) == 30
-    assert check.json["notes_not_shown"] == 0
-    assert check.text.endswith("\n... and 10 more notes (--json lists every one)\n")
-    report = problem.run()
-    assert len(report.notes) == 30
-    assert "(C30, C31) gives alpha 0.2 and pair (C31, C30) gives 0.25" in report.notes[-1]
-
-
 def test_a_value_given_as_nan_is_told_from_a_cell_outside_the_routines_work():
     # (A, B) NaN against 0.2: filled. (A, C) and (C, A) NaN: left as they were. (B, D) Infinity
     # against 0.25: a conflict, Infinity kept on both sides. Every other pair not given.

@@ -354,8 +354,7 @@ class Problem:
 
     @property
     def notes(self):
-        """Where the library's rules may surprise: every note, each as ``vorax check`` prints one
-        (``check().text`` lists the first 20 of each kind and counts the rest)."""
+        """Where the library's rules may surprise, as ``vorax check`` prints them."""
         return self._loaded.note_lines
 
     def check(self):
