@@ -258,9 +258,16 @@ TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
   }
   std::sort(problems.begin(), problems.end());
   ASSERT_GE(problems.size(), 8U);
+  // Under AddressSanitizer a 300-component round trip takes minutes: 60 components there walk
+  // the same paths.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string n = "60";
+#else
+  const std::string n = "300";
+#endif
   const std::vector<std::pair<std::string, std::string>> generated = {
-      {"sparse300.json", "generate_sparse.py' 300"},
-      {"conflicts300.json", "generate.py' 300 --conflicts 0.3"},
+      {"sparse.json", "generate_sparse.py' " + n},
+      {"conflicts.json", "generate.py' " + n + " --conflicts 0.3"},
   };
   for (const auto& [name, command] : generated) {
     const std::string line =
