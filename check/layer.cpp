@@ -291,12 +291,12 @@ struct ArraySpec {
 
 // The host's fixed areas, with the least extent the library reads.
 enum AreaId { kWork, kPloc, kCloc, kNcomp, kRcon, kIcon, kMsgbuf, kMsgctl, kPriv, kAreas };
-struct AreaSpec {
+struct HostArea {
   const char* name;
   std::size_t leastBytes;
   bool written;  // the library writes it
 };
-constexpr AreaSpec kAreaSpecs[kAreas] = {
+constexpr HostArea kHostAreas[kAreas] = {
     {"HOST_WORK", 0, false},
     {"HOST_PLOC", VORAX_PLOC_SLOTS * 8, false},
     {"HOST_CLOC", VORAX_CLOC_SLOTS * 8, false},
@@ -522,9 +522,9 @@ void checkAreas(Call& c) {
     const AreaId id = static_cast<AreaId>(a);
     if ((c.routine->areas & bit(id)) == 0) continue;
     const void* address = areaAddress(id);
-    const AreaSpec& spec = kAreaSpecs[a];
+    const HostArea& area = kHostAreas[a];
     if (address == nullptr) {
-      finding(r, Severity::Error, kContract, "%s: the process defines no such area", spec.name);
+      finding(r, Severity::Error, kContract, "%s: the process defines no such area", area.name);
       continue;
     }
     const std::size_t size = symbolSize(address);
@@ -533,19 +533,19 @@ void checkAreas(Call& c) {
       c.workBytes = size;
       continue;
     }
-    std::size_t guarded = spec.leastBytes;
-    if (size != 0 && size < spec.leastBytes) {
+    std::size_t guarded = area.leastBytes;
+    if (size != 0 && size < area.leastBytes) {
       finding(r, Severity::Error, kContract, "%s: %zu bytes, fewer than the %zu the library uses",
-              spec.name, size, spec.leastBytes);
+              area.name, size, area.leastBytes);
       guarded = size;
     }
     Placed& p = c.placed[c.count++];
-    p.name = spec.name;
-    std::snprintf(p.where, sizeof p.where, "%s", spec.name);
+    p.name = area.name;
+    std::snprintf(p.where, sizeof p.where, "%s", area.name);
     p.kind = Kind::Area;
     p.start = reinterpret_cast<std::uintptr_t>(address);
     p.bytes = guarded;
-    p.access = spec.written ? kReadWrite : kRead;
+    p.access = area.written ? kReadWrite : kRead;
     p.readable = true;
   }
 }
