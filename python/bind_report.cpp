@@ -29,19 +29,22 @@ namespace vorax::python {
 
 namespace {
 
-std::string textOf(const Run& r) {
+std::string textOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeText(out, r.problem, r.session.reports, r.options);
   return out.str();
 }
 
-std::string jsonOf(const Run& r) {
+std::string jsonOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeJson(out, r.problem, r.session.reports, r.options);
   return out.str();
 }
 
-std::string htmlOf(const Run& r) {
+std::string htmlOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeHtml(out, r.problem, r.session.reports, r.options);
   return out.str();
@@ -49,7 +52,8 @@ std::string htmlOf(const Run& r) {
 
 // The routines' events, warnings and summary as the JSON report has them, without the tables
 // and changes (which the cell table and the grids give as arrays).
-py::object eventsOf(const Run& r) {
+py::object eventsOf(Run& r) {
+  explainRun(r);
   std::vector<RoutineReport> light;
   for (const RoutineReport& rr : r.session.reports) {
     RoutineReport l;
@@ -238,7 +242,8 @@ void writeFile(const Run& r, const std::string& path, const char* what,
 
 // The CSV tables, as `--csv DIR` writes them: a folder written beside the target and swapped
 // in whole. The paths of the tables, in the target.
-std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
+std::vector<std::string> writeCsvFolder(Run& r, const std::string& dir) {
+  explainRun(r);
   std::string error;
   OutputFolder folder(dir, "the CSV folder");
   if (!folder.check(error) || !notAnInput(dir, "the CSV folder", r.problem.inputs, error) ||
@@ -287,7 +292,8 @@ void bindReport(py::module_& m) {
            "same_as; NaN and code -1 where the routine does not work on the cell.")
       .def(
           "write_json",
-          [](const Run& r, const std::string& path) {
+          [](Run& r, const std::string& path) {
+            explainRun(r);
             writeFile(r, path, "the JSON report", [&](std::ostream& out) {
               writeJson(out, r.problem, r.session.reports, r.options);
             });
@@ -297,7 +303,8 @@ void bindReport(py::module_& m) {
           "when it cannot.")
       .def(
           "write_html",
-          [](const Run& r, const std::string& path) {
+          [](Run& r, const std::string& path) {
+            explainRun(r);
             writeFile(r, path, "the HTML page", [&](std::ostream& out) {
               writeHtml(out, r.problem, r.session.reports, r.options);
             });

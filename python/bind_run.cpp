@@ -27,6 +27,9 @@ namespace vorax::python {
 
 namespace {
 
+// The runs whose explanations are not made yet.
+std::vector<std::weak_ptr<Run>> waiting;
+
 // The host filled for the problem's run, as a run fills it, and the routines found in the
 // library. `arrays`: the arrays the problem was read from, which then fill the host directly where
 // the reader's copy of their values is released.
@@ -76,12 +79,19 @@ std::shared_ptr<Run> runProblem(Problem&& read, const std::vector<ArrayValues>* 
   }
   Library library(libraryPath.empty() ? defaultModuleLibrary() : libraryPath);
   std::vector<void*> entries;
-  const FilledHost host = filledHost(problem, arrays, library, entries, guarded);
+  run->host = std::make_unique<FilledHost>(filledHost(problem, arrays, library, entries, guarded));
+  const FilledHost& host = *run->host;
   const Display display{exact ? 0 : digits, problem.host.marker};
+  run->session.explainLater = true;
   runSession(problem, host, entries, display, run->session);
   run->placed = host.arrays();
   run->fill = hostFills();
   run->options = ReportOptions{"", library.path(), display, full, reportNotes(problem)};
+  if (run->session.unexplained) {
+    waiting.push_back(run);
+  } else {
+    run->host.reset();
+  }
   return run;
 }
 
@@ -102,8 +112,15 @@ std::shared_ptr<Run> runArrays(const std::string& text, const std::string& name,
                                const std::vector<ArrayArgument>& arrays,
                                const std::string& libraryPath,
                                const std::vector<std::string>& routines, bool guarded, int digits,
-                               bool exact, bool full) {
+                               bool exact, bool full, const std::shared_ptr<Loaded>& loaded) {
   const std::vector<ArrayValues> values = arrayValues(arrays);
+  // The problem read when it was made, while the arrays are as they were then: it was read from
+  // them, and holds none of their values.
+  if (loaded && loaded->result.ok && !loaded->taken && loaded->arrays == fingerprintOf(values)) {
+    loaded->taken = true;
+    return runProblem(std::move(loaded->result.problem), &values, libraryPath, routines, guarded,
+                      digits, exact, full);
+  }
   LoadResult read = parseValues(text, name, values);
   if (!read.ok) {
     std::string lines;
@@ -164,6 +181,18 @@ std::pair<double, std::vector<std::size_t>> floorOf(const std::string& text,
 
 }  // namespace
 
+void explainRun(Run& run) {
+  if (run.host) explainLast(run.problem, *run.host, run.options.display, run.session);
+  run.host.reset();
+}
+
+void explainWaiting() {
+  for (const std::weak_ptr<Run>& w : waiting) {
+    if (const std::shared_ptr<Run> run = w.lock()) explainRun(*run);
+  }
+  waiting.clear();
+}
+
 void bindRun(py::module_& m) {
   m.def("run", &runLoaded,
         "Runs the problem read on the reference host, as `vorax run` does, and returns the Run. "
@@ -178,12 +207,15 @@ void bindRun(py::module_& m) {
         py::arg("routines") = std::vector<std::string>{}, py::arg("guarded") = false,
         py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false);
   m.def("run_arrays", &runArrays,
-        "Reads the problem again from its text and the arrays (as parse does) and runs it as run "
-        "does, the host taking the values from the arrays themselves. Refused as run is, and "
-        "with ValueError, its message the errors' lines, when they no longer make a problem.",
+        "Runs the problem made from its text and the arrays as run does, the host taking the "
+        "values from the arrays themselves: the problem `loaded` (parse with keep false) while "
+        "the arrays are unchanged and no run has taken it, else read again from them (as parse "
+        "does). Refused as run is, and with ValueError, its message the errors' lines, when they "
+        "no longer make a problem.",
         py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("library") = "",
         py::arg("routines") = std::vector<std::string>{}, py::arg("guarded") = false,
-        py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false);
+        py::arg("digits") = 6, py::arg("exact") = false, py::arg("full") = false,
+        py::arg("loaded") = std::shared_ptr<Loaded>{});
   m.def("_floor", &floorOf,
         "The least a run from arrays does (the host filled from them, the routines run with "
         "their calls kept, the categories of the pair values they write), timed from the host's "

@@ -251,8 +251,9 @@ class Problem:
         if not tables:
             if not arrays:
                 return self._checked(_vorax.parse(text, self._name, arrays), None)
-            # Read now for its errors and notes; read again from the arrays when it runs, the
-            # host taking the values from the arrays themselves (no copy of them kept between).
+            # Read now for its errors and notes, keeping none of the arrays' values: the run takes
+            # this problem while the arrays are as they were (else reads them again), the host
+            # taking the values from the arrays themselves.
             self._arrays_run = (text, self._name, arrays)
             return self._checked(_vorax.parse(text, self._name, arrays, False), None)
         # The tables are read as the CSV files they stand for, beside the problem in a folder
@@ -322,44 +323,50 @@ class Problem:
 
     # -- what was read --
 
+    def _info(self):
+        # A run from arrays may take the problem read; it is read again to be looked at.
+        if self._loaded.taken:
+            self._loaded = self._read()
+        return self._loaded
+
     @property
     def file(self):
         """How messages name the problem: its file, or the ``name`` it was made with."""
-        return self._loaded.file
+        return self._info().file
 
     @property
     def title(self):
         """The problem's title."""
-        return self._loaded.title
+        return self._info().title
 
     @property
     def components(self):
         """The components' identifiers, in order."""
-        return [c for c, _ in self._loaded.components]
+        return [c for c, _ in self._info().components]
 
     @property
     def formulas(self):
         """The components' formulas, in the components' order ("" where none is given)."""
-        return [f for _, f in self._loaded.components]
+        return [f for _, f in self._info().components]
 
     @property
     def datasets(self):
         """The number of data sets."""
-        return self._loaded.datasets
+        return self._info().datasets
 
     @property
     def routines(self):
         """The routines the problem runs, by name, in order."""
-        return self._loaded.routines
+        return self._info().routines
 
     @property
     def notes(self):
         """Where the library's rules may surprise, as ``vorax check`` prints them."""
-        return self._loaded.note_lines
+        return self._info().note_lines
 
     def check(self):
         """What ``vorax check`` says of the problem: a Check."""
-        return Check(self._loaded, self._path)
+        return Check(self._info(), self._path)
 
     def run(self, *, routines=None, library=None, guarded=False, digits=6, exact=False,
             full=False):
@@ -370,7 +377,8 @@ class Problem:
         options = (library or "", list(routines or []), guarded, digits, exact, full)
         if self._arrays_run is not None:
             try:
-                return Report(_vorax.run_arrays(*self._arrays_run, *options))
+                return Report(_vorax.run_arrays(*self._arrays_run, *options,
+                                                loaded=self._loaded))
             except ValueError as e:
                 if "out of memory" in str(e):
                     raise MemoryError(str(e)) from None
