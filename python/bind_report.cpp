@@ -81,6 +81,71 @@ py::object eventsOf(Run& r) {
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 
+// One entry per gate call, in the JSON report's order, as columns: routine, name (lists of
+// str), class, number, answer (int64), records (a tuple of the lines printed, or None where the
+// gate declined), explanation (str, or None where vorax has none).
+py::dict warningsOf(Run& r) {
+  explainRun(r);
+  std::size_t count = 0;
+  for (const RoutineReport& rr : r.session.reports) count += rr.run->gateCalls.size();
+  py::list routine, name, records, explanation;
+  py::array_t<std::int64_t> messageClass(static_cast<py::ssize_t>(count));
+  py::array_t<std::int64_t> number(static_cast<py::ssize_t>(count));
+  py::array_t<std::int64_t> answer(static_cast<py::ssize_t>(count));
+  auto cb = messageClass.mutable_unchecked<1>();
+  auto nb = number.mutable_unchecked<1>();
+  auto ab = answer.mutable_unchecked<1>();
+  py::ssize_t w = 0;
+  std::map<std::string, py::str> names;  // the same few names, each made once
+  const auto str = [&names](const std::string& s) {
+    auto it = names.find(s);
+    if (it == names.end()) it = names.emplace(s, py::str(s)).first;
+    return it->second;
+  };
+  for (const RoutineReport& rr : r.session.reports) {
+    const RoutineRun& run = *rr.run;
+    const py::str routineName(std::string(run.routine->name));
+    PrintLog::Reader prints;
+    WarningExplanations::Reader explained;
+    for (std::size_t k = 0; k < run.services.size(); ++k) {
+      const ServiceLog::Entry call = run.services[k];
+      if (call.service != "HOST_MSGCHECK") continue;
+      const refhost::GateCall& g = run.gateCalls[call.index];
+      if (w >= static_cast<py::ssize_t>(count)) break;
+      routine.append(routineName);
+      name.append(str(g.name));
+      cb(w) = g.messageClass;
+      nb(w) = g.messageNumber;
+      ab(w) = g.answer;
+      if (const PrintLog::Print* print = run.printAfter(k, &prints)) {
+        py::tuple lines(print->issued.size());
+        for (std::size_t l = 0; l < print->issued.size(); ++l) {
+          lines[l] = py::str(print->issued[l]);
+        }
+        records.append(lines);
+      } else {
+        records.append(py::none());
+      }
+      if (call.index < rr.explanations.size()) {
+        const WarningExplanation& e = rr.explanations.read(call.index, explained);
+        explanation.append(e.text.empty() ? py::object(py::none()) : py::str(e.text));
+      } else {
+        explanation.append(py::none());
+      }
+      ++w;
+    }
+  }
+  py::dict out;
+  out["routine"] = routine;
+  out["name"] = name;
+  out["class"] = messageClass[py::slice(0, w, 1)];
+  out["number"] = number[py::slice(0, w, 1)];
+  out["answer"] = answer[py::slice(0, w, 1)];
+  out["records"] = records;
+  out["explanation"] = explanation;
+  return out;
+}
+
 // The cell categories by code, as the JSON report names them.
 py::list categoryNames() {
   py::list categories;
@@ -184,47 +249,63 @@ py::dict cellsOf(const Run& r) {
   return out;
 }
 
-// The pair tables as n x n arrays: (table info, values after, values before, category codes).
-py::list gridsOf(const Run& r) {
-  py::list out;
+// The pair tables, in report order.
+std::vector<std::pair<const RoutineReport*, const Table*>> pairTables(const Run& r) {
+  std::vector<std::pair<const RoutineReport*, const Table*>> out;
   for (const RoutineReport& rr : r.session.reports) {
     for (const Table& t : rr.tables) {
-      if (!t.pairs) continue;
-      const auto rows = static_cast<py::ssize_t>(t.rows.size());
-      const auto cols = static_cast<py::ssize_t>(t.columns.size());
-      py::array_t<double> after({rows, cols});
-      py::array_t<double> before({rows, cols});
-      py::array_t<std::int16_t> category({rows, cols});
-      auto a = after.mutable_unchecked<2>();
-      auto b = before.mutable_unchecked<2>();
-      auto c = category.mutable_unchecked<2>();
-      for (py::ssize_t i = 0; i < rows; ++i) {
-        const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
-        for (py::ssize_t j = 0; j < cols; ++j) {
-          if (static_cast<std::size_t>(j) >= row.cells.size()) {
-            c(i, j) = -1;
-            a(i, j) = b(i, j) = std::numeric_limits<double>::quiet_NaN();
-            continue;
-          }
-          const Cell& cell = row.cells[static_cast<std::size_t>(j)];
-          // A cell the routine does not work on has no value in the report.
-          const double none = std::numeric_limits<double>::quiet_NaN();
-          a(i, j) = cell.used ? cell.after : none;
-          b(i, j) = !cell.used ? none : cell.changed ? cell.before : cell.after;
-          c(i, j) = cell.used ? static_cast<std::int16_t>(cell.category) : -1;
-        }
-      }
-      py::dict info;
-      info["routine"] = std::string(rr.run->routine->name);
-      info["title"] = t.title;
-      info["array"] = t.array;
-      info["value"] = t.value;
-      info["dataset"] = t.dataset;
-      info["same_as"] = t.sameAs;
-      out.append(py::make_tuple(info, after, before, category));
+      if (t.pairs) out.emplace_back(&rr, &t);
     }
   }
   return out;
+}
+
+// What tells the pair tables apart: routine, title, array, value, dataset, same_as of each.
+py::list gridTablesOf(const Run& r) {
+  py::list out;
+  for (const auto& [rr, t] : pairTables(r)) {
+    py::dict info;
+    info["routine"] = std::string(rr->run->routine->name);
+    info["title"] = t->title;
+    info["array"] = t->array;
+    info["value"] = t->value;
+    info["dataset"] = t->dataset;
+    info["same_as"] = t->sameAs;
+    out.append(info);
+  }
+  return out;
+}
+
+// Pair table k as n x n arrays: (values after, values before, category codes).
+py::tuple gridOf(const Run& r, std::size_t k) {
+  const auto tables = pairTables(r);
+  if (k >= tables.size()) throw py::index_error("vorax: no pair table " + std::to_string(k));
+  const Table& t = *tables[k].second;
+  const auto rows = static_cast<py::ssize_t>(t.rows.size());
+  const auto cols = static_cast<py::ssize_t>(t.columns.size());
+  py::array_t<double> after({rows, cols});
+  py::array_t<double> before({rows, cols});
+  py::array_t<std::int16_t> category({rows, cols});
+  auto a = after.mutable_unchecked<2>();
+  auto b = before.mutable_unchecked<2>();
+  auto c = category.mutable_unchecked<2>();
+  for (py::ssize_t i = 0; i < rows; ++i) {
+    const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
+    for (py::ssize_t j = 0; j < cols; ++j) {
+      if (static_cast<std::size_t>(j) >= row.cells.size()) {
+        c(i, j) = -1;
+        a(i, j) = b(i, j) = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      const Cell& cell = row.cells[static_cast<std::size_t>(j)];
+      // A cell the routine does not work on has no value in the report.
+      const double none = std::numeric_limits<double>::quiet_NaN();
+      a(i, j) = cell.used ? cell.after : none;
+      b(i, j) = !cell.used ? none : cell.changed ? cell.before : cell.after;
+      c(i, j) = cell.used ? static_cast<std::int16_t>(cell.category) : -1;
+    }
+  }
+  return py::make_tuple(after, before, category);
 }
 
 // Files are written as the command line writes them: under a temporary name, put in place
@@ -281,15 +362,23 @@ void bindReport(py::module_& m) {
            "The JSON report as Python objects without its tables and changes: each routine with "
            "its services, warnings, trace, summary line and counts by category; the run's "
            "closing line as summary.")
+      .def("warnings", &warningsOf,
+           "One entry per gate call, as the JSON report lists them, in columns: routine, name, "
+           "class, number, answer, records (a tuple of the lines printed, or None) and "
+           "explanation (or None).")
       .def("cells", &cellsOf,
            "Every cell a routine works on, as columns of one entry per cell: table (an index "
            "into tables: routine, title, array, value, dataset, pairs, same_as), i, j and value "
            "(codes into labels; j \"\" but for a pair table), before and after (float64), "
            "changed (bool) and category (a code into categories).")
-      .def("grids", &gridsOf,
-           "The pair tables as n x n numpy arrays, row i and column j: a list of (info, after, "
-           "before, category codes), info with routine, title, array, value, dataset and "
-           "same_as; NaN and code -1 where the routine does not work on the cell.")
+      .def("grid_tables", &gridTablesOf,
+           "What tells the pair tables apart, in report order: a list of dicts with routine, "
+           "title, array, value, dataset and same_as.")
+      .def("grid", &gridOf,
+           "Pair table k (of grid_tables) as n x n numpy arrays, row i and column j: (after, "
+           "before, category codes); NaN and code -1 where the routine does not work on the "
+           "cell.",
+           py::arg("k"))
       .def(
           "write_json",
           [](Run& r, const std::string& path) {

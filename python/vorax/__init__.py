@@ -486,16 +486,9 @@ class Report:
         the gate's answer, the records printed (a tuple of lines; None when the gate said no)
         and vorax's explanation."""
         if self._warnings is None:
-            columns = {k: [] for k in ("routine", "name", "class", "number", "answer",
-                                       "records", "explanation")}
-            for r in self._routines():
-                for w in r["warnings"]:
-                    columns["routine"].append(r["routine"])
-                    for key in ("name", "class", "number", "answer"):
-                        columns[key].append(w[key])
-                    records = w["records"]
-                    columns["records"].append(None if records is None else tuple(records))
-                    columns["explanation"].append(w.get("explanation"))
+            columns = self._run.warnings()
+            if not columns["routine"]:
+                columns = {k: [] for k in columns}  # no warning: columns of no type
             self._warnings = _pd.DataFrame(columns)
         return self._warnings.copy()
 
@@ -534,17 +527,26 @@ class Report:
             })
         return self._cells.copy()
 
-    def _grid_list(self):
+    def _grid_tables(self):
         if self._grids is None:
-            out = []
-            for info, after, before, codes in self._run.grids():
-                # A cell the routine does not work on (code -1) is not part of its work.
-                codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
-                for a in (after, before, codes):
-                    a.flags.writeable = False
-                out.append((dict(info), after, before, codes))
-            self._grids = out
+            self._grids = [[dict(info), None] for info in self._run.grid_tables()]
         return self._grids
+
+    def _grid_arrays(self, k):
+        """Pair table k's (after, before, category codes), made when first asked for."""
+        table = self._grid_tables()[k]
+        if table[1] is None:
+            after, before, codes = self._run.grid(k)
+            # A cell the routine does not work on (code -1) is not part of its work.
+            codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
+            for a in (after, before, codes):
+                a.flags.writeable = False
+            table[1] = (after, before, codes)
+        return table[1]
+
+    def _grid_list(self):
+        return [(info, *self._grid_arrays(k))
+                for k, (info, _) in enumerate(self._grid_tables())]
 
     @property
     def grids(self):
@@ -564,26 +566,26 @@ class Report:
         return out
 
     def _grid(self, value, routine, dataset):
-        found = [g for g in self._grid_list()
-                 if g[0]["value"] == value and not g[0]["same_as"]
-                 and (routine is None or g[0]["routine"] == routine)
-                 and (dataset is None or g[0]["dataset"] == dataset)]
+        found = [(k, info) for k, (info, _) in enumerate(self._grid_tables())
+                 if info["value"] == value and not info["same_as"]
+                 and (routine is None or info["routine"] == routine)
+                 and (dataset is None or info["dataset"] == dataset)]
         if not found:
             # The error names the values the report has pair tables of, for the routine and
             # data set asked.
             where = (f" of {routine}" if routine else "") + (
                 f", data set {dataset}" if dataset else "")
             names = list(dict.fromkeys(
-                g["value"] for g in self.grids
-                if (routine is None or g["routine"] == routine)
-                and (dataset is None or g["dataset"] == dataset)))
+                info["value"] for info, _ in self._grid_tables()
+                if (routine is None or info["routine"] == routine)
+                and (dataset is None or info["dataset"] == dataset)))
             raise KeyError(f"no pair table of {value!r}{where}; "
                            + (f"the pair values are {', '.join(names)}" if names
                               else f"there is no pair table{where}"))
         if len(found) > 1:
             # Name what tells the tables apart, and the choices.
-            routines = list(dict.fromkeys(g[0]["routine"] for g in found))
-            datasets = list(dict.fromkeys(str(g[0]["dataset"]) for g in found))
+            routines = list(dict.fromkeys(info["routine"] for _, info in found))
+            datasets = list(dict.fromkeys(str(info["dataset"]) for _, info in found))
             name = []
             if len(routines) > 1:
                 name.append(f"the routine ({', '.join(routines)})")
@@ -593,7 +595,8 @@ class Report:
                 raise KeyError(f"{value!r} is in {len(found)} tables: {routines[0]} runs "
                                f"{len(found)} times; grids holds each")
             raise KeyError(f"{value!r} is in {len(found)} tables; name {' and '.join(name)}")
-        return found[0]
+        k, info = found[0]
+        return (info, *self._grid_arrays(k))
 
     def _frame(self, grid):
         ids = self._run.components
