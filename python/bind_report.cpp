@@ -63,22 +63,28 @@ py::object eventsOf(Run& r) {
     l.unexpected = rr.unexpected;
     light.push_back(std::move(l));
   }
-  Json doc = toJson(r.problem, light, r.options);
+  // The document as the JSON report writes it, read by Python's own json.
+  std::ostringstream text;
+  writeJson(text, r.problem, light, r.options);
+  py::dict doc = py::module_::import("json").attr("loads")(text.str());
+  py::list routines = doc["routines"];
   for (std::size_t k = 0; k < r.session.reports.size(); ++k) {
     const RoutineReport& rr = r.session.reports[k];
-    Json& jr = doc["routines"][k];
+    py::dict jr = routines[k];
     jr["summary"] = summaryLine(rr);
-    Json counts = Json::object();
+    py::dict counts;
     const auto cc = categoryCounts(rr);
     for (int c = 0; c < kCategoryCount; ++c) {
-      counts[std::string(categoryKey(static_cast<Category>(c)))] = cc[static_cast<std::size_t>(c)];
+      counts[py::str(std::string(categoryKey(static_cast<Category>(c))))] =
+          cc[static_cast<std::size_t>(c)];
     }
     jr["categories"] = counts;
-    jr.erase("tables");
-    jr.erase("changes");
+    for (const char* key : {"tables", "changes"}) {
+      if (jr.contains(key)) PyDict_DelItemString(jr.ptr(), key);
+    }
   }
   doc["summary"] = closingLine(r.session.reports);
-  return py::module_::import("json").attr("loads")(doc.dump());
+  return doc;
 }
 
 // One entry per gate call, in the JSON report's order, as columns: routine, name (lists of

@@ -435,24 +435,22 @@ class Report:
 
     def __init__(self, run):
         self._run = run
-        self._events = None  # the routines' events, made when first asked for
+        self._events = None  # the routines' events, pickled, made when first asked for
         self._warnings = None
         self._cells = None
         self._grids = None
 
     # -- summary and events --
 
-    def _routines(self):
-        if self._events is None:
-            self._events = self._run.events()
-        return self._events["routines"]
-
     @property
     def routines(self):
         """Per routine, as the JSON report has it: services, warnings, trace, categories."""
-        # A deep copy of plain lists, dicts, strings and numbers: pickle's, without
-        # copy.deepcopy's record of the objects already copied, which such data does not need.
-        return _pickle.loads(_pickle.dumps(self._routines(), _pickle.HIGHEST_PROTOCOL))
+        # Kept pickled, each access a new copy of plain lists, dicts, strings and numbers.
+        if self._events is None:
+            routines = self._run.events()["routines"]
+            self._events = _pickle.dumps(routines, _pickle.HIGHEST_PROTOCOL)
+            return routines
+        return _pickle.loads(self._events)
 
     @property
     def summary(self):
