@@ -282,36 +282,44 @@ py::list gridTablesOf(const Run& r) {
   return out;
 }
 
-// Pair table k as n x n arrays: (values after, values before, category codes).
-py::tuple gridOf(const Run& r, std::size_t k) {
+// One of pair table k's n x n arrays, row i and column j: "after" or "before" (NaN where the
+// routine does not work on the cell) or "category" (codes, -1 there).
+py::array gridOf(const Run& r, std::size_t k, const std::string& part) {
   const auto tables = pairTables(r);
   if (k >= tables.size()) throw py::index_error("vorax: no pair table " + std::to_string(k));
+  if (part != "after" && part != "before" && part != "category") {
+    throw std::invalid_argument("vorax: no array " + part + " of a pair table");
+  }
   const Table& t = *tables[k].second;
   const auto rows = static_cast<py::ssize_t>(t.rows.size());
   const auto cols = static_cast<py::ssize_t>(t.columns.size());
-  py::array_t<double> after({rows, cols});
-  py::array_t<double> before({rows, cols});
-  py::array_t<std::int16_t> category({rows, cols});
-  auto a = after.mutable_unchecked<2>();
-  auto b = before.mutable_unchecked<2>();
-  auto c = category.mutable_unchecked<2>();
-  for (py::ssize_t i = 0; i < rows; ++i) {
-    const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
-    for (py::ssize_t j = 0; j < cols; ++j) {
-      if (static_cast<std::size_t>(j) >= row.cells.size()) {
-        c(i, j) = -1;
-        a(i, j) = b(i, j) = std::numeric_limits<double>::quiet_NaN();
-        continue;
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const auto each = [&](auto& out, auto of, auto outside) {
+    auto o = out.template mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < rows; ++i) {
+      const Cells& cells = t.rows[static_cast<std::size_t>(i)].cells;
+      for (py::ssize_t j = 0; j < cols; ++j) {
+        const auto c = static_cast<std::size_t>(j);
+        o(i, j) = c < cells.size() && cells[c].used ? of(cells[c]) : outside;
       }
-      const Cell& cell = row.cells[static_cast<std::size_t>(j)];
-      // A cell the routine does not work on has no value in the report.
-      const double none = std::numeric_limits<double>::quiet_NaN();
-      a(i, j) = cell.used ? cell.after : none;
-      b(i, j) = !cell.used ? none : cell.changed ? cell.before : cell.after;
-      c(i, j) = cell.used ? static_cast<std::int16_t>(cell.category) : -1;
     }
+  };
+  if (part == "category") {
+    py::array_t<std::int16_t> category({rows, cols});
+    each(
+        category, [](const Cell& c) { return static_cast<std::int16_t>(c.category); },
+        std::int16_t{-1});
+    return category;
   }
-  return py::make_tuple(after, before, category);
+  py::array_t<double> values({rows, cols});
+  if (part == "after") {
+    each(
+        values, [](const Cell& c) { return c.after; }, none);
+  } else {
+    each(
+        values, [](const Cell& c) { return c.changed ? c.before : c.after; }, none);
+  }
+  return values;
 }
 
 // Files are written as the command line writes them: under a temporary name, put in place
@@ -381,10 +389,10 @@ void bindReport(py::module_& m) {
            "What tells the pair tables apart, in report order: a list of dicts with routine, "
            "title, array, value, dataset and same_as.")
       .def("grid", &gridOf,
-           "Pair table k (of grid_tables) as n x n numpy arrays, row i and column j: (after, "
-           "before, category codes); NaN and code -1 where the routine does not work on the "
-           "cell.",
-           py::arg("k"))
+           "One of pair table k's (of grid_tables) n x n numpy arrays, row i and column j, a new "
+           "one at each call: part \"after\" or \"before\" (the values; NaN where the "
+           "routine does not work on the cell) or \"category\" (codes; -1 there).",
+           py::arg("k"), py::arg("part"))
       .def(
           "write_json",
           [](Run& r, const std::string& path) {

@@ -527,23 +527,23 @@ class Report:
 
     def _grid_tables(self):
         if self._grids is None:
-            self._grids = [[dict(info), None] for info in self._run.grid_tables()]
+            self._grids = [(dict(info), {}) for info in self._run.grid_tables()]
         return self._grids
 
-    def _grid_arrays(self, k):
-        """Pair table k's (after, before, category codes), made when first asked for."""
-        table = self._grid_tables()[k]
-        if table[1] is None:
-            after, before, codes = self._run.grid(k)
-            # A cell the routine does not work on (code -1) is not part of its work.
-            codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
-            for a in (after, before, codes):
-                a.flags.writeable = False
-            table[1] = (after, before, codes)
-        return table[1]
+    def _grid_part(self, k, part):
+        """Pair table k's "after", "before" or "category" codes, made when first asked for."""
+        parts = self._grid_tables()[k][1]
+        if part not in parts:
+            a = self._run.grid(k, part)
+            if part == "category":
+                # A cell the routine does not work on (code -1) is not part of its work.
+                a = _np.where(a < 0, _NOT_PART, a).astype(_np.int16)
+            a.flags.writeable = False
+            parts[part] = a
+        return parts[part]
 
     def _grid_list(self):
-        return [(info, *self._grid_arrays(k))
+        return [(info, *(self._grid_part(k, p) for p in ("after", "before", "category")))
                 for k, (info, _) in enumerate(self._grid_tables())]
 
     @property
@@ -593,13 +593,13 @@ class Report:
                 raise KeyError(f"{value!r} is in {len(found)} tables: {routines[0]} runs "
                                f"{len(found)} times; grids holds each")
             raise KeyError(f"{value!r} is in {len(found)} tables; name {' and '.join(name)}")
-        k, info = found[0]
-        return (info, *self._grid_arrays(k))
+        return found[0][0]
 
     def _frame(self, grid):
+        # The grid is the caller's own: made for this call.
         ids = self._run.components
         return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
-                             columns=_pd.Index(ids, name="j"), copy=True)
+                             columns=_pd.Index(ids, name="j"), copy=False)
 
     def values(self, value, *, routine=None, dataset=None, masked=False):
         """The values after set-up of one pair value, named as the problem file names it
@@ -608,16 +608,17 @@ class Report:
         n x n numpy masked array instead, masked where the routine does not work on the cell:
         a NaN it holds is then a value (given as NaN), never a cell outside its work. An unknown
         name raises KeyError with the names the report has."""
-        grid = self._grid(value, routine, dataset)
+        k = self._grid(value, routine, dataset)
+        after = self._run.grid(k, "after")
         if masked:
-            return _np.ma.masked_array(grid[1], mask=grid[3] == _NOT_PART, copy=True)
-        return self._frame(grid[1])
+            return _np.ma.masked_array(after, mask=self._grid_part(k, "category") == _NOT_PART)
+        return self._frame(after)
 
     def categories(self, value, *, routine=None, dataset=None):
         """What set-up did to each cell of one pair value, as an n x n DataFrame by component,
         rows i and columns j, each column a pandas Categorical of the report's categories
         ("not-part" for a cell the routine does not work on)."""
-        codes = self._grid(value, routine, dataset)[3]
+        codes = self._grid_part(self._grid(value, routine, dataset), "category")
         ids = self._run.components
         dtype = _pd.CategoricalDtype(_CATEGORIES)
         frame = _pd.DataFrame(
