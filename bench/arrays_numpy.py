@@ -18,6 +18,11 @@ those a warning). One child process per size builds the case and times, alternat
   routine run with its calls and warnings kept as a run keeps them, and the category of every
   cell it writes (reading the problem and loading the library excluded), timed in C++.
 
+The vorax figure is also given in its three steps (Problem, run, values), and beside the floor
+plus the first step, reading and checking the arrays as a run does (the least the command line's
+vorax_floor counts for a file includes reading and checking it). A module built without the
+floor's entry (an older commit's, PYTHONPATH pointing to its build) is measured without it.
+
 The reconciled alpha of numpy and of vorax are compared bit for bit (off the diagonal) and the
 conflicts counted by numpy against the warnings of the run; any difference fails the bench.
 Another child per size measures the peak of one vorax round as bench/python_arrays.py does: the
@@ -69,10 +74,18 @@ arrays, components = case(n)
 import vorax
 from vorax import _vorax
 
-def vorax_round():
+def vorax_round(phases=None):
+    t = time.perf_counter()
     problem = vorax.Problem(components=components, nrtl=arrays)
+    read = time.perf_counter()
     report = problem.run()
-    return report, report.values("alpha")
+    ran = time.perf_counter()
+    alpha = report.values("alpha")
+    if phases is not None:
+        phases["read"].append(read - t)
+        phases["run"].append(ran - read)
+        phases["values"].append(time.perf_counter() - ran)
+    return report, alpha
 
 def status(key):
     with open("/proc/self/status") as f:
@@ -91,7 +104,7 @@ if what == "peak":
     sys.exit(0)
 
 floor_args = vorax.Problem(components=components, nrtl=arrays)._arrays_run
-times = {"numpy": [], "vorax": [], "floor": []}
+times = {"numpy": [], "vorax": [], "floor": [], "read": [], "run": [], "values": []}
 for _ in range(reps):
     gc.collect()
     t = time.perf_counter()
@@ -99,7 +112,7 @@ for _ in range(reps):
     times["numpy"].append(time.perf_counter() - t)
     gc.collect()
     t = time.perf_counter()
-    report, alpha = vorax_round()
+    report, alpha = vorax_round(times)
     times["vorax"].append(time.perf_counter() - t)
     got = alpha.to_numpy()
     off = ~np.eye(n, dtype=bool)
@@ -111,8 +124,9 @@ for _ in range(reps):
                  % (conflicts, report.warnings_printed))
     del report, alpha, got
     gc.collect()
-    seconds, counts = _vorax._floor(*floor_args)
-    times["floor"].append(seconds)
+    # A module without the floor's entry (an older build, measured for comparison): no floor.
+    floor = getattr(_vorax, "_floor", None)
+    times["floor"].append(floor(*floor_args)[0] if floor else float("nan"))
 print(" ".join("%s=%.6f" % (k, statistics.median(v)) for k, v in times.items()), conflicts)
 """
 
@@ -130,18 +144,22 @@ def main():
     ap.add_argument("--sizes", default="1000,2000")
     ap.add_argument("--repetitions", type=int, default=5)
     args = ap.parse_args()
-    print("| n | warnings | numpy ms | floor ms | vorax ms | vorax / numpy | vorax / floor | "
+    print("| n | warnings | numpy ms | floor ms | vorax ms (Problem + run + values) | "
+          "vorax / numpy | vorax / floor | floor + reading ms | vorax / (floor + reading) | "
           "peak MiB | host arrays + inputs MiB | peak / (host + inputs) |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for n in [int(x) for x in args.sizes.split(",")]:
         *figures, conflicts = child(n, args.repetitions, "time")
         t = {k: float(v) for k, v in (f.split("=") for f in figures)}
         peak, held = (int(x) for x in child(n, 1, "peak"))
         budget = 8 * 8 * n * n + held
-        print("| %d | %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f | %.0f | %.2f |"
+        floor_read = t["floor"] + t["read"]
+        print("| %d | %s | %.1f | %.1f | %.1f (%.0f + %.0f + %.0f) | %.1f | %.2f | %.1f | %.2f | "
+              "%.0f | %.0f | %.2f |"
               % (n, f"{int(conflicts):,}", 1e3 * t["numpy"], 1e3 * t["floor"], 1e3 * t["vorax"],
-                 t["vorax"] / t["numpy"], t["vorax"] / t["floor"], peak / 2**20, budget / 2**20,
-                 peak / budget), flush=True)
+                 1e3 * t["read"], 1e3 * t["run"], 1e3 * t["values"], t["vorax"] / t["numpy"],
+                 t["vorax"] / t["floor"], 1e3 * floor_read, t["vorax"] / floor_read,
+                 peak / 2**20, budget / 2**20, peak / budget), flush=True)
 
 
 if __name__ == "__main__":
