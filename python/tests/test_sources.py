@@ -384,3 +384,19 @@ def test_a_report_explains_its_warnings_as_its_run_left_the_host(change):
     expected = problem.run().to_json()
     assert later == expected
     assert "the first side" in report.warnings["explanation"][0]
+
+
+def test_the_benchs_floor_classifies_the_cells_as_the_report_does():
+    # The least a run does (bench/arrays_numpy.py) still finds every cell's category: by code,
+    # the counts of the report's two NRTL tables, the diagonal not part of the work.
+    alpha, v2 = nrtl_arrays()
+    problem = vorax.Problem(frame(), nrtl={"alpha": alpha, "v2": v2})
+    seconds, counts = vorax._vorax._floor(*problem._arrays_run)
+    report = problem.run()
+    names = list(vorax._vorax.categories())
+    expected = [0] * len(names)
+    for value in ("alpha", "v4"):
+        for c in report.categories(value).to_numpy().ravel():
+            expected[names.index(c)] += 1
+    assert seconds > 0 and counts == expected
+    assert counts[names.index("kept")] == 1 and counts[names.index("not-part")] == 6
