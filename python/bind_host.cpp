@@ -106,6 +106,7 @@ std::uint64_t fills = 0;
 std::uint64_t hostFills() { return fills; }
 
 void forgetLayout() {
+  explainWaiting();
   ++fills;
   placedCells.clear();
   componentsHeld = 0;
@@ -114,6 +115,7 @@ void forgetLayout() {
 namespace {
 
 py::array viewOf(const refhost::Block& b, bool real) {
+  explainWaiting();  // a view can write what a report still reads
   ++liveViews;
   py::capsule owner(b.data(), [](void*) { --liveViews; });
   const auto cells = static_cast<py::ssize_t>(b.size());
@@ -220,6 +222,7 @@ void requireLayout(const RoutineSpec& r, Index nset) {
 
 void callRoutine(const std::string& name, const HostCount& sets, py::object tau,
                  const std::string& libraryPath) {
+  explainWaiting();  // the routine may change what a report still reads
   const Index nset = countOf(sets, "nset");
   const RoutineSpec* routine = findRoutine(name);
   if (!routine) {
@@ -273,6 +276,7 @@ void bindHost(py::module_& m) {
       "reset",
       [](bool guarded) {
         requireNoViews("vorax.host.reset");
+        explainWaiting();
         refhost::reset(guarded ? refhost::Mode::Guarded : refhost::Mode::Plain);
         forgetLayout();
       },
@@ -312,6 +316,7 @@ void bindHost(py::module_& m) {
                       " and groups = " + std::to_string(groups) +
                       " has more cells than 64 bits count");
         }
+        explainWaiting();  // the array placed may take the place of one a report still reads
         const refhost::Block b = refhost::place(e.slot, static_cast<std::size_t>(cells));
         placedCells[e.slot] = b.size();
         return viewOf(b, real);
@@ -335,6 +340,7 @@ void bindHost(py::module_& m) {
                                       std::to_string(VORAX_PLOC_SLOTS));
         }
         const Index cells = countOf(count, "cells");
+        explainWaiting();
         const refhost::Block b = refhost::place(slot, static_cast<std::size_t>(cells));
         placedCells[slot] = b.size();
         return viewOf(b, real);

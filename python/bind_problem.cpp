@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,7 @@
 
 #include "bindings.hpp"
 #include "models/table.hpp"
+#include "reading/arrays.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
 #include "reading/schema.hpp"
@@ -72,6 +75,33 @@ std::vector<ArrayValues> arrayValues(const std::vector<ArrayArgument>& arrays) {
   return values;
 }
 
+std::uint64_t fingerprintOf(const std::vector<ArrayValues>& values) {
+  // Each word mixed with its place before it is added, so that values moved between cells,
+  // as well as values changed, change the sum.
+  std::uint64_t h = values.size();
+  const auto add = [&h](std::uint64_t word, std::uint64_t place) {
+    h += (word ^ (place * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+  };
+  std::uint64_t place = 0;
+  for (const ArrayValues& av : values) {
+    for (const std::string* s : {&av.section, &av.list, &av.field}) {
+      add(std::hash<std::string>{}(*s), place++);
+    }
+    add(static_cast<std::uint64_t>(av.dataset), place++);
+    add(static_cast<std::uint64_t>(av.rows), place++);
+    add(static_cast<std::uint64_t>(av.cols), place++);
+    const auto cells = static_cast<std::size_t>(av.rows * av.cols);
+    for (std::size_t k = 0; k < cells; ++k) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, av.x + k, sizeof bits);
+      add(bits, place + 2 * k);
+      add(av.given[k] != 0 ? 1 : 0, place + 2 * k + 1);
+    }
+    place += 2 * cells;
+  }
+  return h;
+}
+
 LoadResult parseValues(const std::string& text, const std::string& name,
                        const std::vector<ArrayValues>& values) {
   ReadOptions o;
@@ -94,9 +124,12 @@ namespace {
 std::shared_ptr<Loaded> parseText(const std::string& text, const std::string& name,
                                   const std::vector<ArrayArgument>& arrays, bool keep) {
   auto l = std::make_shared<Loaded>();
-  l->result = parseValues(text, name, arrayValues(arrays));
+  const std::vector<ArrayValues> values = arrayValues(arrays);
+  l->result = parseValues(text, name, values);
   if (!keep) {
-    l->result.problem.releaseGivenValues();
+    // What the arrays give is released: a run takes this problem while they are unchanged.
+    if (l->result.ok) releaseArraySources(l->result.problem, values);
+    l->arrays = fingerprintOf(values);
     l->consumed = true;
   }
   return l;
@@ -238,6 +271,9 @@ void bindProblem(py::module_& m) {
           "Whether a run has taken the values read; the problem is read again before it runs "
           "again.")
       .def_property_readonly(
+          "taken", [](const Loaded& l) { return l.taken; },
+          "Whether run_arrays has taken the problem itself; it is read again to be looked at.")
+      .def_property_readonly(
           "errors",
           [](const Loaded& l) {
             py::list out;
@@ -308,8 +344,9 @@ void bindProblem(py::module_& m) {
       "parse", &parseText,
       "Reads a problem from its JSON text, named `name` in messages, with the arrays handed over: "
       "(section, list, field, data set (0: every data set), values, mask of the values given "
-      "(uint8)), of one or two dimensions. With keep false, only what the problem says of itself "
-      "is kept, not its values: run_arrays reads it again from the arrays. Returns the Loaded; "
+      "(uint8)), of one or two dimensions. With keep false, the values the arrays give are not "
+      "kept: run_arrays takes the problem while the arrays are unchanged, else reads it again "
+      "from them. Returns the Loaded; "
       "refused (ValueError): values and mask of different shapes.",
       py::arg("text"), py::arg("name"), py::arg("arrays"), py::arg("keep") = true);
   m.def("rename_folder", &renameFolder,

@@ -29,19 +29,22 @@ namespace vorax::python {
 
 namespace {
 
-std::string textOf(const Run& r) {
+std::string textOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeText(out, r.problem, r.session.reports, r.options);
   return out.str();
 }
 
-std::string jsonOf(const Run& r) {
+std::string jsonOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeJson(out, r.problem, r.session.reports, r.options);
   return out.str();
 }
 
-std::string htmlOf(const Run& r) {
+std::string htmlOf(Run& r) {
+  explainRun(r);
   std::ostringstream out;
   writeHtml(out, r.problem, r.session.reports, r.options);
   return out.str();
@@ -49,7 +52,8 @@ std::string htmlOf(const Run& r) {
 
 // The routines' events, warnings and summary as the JSON report has them, without the tables
 // and changes (which the cell table and the grids give as arrays).
-py::object eventsOf(const Run& r) {
+py::object eventsOf(Run& r) {
+  explainRun(r);
   std::vector<RoutineReport> light;
   for (const RoutineReport& rr : r.session.reports) {
     RoutineReport l;
@@ -59,22 +63,93 @@ py::object eventsOf(const Run& r) {
     l.unexpected = rr.unexpected;
     light.push_back(std::move(l));
   }
-  Json doc = toJson(r.problem, light, r.options);
+  // The document as the JSON report writes it, read by Python's own json.
+  std::ostringstream text;
+  writeJson(text, r.problem, light, r.options);
+  py::dict doc = py::module_::import("json").attr("loads")(text.str());
+  py::list routines = doc["routines"];
   for (std::size_t k = 0; k < r.session.reports.size(); ++k) {
     const RoutineReport& rr = r.session.reports[k];
-    Json& jr = doc["routines"][k];
+    py::dict jr = routines[k];
     jr["summary"] = summaryLine(rr);
-    Json counts = Json::object();
+    py::dict counts;
     const auto cc = categoryCounts(rr);
     for (int c = 0; c < kCategoryCount; ++c) {
-      counts[std::string(categoryKey(static_cast<Category>(c)))] = cc[static_cast<std::size_t>(c)];
+      counts[py::str(std::string(categoryKey(static_cast<Category>(c))))] =
+          cc[static_cast<std::size_t>(c)];
     }
     jr["categories"] = counts;
-    jr.erase("tables");
-    jr.erase("changes");
+    for (const char* key : {"tables", "changes"}) {
+      if (jr.contains(key)) PyDict_DelItemString(jr.ptr(), key);
+    }
   }
   doc["summary"] = closingLine(r.session.reports);
-  return py::module_::import("json").attr("loads")(doc.dump());
+  return doc;
+}
+
+// One entry per gate call, in the JSON report's order, as columns: routine, name (lists of
+// str), class, number, answer (int64), records (a tuple of the lines printed, or None where the
+// gate declined), explanation (str, or None where vorax has none).
+py::dict warningsOf(Run& r) {
+  explainRun(r);
+  std::size_t count = 0;
+  for (const RoutineReport& rr : r.session.reports) count += rr.run->gateCalls.size();
+  py::list routine, name, records, explanation;
+  py::array_t<std::int64_t> messageClass(static_cast<py::ssize_t>(count));
+  py::array_t<std::int64_t> number(static_cast<py::ssize_t>(count));
+  py::array_t<std::int64_t> answer(static_cast<py::ssize_t>(count));
+  auto cb = messageClass.mutable_unchecked<1>();
+  auto nb = number.mutable_unchecked<1>();
+  auto ab = answer.mutable_unchecked<1>();
+  py::ssize_t w = 0;
+  std::map<std::string, py::str> names;  // the same few names, each made once
+  const auto str = [&names](const std::string& s) {
+    auto it = names.find(s);
+    if (it == names.end()) it = names.emplace(s, py::str(s)).first;
+    return it->second;
+  };
+  for (const RoutineReport& rr : r.session.reports) {
+    const RoutineRun& run = *rr.run;
+    const py::str routineName(std::string(run.routine->name));
+    PrintLog::Reader prints;
+    WarningExplanations::Reader explained;
+    for (std::size_t k = 0; k < run.services.size(); ++k) {
+      const ServiceLog::Entry call = run.services[k];
+      if (call.service != "HOST_MSGCHECK") continue;
+      const refhost::GateCall& g = run.gateCalls[call.index];
+      if (w >= static_cast<py::ssize_t>(count)) break;
+      routine.append(routineName);
+      name.append(str(g.name));
+      cb(w) = g.messageClass;
+      nb(w) = g.messageNumber;
+      ab(w) = g.answer;
+      if (const PrintLog::Print* print = run.printAfter(k, &prints)) {
+        py::tuple lines(print->issued.size());
+        for (std::size_t l = 0; l < print->issued.size(); ++l) {
+          lines[l] = py::str(print->issued[l]);
+        }
+        records.append(lines);
+      } else {
+        records.append(py::none());
+      }
+      if (call.index < rr.explanations.size()) {
+        const WarningExplanation& e = rr.explanations.read(call.index, explained);
+        explanation.append(e.text.empty() ? py::object(py::none()) : py::str(e.text));
+      } else {
+        explanation.append(py::none());
+      }
+      ++w;
+    }
+  }
+  py::dict out;
+  out["routine"] = routine;
+  out["name"] = name;
+  out["class"] = messageClass[py::slice(0, w, 1)];
+  out["number"] = number[py::slice(0, w, 1)];
+  out["answer"] = answer[py::slice(0, w, 1)];
+  out["records"] = records;
+  out["explanation"] = explanation;
+  return out;
 }
 
 // The cell categories by code, as the JSON report names them.
@@ -180,47 +255,71 @@ py::dict cellsOf(const Run& r) {
   return out;
 }
 
-// The pair tables as n x n arrays: (table info, values after, values before, category codes).
-py::list gridsOf(const Run& r) {
-  py::list out;
+// The pair tables, in report order.
+std::vector<std::pair<const RoutineReport*, const Table*>> pairTables(const Run& r) {
+  std::vector<std::pair<const RoutineReport*, const Table*>> out;
   for (const RoutineReport& rr : r.session.reports) {
     for (const Table& t : rr.tables) {
-      if (!t.pairs) continue;
-      const auto rows = static_cast<py::ssize_t>(t.rows.size());
-      const auto cols = static_cast<py::ssize_t>(t.columns.size());
-      py::array_t<double> after({rows, cols});
-      py::array_t<double> before({rows, cols});
-      py::array_t<std::int16_t> category({rows, cols});
-      auto a = after.mutable_unchecked<2>();
-      auto b = before.mutable_unchecked<2>();
-      auto c = category.mutable_unchecked<2>();
-      for (py::ssize_t i = 0; i < rows; ++i) {
-        const Table::Row& row = t.rows[static_cast<std::size_t>(i)];
-        for (py::ssize_t j = 0; j < cols; ++j) {
-          if (static_cast<std::size_t>(j) >= row.cells.size()) {
-            c(i, j) = -1;
-            a(i, j) = b(i, j) = std::numeric_limits<double>::quiet_NaN();
-            continue;
-          }
-          const Cell& cell = row.cells[static_cast<std::size_t>(j)];
-          // A cell the routine does not work on has no value in the report.
-          const double none = std::numeric_limits<double>::quiet_NaN();
-          a(i, j) = cell.used ? cell.after : none;
-          b(i, j) = !cell.used ? none : cell.changed ? cell.before : cell.after;
-          c(i, j) = cell.used ? static_cast<std::int16_t>(cell.category) : -1;
-        }
-      }
-      py::dict info;
-      info["routine"] = std::string(rr.run->routine->name);
-      info["title"] = t.title;
-      info["array"] = t.array;
-      info["value"] = t.value;
-      info["dataset"] = t.dataset;
-      info["same_as"] = t.sameAs;
-      out.append(py::make_tuple(info, after, before, category));
+      if (t.pairs) out.emplace_back(&rr, &t);
     }
   }
   return out;
+}
+
+// What tells the pair tables apart: routine, title, array, value, dataset, same_as of each.
+py::list gridTablesOf(const Run& r) {
+  py::list out;
+  for (const auto& [rr, t] : pairTables(r)) {
+    py::dict info;
+    info["routine"] = std::string(rr->run->routine->name);
+    info["title"] = t->title;
+    info["array"] = t->array;
+    info["value"] = t->value;
+    info["dataset"] = t->dataset;
+    info["same_as"] = t->sameAs;
+    out.append(info);
+  }
+  return out;
+}
+
+// One of pair table k's n x n arrays, row i and column j: "after" or "before" (NaN where the
+// routine does not work on the cell) or "category" (codes, -1 there).
+py::array gridOf(const Run& r, std::size_t k, const std::string& part) {
+  const auto tables = pairTables(r);
+  if (k >= tables.size()) throw py::index_error("vorax: no pair table " + std::to_string(k));
+  if (part != "after" && part != "before" && part != "category") {
+    throw std::invalid_argument("vorax: no array " + part + " of a pair table");
+  }
+  const Table& t = *tables[k].second;
+  const auto rows = static_cast<py::ssize_t>(t.rows.size());
+  const auto cols = static_cast<py::ssize_t>(t.columns.size());
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const auto each = [&](auto& out, auto of, auto outside) {
+    auto o = out.template mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < rows; ++i) {
+      const Cells& cells = t.rows[static_cast<std::size_t>(i)].cells;
+      for (py::ssize_t j = 0; j < cols; ++j) {
+        const auto c = static_cast<std::size_t>(j);
+        o(i, j) = c < cells.size() && cells[c].used ? of(cells[c]) : outside;
+      }
+    }
+  };
+  if (part == "category") {
+    py::array_t<std::int16_t> category({rows, cols});
+    each(
+        category, [](const Cell& c) { return static_cast<std::int16_t>(c.category); },
+        std::int16_t{-1});
+    return category;
+  }
+  py::array_t<double> values({rows, cols});
+  if (part == "after") {
+    each(
+        values, [](const Cell& c) { return c.after; }, none);
+  } else {
+    each(
+        values, [](const Cell& c) { return c.changed ? c.before : c.after; }, none);
+  }
+  return values;
 }
 
 // Files are written as the command line writes them: under a temporary name, put in place
@@ -238,7 +337,8 @@ void writeFile(const Run& r, const std::string& path, const char* what,
 
 // The CSV tables, as `--csv DIR` writes them: a folder written beside the target and swapped
 // in whole. The paths of the tables, in the target.
-std::vector<std::string> writeCsvFolder(const Run& r, const std::string& dir) {
+std::vector<std::string> writeCsvFolder(Run& r, const std::string& dir) {
+  explainRun(r);
   std::string error;
   OutputFolder folder(dir, "the CSV folder");
   if (!folder.check(error) || !notAnInput(dir, "the CSV folder", r.problem.inputs, error) ||
@@ -276,18 +376,27 @@ void bindReport(py::module_& m) {
            "The JSON report as Python objects without its tables and changes: each routine with "
            "its services, warnings, trace, summary line and counts by category; the run's "
            "closing line as summary.")
+      .def("warnings", &warningsOf,
+           "One entry per gate call, as the JSON report lists them, in columns: routine, name, "
+           "class, number, answer, records (a tuple of the lines printed, or None) and "
+           "explanation (or None).")
       .def("cells", &cellsOf,
            "Every cell a routine works on, as columns of one entry per cell: table (an index "
            "into tables: routine, title, array, value, dataset, pairs, same_as), i, j and value "
            "(codes into labels; j \"\" but for a pair table), before and after (float64), "
            "changed (bool) and category (a code into categories).")
-      .def("grids", &gridsOf,
-           "The pair tables as n x n numpy arrays, row i and column j: a list of (info, after, "
-           "before, category codes), info with routine, title, array, value, dataset and "
-           "same_as; NaN and code -1 where the routine does not work on the cell.")
+      .def("grid_tables", &gridTablesOf,
+           "What tells the pair tables apart, in report order: a list of dicts with routine, "
+           "title, array, value, dataset and same_as.")
+      .def("grid", &gridOf,
+           "One of pair table k's (of grid_tables) n x n numpy arrays, row i and column j, a new "
+           "one at each call: part \"after\" or \"before\" (the values; NaN where the "
+           "routine does not work on the cell) or \"category\" (codes; -1 there).",
+           py::arg("k"), py::arg("part"))
       .def(
           "write_json",
-          [](const Run& r, const std::string& path) {
+          [](Run& r, const std::string& path) {
+            explainRun(r);
             writeFile(r, path, "the JSON report", [&](std::ostream& out) {
               writeJson(out, r.problem, r.session.reports, r.options);
             });
@@ -297,7 +406,8 @@ void bindReport(py::module_& m) {
           "when it cannot.")
       .def(
           "write_html",
-          [](const Run& r, const std::string& path) {
+          [](Run& r, const std::string& path) {
+            explainRun(r);
             writeFile(r, path, "the HTML page", [&](std::ostream& out) {
               writeHtml(out, r.problem, r.session.reports, r.options);
             });

@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,10 @@ struct Loaded {
   LoadResult result;
   std::string path;       // the file read, or "" for text
   bool consumed = false;  // run: the host took the given values
+  // Made from arrays (parse with keep false): the values they give are released, the arrays
+  // holding them, and `arrays` is their fingerprint; `taken` once a run has taken the problem.
+  std::uint64_t arrays = 0;
+  bool taken = false;
 };
 
 // One array handed over: (section, list, field, data set, values, given).
@@ -50,6 +55,9 @@ using ArrayArgument =
 // The arrays handed over, as the reader takes them; they point into the numpy arrays, which
 // outlive them.
 std::vector<ArrayValues> arrayValues(const std::vector<ArrayArgument>& arrays);
+
+// A fingerprint of the arrays handed over: their names, shapes, values' bits and masks.
+std::uint64_t fingerprintOf(const std::vector<ArrayValues>& values);
 
 // The problem read from its text and the arrays handed over with it, its errors and notes
 // placed by their pointers alone.
@@ -66,7 +74,17 @@ struct Run {
   // The host's arrays after set-up, valid while the host is not filled again (hostFills()).
   std::vector<PlacedArray> placed;
   std::uint64_t fill = 0;
+  // The host as the run left it, while the explanations of the last routine's warnings are not
+  // made (they read it): they are made when first asked for, or before the host may change.
+  std::unique_ptr<FilledHost> host;
 };
+
+// Makes the explanations of the run's warnings, if not made yet (the outputs and the events show
+// them).
+void explainRun(Run& run);
+// Makes the explanations of every run that has not made them yet: before the host changes (it is
+// filled again or reset, a routine is called on it, a view that can write it is made).
+void explainWaiting();
 
 // ---- The module itself (module.cpp) ---------------------------------------------------------
 

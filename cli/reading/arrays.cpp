@@ -4,6 +4,7 @@
 #include "reading/arrays.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "reading/reader.hpp"
 
@@ -45,6 +46,31 @@ Target targetOf(const ArrayValues& av) {
   }
   return t;
 }
+
+// Columns of a pair array taken at a time, laid out by columns.
+constexpr Index kStripColumns = 64;
+
+// Columns [first, first + count) of an n x n array stored by rows, laid out by columns: column c
+// of the strip from x[c * rows], each row of the array read once for all of them.
+struct Strip {
+  std::vector<double> x;
+  std::vector<std::uint8_t> given;
+  void take(const ArrayValues& av, std::size_t rows, std::size_t first, std::size_t count) {
+    x.resize(rows * count);
+    given.resize(rows * count);
+    const auto cols = static_cast<std::size_t>(av.cols);
+    double* const xs = x.data();  // (a byte stored may alias anything: held here, not reread)
+    std::uint8_t* const gs = given.data();
+    for (std::size_t r = 0; r < rows; ++r) {
+      const double* from = av.x + r * cols + first;
+      const std::uint8_t* g = av.given + r * cols + first;
+      for (std::size_t c = 0; c < count; ++c) {
+        xs[c * rows + r] = from[c];
+        gs[c * rows + r] = g[c];
+      }
+    }
+  }
+};
 
 // The data sets an array's values are stored for.
 Index setsOf(const Target& t, const ArrayValues& av, const Problem& p) {
@@ -212,35 +238,48 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
     if (l.kind == ListKind::Pairs) {
       const ArraySpec& a = *l.fields.front().array;
       const Index sets = a.layout == Layout::TauPair ? 1 : p_.datasets;
+      // The pairs in the list's order, the first component running fastest: down a column of
+      // the arrays, which are stored by rows. A strip of columns is first copied into one laid
+      // out by columns, so that the values are read where they lie together.
+      const auto rows = static_cast<std::size_t>(n);
+      std::vector<Strip> strips(mine.size());
       for (Index ds = 1; ds <= sets; ++ds) {
-        for (Index j = 1; j <= n; ++j) {
-          for (Index i = 1; i <= n; ++i) {
-            values.clear();
-            const auto cell = static_cast<std::size_t>((i - 1) * n + (j - 1));
-            for (const Use* m : mine) {
-              const ArrayValues& av = *m->values;
-              if ((av.dataset == 0 || av.dataset == ds) && av.given[cell] != 0) {
-                values.emplace_back(m->value, av.x[cell]);
+        for (Index jb = 1; jb <= n; jb += kStripColumns) {
+          const Index jEnd = std::min(n, jb + kStripColumns - 1);
+          for (std::size_t k = 0; k < mine.size(); ++k) {
+            strips[k].take(*mine[k]->values, rows, static_cast<std::size_t>(jb - 1),
+                           static_cast<std::size_t>(jEnd - jb + 1));
+          }
+          for (Index j = jb; j <= jEnd; ++j) {
+            for (Index i = 1; i <= n; ++i) {
+              values.clear();
+              const auto cell =
+                  static_cast<std::size_t>(j - jb) * rows + static_cast<std::size_t>(i - 1);
+              for (std::size_t k = 0; k < mine.size(); ++k) {
+                const ArrayValues& av = *mine[k]->values;
+                if ((av.dataset == 0 || av.dataset == ds) && strips[k].given[cell] != 0) {
+                  values.emplace_back(mine[k]->value, strips[k].x[cell]);
+                }
               }
+              if (values.empty()) continue;
+              const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
+              reader_.noteEntry(
+                  s, values,
+                  [&](int v, int kind, const std::string& what) {
+                    const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
+                    c_.noteAt(Diagnostic{c_.file(),
+                                         true,
+                                         lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
+                                         {},
+                                         what},
+                              kind);
+                  },
+                  a, {.s = ds, .i = i, .j = j});
+              lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
+                               [&](const std::string& what) {
+                                 c_.error(Place() / std::string_view(s.name), what);
+                               });
             }
-            if (values.empty()) continue;
-            const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
-            reader_.noteEntry(
-                s, values,
-                [&](int v, int kind, const std::string& what) {
-                  const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
-                  c_.noteAt(Diagnostic{c_.file(),
-                                       true,
-                                       lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
-                                       {},
-                                       what},
-                            kind);
-                },
-                a, {.s = ds, .i = i, .j = j});
-            lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
-                             [&](const std::string& what) {
-                               c_.error(Place() / std::string_view(s.name), what);
-                             });
           }
         }
       }

@@ -168,7 +168,7 @@ class Builder {
     return -1;
   }
 
-  RoutineReport build() {
+  RoutineReport build(bool explained) {
     RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, 0, {}, {}};
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
@@ -202,9 +202,27 @@ class Builder {
       }
     }
     changes(report);
-    explain(report);
+    if (explained) explain(report);
     summarize(report);
     return report;
+  }
+
+  void explain(RoutineReport& report) const {
+    const std::size_t calls = run_.gateCalls.size();
+    const ModelRules* rules = run_.routine->rules;
+    if (rules == nullptr || rules->explain == nullptr) {
+      report.explanations.blank(calls);
+      return;
+    }
+    // Each explanation is packed as it is made; one per gate call past the last is not kept.
+    const bool agrees = rules->explain(Facts(*this, report), [&report, calls](Explanation&& e) {
+      if (report.explanations.size() <= calls) {
+        report.explanations.push_back({std::move(e.text), e.table, e.row, e.column});
+      }
+    });
+    // The routine asks the gate once per occurrence, in loop order; where the two lists do not
+    // match (a library that behaves otherwise) nothing is explained rather than something wrong.
+    if (!agrees || report.explanations.size() != calls) report.explanations.blank(calls);
   }
 
  private:
@@ -623,24 +641,6 @@ class Builder {
     mutable std::vector<std::optional<Classifier::PairValue>> pairValues_;
   };
 
-  void explain(RoutineReport& report) const {
-    const std::size_t calls = run_.gateCalls.size();
-    const ModelRules* rules = run_.routine->rules;
-    if (rules == nullptr || rules->explain == nullptr) {
-      report.explanations.blank(calls);
-      return;
-    }
-    // Each explanation is packed as it is made; one per gate call past the last is not kept.
-    const bool agrees = rules->explain(Facts(*this, report), [&report, calls](Explanation&& e) {
-      if (report.explanations.size() <= calls) {
-        report.explanations.push_back({std::move(e.text), e.table, e.row, e.column});
-      }
-    });
-    // The routine asks the gate once per occurrence, in loop order; where the two lists do not
-    // match (a library that behaves otherwise) nothing is explained rather than something wrong.
-    if (!agrees || report.explanations.size() != calls) report.explanations.blank(calls);
-  }
-
   const Problem& problem_;
   const FilledHost& host_;
   const RoutineRun& run_;
@@ -655,8 +655,13 @@ class Builder {
 }  // namespace
 
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
-                          const Display& display) {
-  return Builder(problem, host, run, display).build();
+                          const Display& display, bool explained) {
+  return Builder(problem, host, run, display).build(explained);
+}
+
+void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
+                   const Display& display, RoutineReport& report) {
+  Builder(problem, host, run, display).explain(report);
 }
 
 void markRepeatedTables(std::vector<RoutineReport>& reports) {

@@ -8,8 +8,12 @@
 
 namespace vorax::cli {
 
+// With `explained` false the explanations are left out, for explainReport to add later from the
+// same run, its copies kept and the host as the routine left it.
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
-                          const Display& display);
+                          const Display& display, bool explained = true);
+void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
+                   const Display& display, RoutineReport& report);
 
 // The pair table of `report` that shows value v of array `a` in data set s, by its index in
 // report.tables; -1: none.

@@ -5,6 +5,18 @@
 
 namespace vorax::cli {
 
+namespace {
+
+void dropCopies(RoutineRun& run) {
+  run.before = {};
+  run.copies.clear();
+  run.copies.shrink_to_fit();
+  run.after = {};
+  run.arraysAfter.clear();
+}
+
+}  // namespace
+
 void runSession(const Problem& problem, const FilledHost& host, const std::vector<void*>& entries,
                 const Display& display, Session& session,
                 const std::function<void(std::size_t)>& step,
@@ -14,12 +26,11 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
     if (step) step(k);
     RoutineRun& run = session.runs.emplace_back(
         runRoutine(problem, host, *problem.routines[k], entries[k], &sums));
-    session.reports.push_back(buildReport(problem, host, run, display));
-    run.before = {};
-    run.copies.clear();
-    run.copies.shrink_to_fit();
-    run.after = {};
-    run.arraysAfter.clear();
+    // The host as the last routine leaves it is the host its explanations read later.
+    const bool later = session.explainLater && k + 1 == problem.routines.size();
+    session.reports.push_back(buildReport(problem, host, run, display, !later));
+    session.unexplained = later;
+    if (!later) dropCopies(run);
     session.printed += session.reports.back().printed;
     session.unexpected += session.reports.back().unexpected;
     if (traceLine) {
@@ -27,6 +38,14 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
     }
   }
   markRepeatedTables(session.reports);
+}
+
+void explainLast(const Problem& problem, const FilledHost& host, const Display& display,
+                 Session& session) {
+  if (!session.unexplained) return;
+  explainReport(problem, host, session.runs.back(), display, session.reports.back());
+  session.unexplained = false;
+  dropCopies(session.runs.back());
 }
 
 std::vector<std::string> reportNotes(const Problem& problem) {

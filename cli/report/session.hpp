@@ -17,6 +17,10 @@ struct Session {
   std::vector<RoutineReport> reports;
   std::size_t printed = 0;     // HOST_MSGPRINT calls, over the run
   std::size_t unexpected = 0;  // changes outside what the routines write
+  // The last routine's explanations of its warnings made only when asked (explainLast), for a
+  // caller that may never show them; its copies of the host are kept until then.
+  bool explainLater = false;
+  bool unexplained = false;
 };
 
 // Runs the problem's routines (entered at `entries`) on the host. `step` is told the index of
@@ -26,6 +30,11 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
                 const Display& display, Session& session,
                 const std::function<void(std::size_t)>& step = {},
                 const std::function<void(const std::string&)>& traceLine = {});
+
+// Adds the last routine's explanations where they were left for later; the host must be as the
+// run left it.
+void explainLast(const Problem& problem, const FilledHost& host, const Display& display,
+                 Session& session);
 
 // The problem's notes as the report shows them: the report names its problem file once, each
 // note gives only where in it; then "... and N more notes".

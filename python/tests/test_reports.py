@@ -54,9 +54,15 @@ def test_summary_and_warnings_are_the_command_lines(examples):
         report = vorax.load(source(path)).run()
         assert list(report.summary["summary"]) == [r["summary"] for r in doc["routines"]]
         assert report.summary_line == doc["summary"]
-        records = [None if w["records"] is None else tuple(w["records"]) for r in doc["routines"]
-                   for w in r["warnings"]]
-        assert list(report.warnings["records"]) == records, path
+        warnings = [(r["routine"], w["name"], w["class"], w["number"], w["answer"],
+                     None if w["records"] is None else tuple(w["records"]), w.get("explanation"))
+                    for r in doc["routines"] for w in r["warnings"]]
+        frame = report.warnings
+        assert list(frame.columns) == ["routine", "name", "class", "number", "answer", "records",
+                                       "explanation"]
+        assert list(frame.itertuples(index=False, name=None)) == warnings, path
+        if warnings:
+            assert all(frame[k].dtype == np.int64 for k in ("class", "number", "answer"))
         assert report.warnings_printed == doc["warnings_printed"]
 
 

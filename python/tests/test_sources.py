@@ -340,3 +340,63 @@ def test_a_note_about_a_table_in_a_csv_layout_names_its_row_and_column():
     assert (note["file"], note["pointer"], note["line"]) == ("mine", "/nrtl", None)
     assert vorax.Problem(components=["A", "B"], nrtl=table).run().notes == [
         f"/nrtl: row 'ba', column 'alpha': {text}"]
+
+
+def test_a_problem_from_arrays_runs_again_and_still_tells_what_it_read():
+    alpha, v2 = nrtl_arrays()
+    problem = vorax.Problem(frame(), nrtl={"alpha": alpha, "v2": v2})
+    notes, check = problem.notes, problem.check().text
+    first = problem.run().to_json()
+    assert (problem.notes, problem.check().text) == (notes, check)
+    assert problem.components == IDS
+    assert problem.run().to_json() == first
+
+
+def test_arrays_changed_after_the_problem_was_made_are_read_again():
+    # Both sides of ETHANOL-WATER given alike when the problem is made, then the second side
+    # changed: the run reads the arrays as they are, a conflict whose first side is kept.
+    alpha = np.full((3, 3), 0.3)  # within the tolerance of 0.3: not given
+    alpha[0, 2] = alpha[2, 0] = 0.2
+    problem = vorax.Problem(frame(), nrtl={"alpha": alpha})
+    assert not problem.notes
+    alpha[2, 0] = 0.25
+    report = problem.run()
+    assert report.values("alpha").loc["WATER", "ETHANOL"] == 0.2
+    assert report.categories("alpha").loc["WATER", "ETHANOL"] == "overwritten"
+    assert report.warnings_printed == 1
+    assert any("ETHANOL" in n and "WATER" in n for n in report.notes)
+
+
+@pytest.mark.parametrize("change", [
+    lambda: vorax.load(source("examples/wilson_ethanol_water.json")).run(),
+    lambda: vorax.host.reset(),
+    lambda: vorax.host.place("GM15_PARAMETERS", n=3).fill(7.0),
+    lambda: vorax.host.place_slot(481, 72).fill(7.0),
+], ids=["another run", "reset", "place", "place_slot"])
+def test_a_report_explains_its_warnings_as_its_run_left_the_host(change):
+    # The explanations of a run's warnings are made when first asked for, from the host as the
+    # run left it: whatever changes the host later, they are what they were.
+    alpha, v2 = nrtl_arrays()
+    problem = vorax.Problem(frame(), nrtl={"alpha": alpha, "v2": v2})
+    report = problem.run()
+    change()
+    later = report.to_json()
+    expected = problem.run().to_json()
+    assert later == expected
+    assert "the first side" in report.warnings["explanation"][0]
+
+
+def test_the_benchs_floor_classifies_the_cells_as_the_report_does():
+    # The least a run does (bench/arrays_numpy.py) still finds every cell's category: by code,
+    # the counts of the report's two NRTL tables, the diagonal not part of the work.
+    alpha, v2 = nrtl_arrays()
+    problem = vorax.Problem(frame(), nrtl={"alpha": alpha, "v2": v2})
+    seconds, counts = vorax._vorax._floor(*problem._arrays_run)
+    report = problem.run()
+    names = list(vorax._vorax.categories())
+    expected = [0] * len(names)
+    for value in ("alpha", "v4"):
+        for c in report.categories(value).to_numpy().ravel():
+            expected[names.index(c)] += 1
+    assert seconds > 0 and counts == expected
+    assert counts[names.index("kept")] == 1 and counts[names.index("not-part")] == 6

@@ -251,8 +251,9 @@ class Problem:
         if not tables:
             if not arrays:
                 return self._checked(_vorax.parse(text, self._name, arrays), None)
-            # Read now for its errors and notes; read again from the arrays when it runs, the
-            # host taking the values from the arrays themselves (no copy of them kept between).
+            # Read now for its errors and notes, keeping none of the arrays' values: the run takes
+            # this problem while the arrays are as they were (else reads them again), the host
+            # taking the values from the arrays themselves.
             self._arrays_run = (text, self._name, arrays)
             return self._checked(_vorax.parse(text, self._name, arrays, False), None)
         # The tables are read as the CSV files they stand for, beside the problem in a folder
@@ -322,44 +323,50 @@ class Problem:
 
     # -- what was read --
 
+    def _info(self):
+        # A run from arrays may take the problem read; it is read again to be looked at.
+        if self._loaded.taken:
+            self._loaded = self._read()
+        return self._loaded
+
     @property
     def file(self):
         """How messages name the problem: its file, or the ``name`` it was made with."""
-        return self._loaded.file
+        return self._info().file
 
     @property
     def title(self):
         """The problem's title."""
-        return self._loaded.title
+        return self._info().title
 
     @property
     def components(self):
         """The components' identifiers, in order."""
-        return [c for c, _ in self._loaded.components]
+        return [c for c, _ in self._info().components]
 
     @property
     def formulas(self):
         """The components' formulas, in the components' order ("" where none is given)."""
-        return [f for _, f in self._loaded.components]
+        return [f for _, f in self._info().components]
 
     @property
     def datasets(self):
         """The number of data sets."""
-        return self._loaded.datasets
+        return self._info().datasets
 
     @property
     def routines(self):
         """The routines the problem runs, by name, in order."""
-        return self._loaded.routines
+        return self._info().routines
 
     @property
     def notes(self):
         """Where the library's rules may surprise, as ``vorax check`` prints them."""
-        return self._loaded.note_lines
+        return self._info().note_lines
 
     def check(self):
         """What ``vorax check`` says of the problem: a Check."""
-        return Check(self._loaded, self._path)
+        return Check(self._info(), self._path)
 
     def run(self, *, routines=None, library=None, guarded=False, digits=6, exact=False,
             full=False):
@@ -370,7 +377,8 @@ class Problem:
         options = (library or "", list(routines or []), guarded, digits, exact, full)
         if self._arrays_run is not None:
             try:
-                return Report(_vorax.run_arrays(*self._arrays_run, *options))
+                return Report(_vorax.run_arrays(*self._arrays_run, *options,
+                                                loaded=self._loaded))
             except ValueError as e:
                 if "out of memory" in str(e):
                     raise MemoryError(str(e)) from None
@@ -427,24 +435,22 @@ class Report:
 
     def __init__(self, run):
         self._run = run
-        self._events = None  # the routines' events, made when first asked for
+        self._events = None  # the routines' events, pickled, made when first asked for
         self._warnings = None
         self._cells = None
         self._grids = None
 
     # -- summary and events --
 
-    def _routines(self):
-        if self._events is None:
-            self._events = self._run.events()
-        return self._events["routines"]
-
     @property
     def routines(self):
         """Per routine, as the JSON report has it: services, warnings, trace, categories."""
-        # A deep copy of plain lists, dicts, strings and numbers: pickle's, without
-        # copy.deepcopy's record of the objects already copied, which such data does not need.
-        return _pickle.loads(_pickle.dumps(self._routines(), _pickle.HIGHEST_PROTOCOL))
+        # Kept pickled, each access a new copy of plain lists, dicts, strings and numbers.
+        if self._events is None:
+            routines = self._run.events()["routines"]
+            self._events = _pickle.dumps(routines, _pickle.HIGHEST_PROTOCOL)
+            return routines
+        return _pickle.loads(self._events)
 
     @property
     def summary(self):
@@ -478,16 +484,9 @@ class Report:
         the gate's answer, the records printed (a tuple of lines; None when the gate said no)
         and vorax's explanation."""
         if self._warnings is None:
-            columns = {k: [] for k in ("routine", "name", "class", "number", "answer",
-                                       "records", "explanation")}
-            for r in self._routines():
-                for w in r["warnings"]:
-                    columns["routine"].append(r["routine"])
-                    for key in ("name", "class", "number", "answer"):
-                        columns[key].append(w[key])
-                    records = w["records"]
-                    columns["records"].append(None if records is None else tuple(records))
-                    columns["explanation"].append(w.get("explanation"))
+            columns = self._run.warnings()
+            if not columns["routine"]:
+                columns = {k: [] for k in columns}  # no warning: columns of no type
             self._warnings = _pd.DataFrame(columns)
         return self._warnings.copy()
 
@@ -526,17 +525,26 @@ class Report:
             })
         return self._cells.copy()
 
-    def _grid_list(self):
+    def _grid_tables(self):
         if self._grids is None:
-            out = []
-            for info, after, before, codes in self._run.grids():
-                # A cell the routine does not work on (code -1) is not part of its work.
-                codes = _np.where(codes < 0, _NOT_PART, codes).astype(_np.int16)
-                for a in (after, before, codes):
-                    a.flags.writeable = False
-                out.append((dict(info), after, before, codes))
-            self._grids = out
+            self._grids = [(dict(info), {}) for info in self._run.grid_tables()]
         return self._grids
+
+    def _grid_part(self, k, part):
+        """Pair table k's "after", "before" or "category" codes, made when first asked for."""
+        parts = self._grid_tables()[k][1]
+        if part not in parts:
+            a = self._run.grid(k, part)
+            if part == "category":
+                # A cell the routine does not work on (code -1) is not part of its work.
+                a = _np.where(a < 0, _NOT_PART, a).astype(_np.int16)
+            a.flags.writeable = False
+            parts[part] = a
+        return parts[part]
+
+    def _grid_list(self):
+        return [(info, *(self._grid_part(k, p) for p in ("after", "before", "category")))
+                for k, (info, _) in enumerate(self._grid_tables())]
 
     @property
     def grids(self):
@@ -556,26 +564,26 @@ class Report:
         return out
 
     def _grid(self, value, routine, dataset):
-        found = [g for g in self._grid_list()
-                 if g[0]["value"] == value and not g[0]["same_as"]
-                 and (routine is None or g[0]["routine"] == routine)
-                 and (dataset is None or g[0]["dataset"] == dataset)]
+        found = [(k, info) for k, (info, _) in enumerate(self._grid_tables())
+                 if info["value"] == value and not info["same_as"]
+                 and (routine is None or info["routine"] == routine)
+                 and (dataset is None or info["dataset"] == dataset)]
         if not found:
             # The error names the values the report has pair tables of, for the routine and
             # data set asked.
             where = (f" of {routine}" if routine else "") + (
                 f", data set {dataset}" if dataset else "")
             names = list(dict.fromkeys(
-                g["value"] for g in self.grids
-                if (routine is None or g["routine"] == routine)
-                and (dataset is None or g["dataset"] == dataset)))
+                info["value"] for info, _ in self._grid_tables()
+                if (routine is None or info["routine"] == routine)
+                and (dataset is None or info["dataset"] == dataset)))
             raise KeyError(f"no pair table of {value!r}{where}; "
                            + (f"the pair values are {', '.join(names)}" if names
                               else f"there is no pair table{where}"))
         if len(found) > 1:
             # Name what tells the tables apart, and the choices.
-            routines = list(dict.fromkeys(g[0]["routine"] for g in found))
-            datasets = list(dict.fromkeys(str(g[0]["dataset"]) for g in found))
+            routines = list(dict.fromkeys(info["routine"] for _, info in found))
+            datasets = list(dict.fromkeys(str(info["dataset"]) for _, info in found))
             name = []
             if len(routines) > 1:
                 name.append(f"the routine ({', '.join(routines)})")
@@ -585,12 +593,13 @@ class Report:
                 raise KeyError(f"{value!r} is in {len(found)} tables: {routines[0]} runs "
                                f"{len(found)} times; grids holds each")
             raise KeyError(f"{value!r} is in {len(found)} tables; name {' and '.join(name)}")
-        return found[0]
+        return found[0][0]
 
     def _frame(self, grid):
+        # The grid is the caller's own: made for this call.
         ids = self._run.components
         return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
-                             columns=_pd.Index(ids, name="j"), copy=True)
+                             columns=_pd.Index(ids, name="j"), copy=False)
 
     def values(self, value, *, routine=None, dataset=None, masked=False):
         """The values after set-up of one pair value, named as the problem file names it
@@ -599,16 +608,17 @@ class Report:
         n x n numpy masked array instead, masked where the routine does not work on the cell:
         a NaN it holds is then a value (given as NaN), never a cell outside its work. An unknown
         name raises KeyError with the names the report has."""
-        grid = self._grid(value, routine, dataset)
+        k = self._grid(value, routine, dataset)
+        after = self._run.grid(k, "after")
         if masked:
-            return _np.ma.masked_array(grid[1], mask=grid[3] == _NOT_PART, copy=True)
-        return self._frame(grid[1])
+            return _np.ma.masked_array(after, mask=self._grid_part(k, "category") == _NOT_PART)
+        return self._frame(after)
 
     def categories(self, value, *, routine=None, dataset=None):
         """What set-up did to each cell of one pair value, as an n x n DataFrame by component,
         rows i and columns j, each column a pandas Categorical of the report's categories
         ("not-part" for a cell the routine does not work on)."""
-        codes = self._grid(value, routine, dataset)[3]
+        codes = self._grid_part(self._grid(value, routine, dataset), "category")
         ids = self._run.components
         dtype = _pd.CategoricalDtype(_CATEGORIES)
         frame = _pd.DataFrame(
