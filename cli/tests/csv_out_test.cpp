@@ -351,11 +351,45 @@ TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
     const std::string dir = scratch.path("tables" + std::to_string(k));
     const Result first = vorax({"run", "--json", "--csv", dir, problems[k]});
     ASSERT_EQ(first.status, 0) << first.err;
-    const Result second = vorax({"run", "--json", dir + "/problem.json"});
+    const std::string again = scratch.path("again" + std::to_string(k));
+    const Result second = vorax({"run", "--json", "--csv", again, dir + "/problem.json"});
     ASSERT_EQ(second.status, 0) << second.err;
     const Json was = Json::parse(first.out);
     const Json now = Json::parse(second.out);
     ASSERT_EQ(was["routines"].size(), now["routines"].size());
+    // The second run's tables of the parameter set are the first's: the component and group
+    // lists byte for byte, the pair lists but for their notes (what set-up did there).
+    const Json file = Json::parse(readFile(dir + "/problem.json"));
+    std::vector<std::string> pairTables;
+    for (const auto& [key, section] : file.items()) {
+      if (!section.is_object()) continue;
+      for (const auto& [list, value] : section.items()) {
+        if (list.size() > 4 && list.ends_with("_csv")) pairTables.push_back(value);
+      }
+    }
+    std::size_t compared = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      if (name.ends_with("_components.csv") || name.ends_with("_groups.csv")) {
+        EXPECT_EQ(readFile(again + "/" + name), readFile(e.path().string()));
+        ++compared;
+      } else if (std::find(pairTables.begin(), pairTables.end(), name) != pairTables.end()) {
+        const std::vector<std::string> a = lines(readFile(e.path().string()));
+        const std::vector<std::string> b = lines(readFile(again + "/" + name));
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t row = 0; row < a.size(); ++row) {
+          std::vector<std::string> x = csvFields(a[row]);
+          std::vector<std::string> y = csvFields(b[row]);
+          ASSERT_EQ(x.size(), y.size()) << a[row];
+          x.pop_back();  // the notes
+          y.pop_back();
+          EXPECT_EQ(x, y) << a[row] << "\n" << b[row];
+        }
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 0U);
     // No note of a value the routine will replace or of two sides that differ.
     for (const Json& note : now["notes"]) {
       const std::string text = note.get<std::string>();
