@@ -311,9 +311,14 @@ py::array_t<double> heldArrayOf(const Run& r, std::size_t k) {
   double* x = out.mutable_data();
   const Index rows = shape.size() > 1 ? shape[1] : 1;
   const Index columns = shape.size() > 2 ? shape[2] : 1;
+  // A pair array's cells are read in the host's order, column j by column, each written to its
+  // row i.
+  const bool pairs = a.layout == Layout::Pair || a.layout == Layout::TauPair;
   for (Index s = 1; s <= sets; ++s) {
-    for (Index i = 1; i <= rows; ++i) {
-      for (Index c = 1; c <= columns; ++c) {
+    for (Index outer = 1; outer <= (pairs ? columns : rows); ++outer) {
+      for (Index inner = 1; inner <= (pairs ? rows : columns); ++inner) {
+        const Index i = pairs ? inner : outer;
+        const Index c = pairs ? outer : inner;
         CellAddress at{.s = s};
         switch (a.layout) {
           case Layout::Pair:
@@ -335,7 +340,7 @@ py::array_t<double> heldArrayOf(const Run& r, std::size_t k) {
           default:
             at.i = i;
         }
-        *x++ = heldValue(*h.array, d, at);
+        x[((s - 1) * rows + i - 1) * columns + c - 1] = heldValue(*h.array, d, at);
       }
     }
   }

@@ -203,6 +203,13 @@ def test_a_held_value_is_named_by_what_tells_it_apart(two_data_sets):
         two_data_sets.values("b", dataset=1)
     assert e.value.args[0] == "'b' is a value of 2 routines; name the routine (VORAX_GM03I, VORAX_GM07)"
     assert two_data_sets.values("b", routine="VORAX_GM07", dataset=1).shape == (2, 2)
+    # A name one routine has a pair table of and another holds only: the routine is named.
+    report = vorax.load(source("cli/tests/problems/van_laar_gmwipb.json")).run()
+    with pytest.raises(KeyError) as e:
+        report.values("v1")
+    assert e.value.args[0] == ("'v1' is a value of 2 routines; name the routine "
+                               "(VORAX_GM23I, VORAX_GM041)")
+    assert report.values("v1", routine="VORAX_GM041").shape == (3, 3)
 
 
 def snapshot(report):

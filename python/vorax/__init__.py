@@ -604,8 +604,17 @@ class Report:
         column per value; the group counts one with a column per group; a group's value a Series
         by group; the element list a DataFrame with the atomic number and number of atoms of
         each entry. An unknown name raises KeyError with every name the run has."""
-        if any(g[0]["value"] == value and (routine is None or g[0]["routine"] == routine)
-               for g in self._grid_list()):
+        shown = list(dict.fromkeys(g[0]["routine"] for g in self._grid_list()
+                                   if g[0]["value"] == value))
+        if routine is None:
+            # A name two routines hold is told apart by the routine, even where only one of
+            # them has a pair table of it.
+            held = [h["routine"] for h in self._run.held() if h["name"] == value]
+            routines = list(dict.fromkeys(shown + held))
+            if len(routines) > 1 and set(routines) != set(shown):
+                raise KeyError(f"{value!r} is a value of {len(routines)} routines; name the "
+                               f"routine ({', '.join(routines)})")
+        if shown and (routine is None or routine in shown):
             grid = self._grid(value, routine, dataset)
             if masked:
                 return _np.ma.masked_array(grid[1], mask=grid[3] == _NOT_PART, copy=True)
