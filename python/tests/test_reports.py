@@ -177,7 +177,8 @@ def test_every_value_of_a_section_is_looked_up_after_set_up():
     assert groups.loc["PROPANOL"].tolist() == [1, 2, 1, 0]
     assert report.values("Q").to_dict() == {"CH3": 0.848, "CH2": 0.54, "OH": 1.2, "H2O": 1.4}
     elements = report.values("elements")
-    assert elements.loc["WATER", 1].tolist() == [8, 1] and elements.loc["WATER", 3].tolist() == [0, 0]
+    assert elements.loc["WATER", 1].tolist() == [8, 1]
+    assert elements.loc["WATER", 3].tolist() == [0, 0]
     # A value set-up completed is as set-up left it: PROPANOL's missing q' takes its q.
     uniquac = vorax.load(source("examples/uniquac_alcohols_water.json")).run()
     assert uniquac.values("q_prime")["PROPANOL"] == 2.51
@@ -201,7 +202,8 @@ def test_a_held_value_is_named_by_what_tells_it_apart(two_data_sets):
     assert e.value.args[0] == "'v2' is held for 2 data sets; name the data set (1, 2)"
     with pytest.raises(KeyError) as e:
         two_data_sets.values("b", dataset=1)
-    assert e.value.args[0] == "'b' is a value of 2 routines; name the routine (VORAX_GM03I, VORAX_GM07)"
+    assert e.value.args[0] == ("'b' is a value of 2 routines; name the routine "
+                               "(VORAX_GM03I, VORAX_GM07)")
     assert two_data_sets.values("b", routine="VORAX_GM07", dataset=1).shape == (2, 2)
     # A name one routine has a pair table of and another holds only: the routine is named.
     report = vorax.load(source("cli/tests/problems/van_laar_gmwipb.json")).run()
