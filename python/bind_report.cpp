@@ -282,6 +282,55 @@ py::list gridTablesOf(const Run& r) {
   return out;
 }
 
+// The host's arrays after set-up, which a later run fills anew: refused (RuntimeError) once it
+// has, saying what the caller wants of them.
+void requireHost(const Run& r, const std::string& what) {
+  if (r.fill != hostFills()) {
+    throw std::runtime_error(
+        "vorax: the host has been filled again since this report's run: run "
+        "the problem again to " +
+        what);
+  }
+}
+
+const char* layoutName(Layout l) {
+  switch (l) {
+    case Layout::Pair:
+    case Layout::TauPair:
+      return "pair";
+    case Layout::Component:
+      return "component";
+    case Layout::ComponentOnce:
+      return "component-once";
+    case Layout::Record:
+      return "record";
+    case Layout::Group:
+      return "group";
+    case Layout::ComponentGroup:
+      return "component-group";
+    case Layout::ElementList:
+      return "elements";
+  }
+  return "";
+}
+
+// Every value the host holds after set-up (heldValues), each a dict: routine, name, layout,
+// diagonal (a pair value: whether the routine works on the diagonal pairs), part (the element
+// list: 0 atomic numbers, 1 numbers of atoms).
+py::list heldOf(const Run& r) {
+  py::list out;
+  for (const HeldValue& h : heldValues(r.placed)) {
+    py::dict d;
+    d["routine"] = std::string(h.array->routine->name);
+    d["name"] = h.name;
+    d["layout"] = layoutName(h.array->array->layout);
+    d["diagonal"] = h.array->array->diagonal;
+    d["part"] = h.array->array->source.part;
+    out.append(d);
+  }
+  return out;
+}
+
 // One of pair table k's n x n arrays, row i and column j: "after" or "before" (NaN where the
 // routine does not work on the cell) or "category" (codes, -1 there).
 py::array gridOf(const Run& r, std::size_t k, const std::string& part) {
@@ -322,6 +371,81 @@ py::array gridOf(const Run& r, std::size_t k, const std::string& part) {
   return values;
 }
 
+// Value `k` of heldValues as a new array, by data set first: a pair value (sets, n, n), row i
+// and column j; a component's (sets, n); one shared by the data sets (1, n); a record (sets, n,
+// width); a group's (sets, groups); a component's group counts (sets, n, groups); an element
+// list (sets, n, 10).
+py::array_t<double> heldArrayOf(const Run& r, std::size_t k) {
+  requireHost(r, "read its values");
+  const std::vector<HeldValue> held = heldValues(r.placed);
+  if (k >= held.size()) throw py::index_error("no such value");
+  const HeldValue& h = held[k];
+  const ArraySpec& a = *h.array->array;
+  const Dims d = r.problem.dims();
+  const Index sets = a.layout == Layout::TauPair || a.layout == Layout::ComponentOnce ? 1 : d.nset;
+  std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(sets)};
+  switch (a.layout) {
+    case Layout::Pair:
+    case Layout::TauPair:
+      shape.insert(shape.end(), {d.n, d.n});
+      break;
+    case Layout::Component:
+    case Layout::ComponentOnce:
+      shape.push_back(d.n);
+      break;
+    case Layout::Record:
+      shape.insert(shape.end(), {d.n, a.width});
+      break;
+    case Layout::Group:
+      shape.push_back(d.groups);
+      break;
+    case Layout::ComponentGroup:
+      shape.insert(shape.end(), {d.n, d.groups});
+      break;
+    case Layout::ElementList:
+      shape.insert(shape.end(), {d.n, 10});
+      break;
+  }
+  py::array_t<double> out(shape);
+  double* x = out.mutable_data();
+  const Index rows = shape.size() > 1 ? shape[1] : 1;
+  const Index columns = shape.size() > 2 ? shape[2] : 1;
+  // A pair array's cells are read in the host's order, column j by column, each written to its
+  // row i.
+  const bool pairs = a.layout == Layout::Pair || a.layout == Layout::TauPair;
+  for (Index s = 1; s <= sets; ++s) {
+    for (Index outer = 1; outer <= (pairs ? columns : rows); ++outer) {
+      for (Index inner = 1; inner <= (pairs ? rows : columns); ++inner) {
+        const Index i = pairs ? inner : outer;
+        const Index c = pairs ? outer : inner;
+        CellAddress at{.s = s};
+        switch (a.layout) {
+          case Layout::Pair:
+          case Layout::TauPair:
+            at.i = i, at.j = c, at.v = h.value;
+            break;
+          case Layout::Group:
+            at.k = i;
+            break;
+          case Layout::Record:
+            at.i = i, at.v = c;
+            break;
+          case Layout::ComponentGroup:
+            at.i = i, at.k = c;
+            break;
+          case Layout::ElementList:
+            at.i = i, at.e = c;
+            break;
+          default:
+            at.i = i;
+        }
+        x[((s - 1) * rows + i - 1) * columns + c - 1] = heldValue(*h.array, d, at);
+      }
+    }
+  }
+  return out;
+}
+
 // Files are written as the command line writes them: under a temporary name, put in place
 // only when complete, never over one of the files read.
 void writeFile(const Run& r, const std::string& path, const char* what,
@@ -345,12 +469,8 @@ std::vector<std::string> writeCsvFolder(Run& r, const std::string& dir) {
       !folder.open(error)) {
     throw std::runtime_error("vorax: " + error);
   }
-  // The input tables and the problem file are read from the host, which a later run fills anew.
-  if (r.fill != hostFills()) {
-    throw std::runtime_error(
-        "vorax: the host has been filled again since this report's run: run the problem again "
-        "to write its CSV tables");
-  }
+  // The input tables and the problem file are read from the host.
+  requireHost(r, "write its CSV tables");
   std::vector<std::string> files = writeCsvTables(folder.path(), r.problem, r.session.reports,
                                                   error, CsvOptions{.host = &r.placed});
   if (!error.empty()) throw std::runtime_error("vorax: --csv: " + error);
@@ -393,6 +513,12 @@ void bindReport(py::module_& m) {
            "one at each call: part \"after\" or \"before\" (the values; NaN where the "
            "routine does not work on the cell) or \"category\" (codes; -1 there).",
            py::arg("k"), py::arg("part"))
+      .def("held", &heldOf,
+           "Every value the host holds after set-up, by the name a problem file gives it: a list "
+           "of dicts with routine, name, layout, diagonal and part.")
+      .def("held_array", &heldArrayOf, py::arg("k"),
+           "Value k of held() as a new numpy array, data set first; RuntimeError once the host "
+           "has been filled again.")
       .def(
           "write_json",
           [](Run& r, const std::string& path) {
@@ -452,7 +578,10 @@ void bindReport(py::module_& m) {
             for (const Component& c : r.problem.components) ids.push_back(c.id);
             return ids;
           },
-          "The components' identifiers, in order.");
+          "The components' identifiers, in order.")
+      .def_property_readonly(
+          "groups", [](const Run& r) { return r.problem.groups; },
+          "The functional groups' names, in order.");
 }
 
 }  // namespace vorax::python

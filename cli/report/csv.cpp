@@ -121,6 +121,55 @@ std::string cellRemark(const std::string& key, const Cell& c) {
   return s;
 }
 
+// The arrays the host holds of a section's lists, each field once (the first routine's where
+// several take the same field), in the order the host places them.
+struct ListArrays {
+  std::vector<const PlacedArray*> all;          // every array a list of the section gives
+  std::vector<const PlacedArray*> fields;       // the fields of its component list
+  std::vector<const PlacedArray*> groupFields;  // the fields of its group list
+  const PlacedArray* atomicNumbers = nullptr;   // a component's element list: both halves
+  const PlacedArray* atomCounts = nullptr;
+  std::vector<const PlacedArray*> maps;  // the maps by component ("selector", "fill_divisor")
+};
+
+ListArrays listArrays(std::string_view section, const std::vector<PlacedArray>& host) {
+  ListArrays out;
+  std::vector<std::string> seen;
+  for (const PlacedArray& p : host) {
+    if (p.routine->section != section || p.array->source.empty()) continue;
+    const ArraySpec& a = *p.array;
+    const std::string key = keyOf(section, a.source, a.source.part);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    out.all.push_back(&p);
+    if (a.layout == Layout::ElementList) {
+      (a.source.part == 0 ? out.atomicNumbers : out.atomCounts) = &p;
+    } else if (a.layout == Layout::Group) {
+      out.groupFields.push_back(&p);
+    } else if (a.source.list == "components" && a.layout != Layout::Pair &&
+               a.layout != Layout::TauPair) {
+      out.fields.push_back(&p);
+    } else if (a.layout == Layout::ComponentOnce && a.source.field.empty()) {
+      out.maps.push_back(&p);
+    }
+  }
+  return out;
+}
+
+// The last entry of component i's element list that holds anything (0: none); the entries after
+// it hold 0.
+Index lastElement(const ListArrays& lists, const Dims& dims, Index s, Index i) {
+  Index last = 0;
+  for (Index e = 1; e <= 10 && lists.atomicNumbers != nullptr && lists.atomCounts != nullptr; ++e) {
+    const CellAddress c{.s = s, .i = i, .e = e};
+    if (std::bit_cast<std::uint64_t>(heldValue(*lists.atomicNumbers, dims, c)) != 0 ||
+        std::bit_cast<std::uint64_t>(heldValue(*lists.atomCounts, dims, c)) != 0) {
+      last = e;
+    }
+  }
+  return last;
+}
+
 class Writer {
  public:
   Writer(const std::string& dir, const CsvOptions& options, std::vector<std::string>& written,
@@ -231,6 +280,108 @@ class Writer {
           });
     }
     return close(name, out) ? name : std::string();
+  }
+
+  // A section's component list as the host holds it after set-up: one row per component and
+  // data set with every field the list takes, by its key (a record's values as field[1],
+  // field[2], ...; the group counts as groups[NAME] for every group; the element list as
+  // atomic_number[1], number_of_atoms[1], ... up to the last entry any component holds), and
+  // the section's maps by component (shared by the data sets) by theirs. Its group list
+  // likewise, a row per group. Returns false with `error_` set.
+  bool lists(const Problem& problem, const ListArrays& lists) {
+    const Dims dims = problem.dims();
+    struct Column {
+      const PlacedArray* array;
+      CellAddress at;  // s and i of the row added
+    };
+    const auto write = [&](const std::string& name, const std::string& label, Index count,
+                           const std::vector<std::string>& names,
+                           const std::vector<Column>& columns, const auto& id) {
+      std::ofstream out;
+      if (!open(name, out)) return false;
+      std::vector<std::string> header = {"dataset", label};
+      header.insert(header.end(), names.begin(), names.end());
+      line(out, header);
+      std::string row;
+      for (Index s = 1; s <= dims.nset; ++s) {
+        for (Index i = 1; i <= count; ++i) {
+          row = std::to_string(s) + ",";
+          addField(row, text(id(i)));
+          for (const Column& c : columns) {
+            CellAddress at = c.at;
+            at.s = s;
+            (label == "group" ? at.k : at.i) = i;
+            row += ',';
+            addReal(row, heldValue(*c.array, dims, at));
+          }
+          row += "\r\n";
+          if (!out.write(row.data(), static_cast<std::streamsize>(row.size())) && failed_ == 0) {
+            failed_ = errno;
+          }
+        }
+      }
+      return close(name, out);
+    };
+    if (!lists.fields.empty() || !lists.maps.empty() || lists.atomicNumbers != nullptr) {
+      std::vector<std::string> names;
+      std::vector<Column> columns;
+      for (const PlacedArray* p : lists.fields) {
+        const ArraySpec& a = *p->array;
+        const std::string key(a.source.field);
+        if (a.layout == Layout::Record) {
+          for (Index v = 1; v <= a.width; ++v) {
+            names.push_back(key + "[" + std::to_string(v) + "]");
+            columns.push_back({p, CellAddress{.v = v}});
+          }
+        } else if (a.layout == Layout::ComponentGroup) {
+          for (Index k = 1; k <= dims.groups; ++k) {
+            names.push_back(key + "[" + problem.groups[static_cast<std::size_t>(k - 1)] + "]");
+            columns.push_back({p, CellAddress{.k = k}});
+          }
+        } else {
+          names.push_back(key);
+          columns.push_back({p, CellAddress{}});
+        }
+      }
+      for (const PlacedArray* p : lists.maps) {
+        names.emplace_back(p->array->source.list);
+        columns.push_back({p, CellAddress{}});
+      }
+      Index last = 0;
+      for (Index s = 1; s <= dims.nset; ++s) {
+        for (Index i = 1; i <= dims.n; ++i) last = std::max(last, lastElement(lists, dims, s, i));
+      }
+      for (Index e = 1; e <= last; ++e) {
+        names.push_back("atomic_number[" + std::to_string(e) + "]");
+        columns.push_back({lists.atomicNumbers, CellAddress{.e = e}});
+        names.push_back("number_of_atoms[" + std::to_string(e) + "]");
+        columns.push_back({lists.atomCounts, CellAddress{.e = e}});
+      }
+      const PlacedArray& first = !lists.fields.empty() ? *lists.fields.front()
+                                 : !lists.maps.empty() ? *lists.maps.front()
+                                                       : *lists.atomicNumbers;
+      if (!write(fileName(std::string(first.routine->name), "components"), "component", dims.n,
+                 names, columns, [&](Index i) -> const std::string& {
+                   return problem.components[static_cast<std::size_t>(i - 1)].id;
+                 })) {
+        return false;
+      }
+    }
+    if (!lists.groupFields.empty()) {
+      std::vector<std::string> names;
+      std::vector<Column> columns;
+      for (const PlacedArray* p : lists.groupFields) {
+        names.emplace_back(p->array->source.field);
+        columns.push_back({p, CellAddress{}});
+      }
+      if (!write(fileName(std::string(lists.groupFields.front()->routine->name), "groups"), "group",
+                 dims.groups, names, columns, [&](Index k) -> const std::string& {
+                   return problem.groups[static_cast<std::size_t>(k - 1)];
+                 })) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // A result pair array (coefficient orders, a working copy): one row per ordered pair and data
@@ -441,6 +592,19 @@ void addJsonReal(std::string& out, double x) {
   out += digits;
 }
 
+// Each section the problem gives once, in the order its first routine runs.
+std::vector<std::string_view> runSections(const Problem& problem) {
+  std::vector<std::string_view> sections;
+  for (const RoutineSpec* r : problem.routines) {
+    if (std::find(sections.begin(), sections.end(), r->section) == sections.end() &&
+        std::find(problem.sections.begin(), problem.sections.end(), r->section) !=
+            problem.sections.end()) {
+      sections.push_back(r->section);
+    }
+  }
+  return sections;
+}
+
 // The problem file beside the tables: the components, data sets and host settings of the run,
 // each section's pair lists read from its tables and its component values inline, as the host
 // holds them after set-up.
@@ -483,44 +647,25 @@ std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& 
     addJsonString(out, problem.routines[k]->name);
   }
   out += ']';
-  // Each section once, in the order its first routine runs.
-  std::vector<std::string_view> sections;
-  for (const RoutineSpec* r : problem.routines) {
-    if (std::find(sections.begin(), sections.end(), r->section) == sections.end() &&
-        std::find(problem.sections.begin(), problem.sections.end(), r->section) !=
-            problem.sections.end()) {
-      sections.push_back(r->section);
-    }
-  }
-  for (std::string_view section : sections) {
+  for (std::string_view section : runSections(problem)) {
     std::string body;
     const auto member = [&body](std::string_view key) {
       body += body.empty() ? "\n    " : ",\n    ";
       addJsonString(body, key);
       body += ": ";
     };
-    // The component and group values, one array per field (the first routine's where several
-    // take the same field).
-    std::vector<const PlacedArray*> fields;
-    std::vector<const PlacedArray*> groupFields;
-    const PlacedArray* atomicNumbers = nullptr;
-    const PlacedArray* atomCounts = nullptr;
-    std::vector<std::string> seen;
-    for (const PlacedArray& p : host) {
-      if (p.routine->section != section || p.array->source.empty()) continue;
+    // The component and group values, one array per field.
+    const ListArrays lists = listArrays(section, host);
+    const std::vector<const PlacedArray*>& fields = lists.fields;
+    const std::vector<const PlacedArray*>& groupFields = lists.groupFields;
+    const PlacedArray* atomicNumbers = lists.atomicNumbers;
+    const PlacedArray* atomCounts = lists.atomCounts;
+    for (const PlacedArray* given : lists.all) {
+      const PlacedArray& p = *given;
       const ArraySpec& a = *p.array;
-      const std::string key = keyOf(section, a.source, a.source.part);
-      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-      seen.push_back(key);
       if (const auto t = tables.find(&a); t != tables.end()) {
         member(std::string(a.source.list) + "_csv");
         addJsonString(body, t->second);
-      } else if (a.layout == Layout::ElementList) {
-        (a.source.part == 0 ? atomicNumbers : atomCounts) = &p;
-      } else if (a.layout == Layout::Group) {
-        groupFields.push_back(&p);
-      } else if (a.source.list == "components") {
-        fields.push_back(&p);
       } else if (a.layout == Layout::ComponentOnce && a.source.field.empty()) {
         member(a.source.list);
         body += '{';
@@ -551,7 +696,7 @@ std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& 
       body += "\n    ]";
     };
     const auto at = [&](const PlacedArray& p, const CellAddress& c) {
-      return p.block.real(elementOf(*p.array, dims, c));
+      return heldValue(p, dims, c);
     };
     if (!groupFields.empty()) {
       entries(
@@ -608,15 +753,7 @@ std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& 
               }
             }
             if (atomicNumbers != nullptr && atomCounts != nullptr) {
-              // The entries up to the last that holds anything; the rest hold 0.
-              Index last = 0;
-              for (Index e = 1; e <= 10; ++e) {
-                const CellAddress c{.s = s, .i = i, .e = e};
-                if (std::bit_cast<std::uint64_t>(at(*atomicNumbers, c)) != 0 ||
-                    std::bit_cast<std::uint64_t>(at(*atomCounts, c)) != 0) {
-                  last = e;
-                }
-              }
+              const Index last = lastElement(lists, dims, s, i);
               body += ", \"elements\": [";
               for (Index e = 1; e <= last; ++e) {
                 const CellAddress c{.s = s, .i = i, .e = e};
@@ -647,6 +784,20 @@ std::string problemFile(const Problem& problem, const std::vector<PlacedArray>& 
 }
 
 }  // namespace
+
+double heldValue(const PlacedArray& array, const Dims& dims, const CellAddress& at) {
+  return array.block.real(elementOf(*array.array, dims, at));
+}
+
+std::vector<HeldValue> heldValues(const std::vector<PlacedArray>& host) {
+  std::vector<HeldValue> out;
+  for (const PlacedArray& p : host) {
+    const ArraySpec& a = *p.array;
+    const bool pairs = a.layout == Layout::Pair || a.layout == Layout::TauPair;
+    for (int v = 1; v <= (pairs ? a.width : 1); ++v) out.push_back({&p, v, valueName(a, v)});
+  }
+  return out;
+}
 
 std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& problem,
                                         const std::vector<RoutineReport>& reports,
@@ -679,6 +830,10 @@ std::vector<std::string> writeCsvTables(const std::string& dir, const Problem& p
       const std::string name = w.pairs(problem, p, tables);
       if (name.empty()) return written;
       inputTables[&a] = name;
+    }
+    // The component and group lists, as the host holds them.
+    for (std::string_view section : runSections(problem)) {
+      if (!w.lists(problem, listArrays(section, *options.host))) return written;
     }
   }
   // The input arrays' titles, written above.

@@ -4,13 +4,16 @@
 // are named as the problem file's keys (`alpha`, `v4`, `q_prime`, ...) and the numbers written
 // exactly. A last column, "notes", gives each value's category and what it held before. A pair
 // table holds every value of the pair vector as the host holds it after set-up: a `pairs_csv`
-// table (one row per ordered pair). Beside the tables, problem.json reads them back with the
-// components, data sets, host settings and component values of the run.
+// table (one row per ordered pair). Each section's component list (and group list) is a table
+// too, a row per component and data set with every field the list takes. Beside the tables,
+// problem.json reads the pair tables back and gives the components, data sets, host settings
+// and the lists' values of the run.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "core/layout.hpp"
 #include "report/report.hpp"
 #include "run/filled_host.hpp"
 
@@ -22,6 +25,19 @@ struct CsvOptions {
   // only the tables of the report's results and component values are written.
   const std::vector<PlacedArray>* host = nullptr;
 };
+
+// A value the host holds after set-up, at its cell of the array: what the tables and the
+// problem file beside them write, and what the Python module's values() gives.
+double heldValue(const PlacedArray& array, const Dims& dims, const CellAddress& at);
+
+// A value of an array the host holds, by the name a problem file gives it (valueName).
+struct HeldValue {
+  const PlacedArray* array;
+  int value;  // 1-based: the value of a pair vector; 1 for any other array
+  std::string name;
+};
+// Every value of every array the host holds, in the order the host places them.
+std::vector<HeldValue> heldValues(const std::vector<PlacedArray>& host);
 
 // The problem file written beside the tables.
 inline constexpr const char* kProblemFileName = "problem.json";

@@ -14,7 +14,7 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
   const std::string out = std::string(dir) + "/tables";
   const Result r = vorax({"run", "--csv", out, "examples/alcohols_water.json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\ncsv: 14 tables and problem.json written to " + out + "\n"),
+  EXPECT_NE(r.out.find("\ncsv: 17 tables and problem.json written to " + out + "\n"),
             std::string::npos)
       << r.out;
   const Json doc = Json::parse(vorax({"run", "--json", "examples/alcohols_water.json"}).out);
@@ -65,6 +65,72 @@ TEST(CsvOut, EachChangedTableIsAFileOfTheCellsGivenOrChanged) {
             0);
   EXPECT_EQ(lines(readFile(all + "/VORAX_GM15_NRTL_parameters.csv")).size(), 7U);
   EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
+}
+
+// Each section's component list is a table of every field it takes, as the host holds it after
+// set-up, a row per component and data set (a record's values, the group counts of every group,
+// the element list, the maps by component); its group list one of every group.
+TEST(CsvOut, EachComponentListIsATableOfEveryField) {
+  const Scratch scratch;
+  ASSERT_EQ(vorax({"run", "--csv", scratch.path("a"), "examples/alcohols_water.json"}).status, 0);
+  // UNIQUAC's r, q and q' as given; UNIFAC's group counts, 0 for a group a component has none
+  // of, and the element list up to the longest.
+  EXPECT_EQ(readFile(scratch.path("a/VORAX_GM07_components.csv")),
+            "dataset,component,r,q,q_prime\r\n1,ETHANOL,2.11,1.97,0.92\r\n"
+            "1,PROPANOL,2.78,2.51,0.89\r\n1,WATER,0.92,1.4,1\r\n");
+  const std::vector<std::string> unifac =
+      lines(readFile(scratch.path("a/VORAX_GM11PS_components.csv")));
+  ASSERT_EQ(unifac.size(), 4U);
+  EXPECT_EQ(unifac[0],
+            "dataset,component,groups[CH3],groups[CH2],groups[OH],groups[H2O],atomic_number[1],"
+            "number_of_atoms[1],atomic_number[2],number_of_atoms[2],atomic_number[3],"
+            "number_of_atoms[3]\r");
+  EXPECT_EQ(unifac[3], "1,WATER,0,0,0,1,8,1,1,2,0,0\r");
+  EXPECT_EQ(lines(readFile(scratch.path("a/VORAX_GM11PS_groups.csv")))[3], "1,OH,1,1.2\r");
+  // q' missing for PROPANOL: the table holds what set-up completed it with, its q.
+  ASSERT_EQ(
+      vorax({"run", "--csv", scratch.path("u"), "examples/uniquac_alcohols_water.json"}).status, 0);
+  EXPECT_EQ(lines(readFile(scratch.path("u/VORAX_GM07_components.csv")))[4],
+            "1,PROPANOL,2.78,2.51,2.51\r");
+  // Two data sets: a row for each; a record's every value by its number (kept where its
+  // source blocks are missing), the work cell beside it; a map by component the same in each
+  // data set.
+  const std::string two = scratch.write(
+      "two.json",
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}], \"datasets\": 2, "
+      "\"combined_record\": {\"components\": [{\"component\": \"B\", \"dataset\": 2, "
+      "\"work_cell\": -0.0, \"combined_record\": [" +
+          [] {
+            std::string v;
+            for (int k = 1; k <= 60; ++k) v += (k > 1 ? ", " : "") + std::to_string(k);
+            return v;
+          }() +
+          "]}]}, \"water_pairs\": {\"selector\": {\"B\": 150}}}");
+  const Result r = vorax({"run", "--csv", scratch.path("t"), two});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> record =
+      lines(readFile(scratch.path("t/VORAX_CSMOSI_components.csv")));
+  ASSERT_EQ(record.size(), 5U);
+  const std::vector<std::string> header = csvFields(record[0]);
+  ASSERT_EQ(header.size(), 2U + 60U + 5U * 12U + 1U);
+  EXPECT_EQ(header[2], "combined_record[1]");
+  EXPECT_EQ(header[61], "combined_record[60]");
+  EXPECT_EQ(header[62], "block1[1]");
+  EXPECT_EQ(header.back(), "work_cell");
+  const std::vector<std::string> b2 = csvFields(record[4]);
+  ASSERT_EQ(b2.size(), header.size());
+  EXPECT_EQ(b2[0], "2");
+  EXPECT_EQ(b2[1], "B");
+  EXPECT_EQ(b2[2], "1");
+  EXPECT_EQ(b2[61], "60");
+  EXPECT_EQ(b2[62], "1e+35");  // a block not given holds the marker
+  EXPECT_EQ(b2.back(), "0");   // the work cell given -0.0, cleared to eight zero bytes
+  const std::vector<std::string> selector =
+      lines(readFile(scratch.path("t/VORAX_AGTAUIJ_components.csv")));
+  ASSERT_EQ(selector.size(), 5U);
+  EXPECT_EQ(selector[0], "dataset,component,selector\r");
+  EXPECT_EQ(selector[2], "1,B,150\r");
+  EXPECT_EQ(selector[4], "2,B,150\r");
 }
 
 // A table large enough to be formatted in many bands of rows, on several threads: its cells in
@@ -258,6 +324,11 @@ TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
   }
   std::sort(problems.begin(), problems.end());
   ASSERT_GE(problems.size(), 8U);
+  // The test problems take every routine the examples do not.
+  for (const auto& e : std::filesystem::directory_iterator(kSource + "/cli/tests/problems")) {
+    problems.push_back("cli/tests/problems/" + e.path().filename().string());
+  }
+  std::sort(problems.begin(), problems.end());
   // Under AddressSanitizer a 300-component round trip takes minutes: 60 components there walk
   // the same paths.
 #if defined(__SANITIZE_ADDRESS__)
@@ -280,11 +351,45 @@ TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
     const std::string dir = scratch.path("tables" + std::to_string(k));
     const Result first = vorax({"run", "--json", "--csv", dir, problems[k]});
     ASSERT_EQ(first.status, 0) << first.err;
-    const Result second = vorax({"run", "--json", dir + "/problem.json"});
+    const std::string again = scratch.path("again" + std::to_string(k));
+    const Result second = vorax({"run", "--json", "--csv", again, dir + "/problem.json"});
     ASSERT_EQ(second.status, 0) << second.err;
     const Json was = Json::parse(first.out);
     const Json now = Json::parse(second.out);
     ASSERT_EQ(was["routines"].size(), now["routines"].size());
+    // The second run's tables of the parameter set are the first's: the component and group
+    // lists byte for byte, the pair lists but for their notes (what set-up did there).
+    const Json file = Json::parse(readFile(dir + "/problem.json"));
+    std::vector<std::string> pairTables;
+    for (const auto& [key, section] : file.items()) {
+      if (!section.is_object()) continue;
+      for (const auto& [list, value] : section.items()) {
+        if (list.size() > 4 && list.ends_with("_csv")) pairTables.push_back(value);
+      }
+    }
+    std::size_t compared = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      if (name.ends_with("_components.csv") || name.ends_with("_groups.csv")) {
+        EXPECT_EQ(readFile(again + "/" + name), readFile(e.path().string()));
+        ++compared;
+      } else if (std::find(pairTables.begin(), pairTables.end(), name) != pairTables.end()) {
+        const std::vector<std::string> a = lines(readFile(e.path().string()));
+        const std::vector<std::string> b = lines(readFile(again + "/" + name));
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t row = 0; row < a.size(); ++row) {
+          std::vector<std::string> x = csvFields(a[row]);
+          std::vector<std::string> y = csvFields(b[row]);
+          ASSERT_EQ(x.size(), y.size()) << a[row];
+          x.pop_back();  // the notes
+          y.pop_back();
+          EXPECT_EQ(x, y) << a[row] << "\n" << b[row];
+        }
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 0U);
     // No note of a value the routine will replace or of two sides that differ.
     for (const Json& note : now["notes"]) {
       const std::string text = note.get<std::string>();
@@ -302,7 +407,15 @@ TEST(CsvOut, TheProblemFileBesideTheTablesGivesTheSameRun) {
           EXPECT_EQ(b["categories"][c], a["categories"][c]) << c;
           continue;
         }
-        EXPECT_EQ(b["categories"][c], 0) << c << ": " << b["summary"];
+        // NaN given on both sides of a pair equals nothing, itself included: the second run
+        // finds the same conflict of NaN with NaN, and keeps both sides as they are.
+        std::size_t nan = 0;
+        for (const Json& t : b["tables"]) {
+          for (const Json& cell : t["cells"]) {
+            if (cell.value("category", "") == c && cell["value"] == "NaN") ++nan;
+          }
+        }
+        EXPECT_EQ(b["categories"][c], nan) << c << ": " << b["summary"];
       }
       // The second run's warnings are some of the first's: those about the values themselves.
       std::vector<std::string> warnings;

@@ -605,7 +605,7 @@ TEST(Report, TextShowsWhatANameHoldsEscapedAndJsonKeepsIt) {
       absent(check.out);
       // A folder's name in the line that tells where the tables went, and in a message.
       const Result csv = vorax({"run", "--csv", scratch.path(c.raw), file});
-      EXPECT_NE(csv.out.find("\ncsv: 8 tables and problem.json written to " +
+      EXPECT_NE(csv.out.find("\ncsv: 10 tables and problem.json written to " +
                              scratch.path(c.shown) + "\n"),
                 std::string::npos)
           << csv.out;

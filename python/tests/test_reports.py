@@ -139,14 +139,85 @@ def test_each_value_is_looked_up_by_its_name_in_the_problem_file(path, routine, 
 
 def test_an_unknown_name_is_refused_with_the_names_the_report_has():
     report = vorax.load(source("examples/alcohols_water.json")).run()
-    with pytest.raises(KeyError, match=r"no pair table of 'alfa'; the pair values are alpha, v4, "
-                                       r"order\W*$"):
+    # values() knows every value the run holds, the pair tables' first.
+    with pytest.raises(KeyError) as e:
         report.values("alfa")
+    assert e.value.args[0] == (
+        "no value 'alfa'; the values are alpha, v4, order, v1, v2, v5, v6, v7, v8, a, b, c, d, "
+        "tlower, tupper, e, no-interaction flag, r, q, q_prime, l, UNIQUAC constant, R, Q, "
+        "total group count, combinatorial constant, group fraction, groups, elements")
     # The tables' titles say "value 4"; the name is v4.
     with pytest.raises(KeyError, match=r"'value 4'; the pair values are alpha, v4, order"):
         report.categories("value 4")
     with pytest.raises(KeyError, match=r"'alpha' of VORAX_GM07; the pair values are order\W*$"):
+        report.categories("alpha", routine="VORAX_GM07")
+    with pytest.raises(KeyError, match=r"no value 'alpha' of VORAX_GM07; the values are"):
         report.values("alpha", routine="VORAX_GM07")
+    # Only the values a routine works on have categories.
+    with pytest.raises(KeyError, match=r"no pair table of 'v2'; the pair values are alpha, v4"):
+        report.categories("v2")
+
+
+# Every value of a section is there after set-up, a copy: the pair values the routine leaves
+# alone (NRTL's energies) as n x n frames like alpha's, and every component list, group list
+# and map by component, as the problem file gives them and set-up left them.
+def test_every_value_of_a_section_is_looked_up_after_set_up():
+    report = vorax.load(source("examples/alcohols_water.json")).run()
+    v2 = report.values("v2")
+    assert list(v2.index) == list(v2.columns) == ["ETHANOL", "PROPANOL", "WATER"]
+    assert (v2.index.name, v2.columns.name) == ("i", "j")
+    assert v2.loc["ETHANOL", "WATER"] == -29.1666 and v2.loc["WATER", "ETHANOL"] == 624.8658
+    assert v2.loc["ETHANOL", "PROPANOL"] == 0  # not given: the host's zero
+    assert np.isnan(v2.loc["WATER", "WATER"])  # NRTL does not work on the diagonal
+    masked = report.values("v2", masked=True)
+    assert (masked.mask == np.eye(3, dtype=bool)).all() and masked[2, 0] == 624.8658
+    v2.loc["ETHANOL", "WATER"] = 1
+    masked[2, 0] = 1
+    assert report.values("v2").loc["ETHANOL", "WATER"] == -29.1666  # a copy
+    assert report.values("v2", masked=True)[2, 0] == 624.8658
+    q = report.values("q", routine="VORAX_GM07")
+    assert q.index.name == "component" and q.to_dict() == {"ETHANOL": 1.97, "PROPANOL": 2.51,
+                                                          "WATER": 1.4}
+    groups = report.values("groups")
+    assert list(groups.columns) == ["CH3", "CH2", "OH", "H2O"]
+    assert groups.loc["PROPANOL"].tolist() == [1, 2, 1, 0]
+    assert report.values("Q").to_dict() == {"CH3": 0.848, "CH2": 0.54, "OH": 1.2, "H2O": 1.4}
+    elements = report.values("elements")
+    assert elements.loc["WATER", 1].tolist() == [8, 1]
+    assert elements.loc["WATER", 3].tolist() == [0, 0]
+    # A value set-up completed is as set-up left it: PROPANOL's missing q' takes its q.
+    uniquac = vorax.load(source("examples/uniquac_alcohols_water.json")).run()
+    assert uniquac.values("q_prime")["PROPANOL"] == 2.51
+    # A record by its values; a map by component.
+    record = vorax.load(source("cli/tests/problems/completion_and_record.json")).run()
+    assert record.values("combined_record").shape == (2, 60)
+    assert record.values("combined_record").loc["A", 1:4].tolist() == [1, 2, 3, 4]
+    assert (record.values("work_cell") == 0).all()  # cleared
+    tau = vorax.load(source("examples/water_hydrocarbons_tau.json")).run()
+    assert tau.values("selector")["BENZENE"] == 150
+    # A later run fills the host anew: the first run's values are gone with it.
+    vorax.load(source("examples/wilson_ethanol_water.json")).run()
+    with pytest.raises(RuntimeError, match="filled again"):
+        report.values("v2")
+
+
+def test_a_held_value_is_named_by_what_tells_it_apart(two_data_sets):
+    assert two_data_sets.values("v2", dataset=2).shape == (2, 2)
+    with pytest.raises(KeyError) as e:
+        two_data_sets.values("v2")
+    assert e.value.args[0] == "'v2' is held for 2 data sets; name the data set (1, 2)"
+    with pytest.raises(KeyError) as e:
+        two_data_sets.values("b", dataset=1)
+    assert e.value.args[0] == ("'b' is a value of 2 routines; name the routine "
+                               "(VORAX_GM03I, VORAX_GM07)")
+    assert two_data_sets.values("b", routine="VORAX_GM07", dataset=1).shape == (2, 2)
+    # A name one routine has a pair table of and another holds only: the routine is named.
+    report = vorax.load(source("cli/tests/problems/van_laar_gmwipb.json")).run()
+    with pytest.raises(KeyError) as e:
+        report.values("v1")
+    assert e.value.args[0] == ("'v1' is a value of 2 routines; name the routine "
+                               "(VORAX_GM23I, VORAX_GM041)")
+    assert report.values("v1", routine="VORAX_GM041").shape == (3, 3)
 
 
 def snapshot(report):

@@ -602,17 +602,93 @@ class Report:
                              columns=_pd.Index(ids, name="j"), copy=False)
 
     def values(self, value, *, routine=None, dataset=None, masked=False):
-        """The values after set-up of one pair value, named as the problem file names it
-        ("alpha", "v4"), as an n x n DataFrame by component, rows i and columns j (NaN where the
-        routine does not work on the cell, as on NRTL's diagonal). With ``masked=True``, an
+        """The values after set-up of any value of a section, named as the problem file names
+        it ("alpha", "v2", "q_prime", "groups"; a result by its table's name, "order"), a copy.
+        A pair value is an n x n DataFrame by component, rows i and columns j (NaN where the
+        routine does not work on the cell, as on NRTL's diagonal); with ``masked=True``, an
         n x n numpy masked array instead, masked where the routine does not work on the cell:
-        a NaN it holds is then a value (given as NaN), never a cell outside its work. An unknown
-        name raises KeyError with the names the report has."""
-        k = self._grid(value, routine, dataset)
-        after = self._run.grid(k, "after")
-        if masked:
-            return _np.ma.masked_array(after, mask=self._grid_part(k, "category") == _NOT_PART)
-        return self._frame(after)
+        a NaN it holds is then a value (given as NaN), never a cell outside its work. A
+        component's value is a Series by component (a DataFrame with a column per data set
+        when there are several and none is named); a record a DataFrame by component with a
+        column per value; the group counts one with a column per group; a group's value a Series
+        by group; the element list a DataFrame with the atomic number and number of atoms of
+        each entry. An unknown name raises KeyError with every name the run has."""
+        shown = list(dict.fromkeys(info["routine"] for info, _ in self._grid_tables()
+                                   if info["value"] == value))
+        if routine is None:
+            # A name two routines hold is told apart by the routine, even where only one of
+            # them has a pair table of it.
+            held = [h["routine"] for h in self._run.held() if h["name"] == value]
+            routines = list(dict.fromkeys(shown + held))
+            if len(routines) > 1 and set(routines) != set(shown):
+                raise KeyError(f"{value!r} is a value of {len(routines)} routines; name the "
+                               f"routine ({', '.join(routines)})")
+        if shown and (routine is None or routine in shown):
+            k = self._grid(value, routine, dataset)
+            after = self._run.grid(k, "after")
+            if masked:
+                return _np.ma.masked_array(after,
+                                           mask=self._grid_part(k, "category") == _NOT_PART)
+            return self._frame(after)
+        return self._held(value, routine, dataset, masked)
+
+    def _held(self, value, routine, dataset, masked):
+        # A value of the host after set-up that no pair table of the report shows.
+        held = self._run.held()
+        found = [k for k, h in enumerate(held)
+                 if h["name"] == value and (routine is None or h["routine"] == routine)]
+        if not found:
+            where = f" of {routine}" if routine else ""
+            names = list(dict.fromkeys([info["value"] for info, _ in self._grid_tables()]
+                                       + [h["name"] for h in held]))
+            raise KeyError(f"no value {value!r}{where}; the values are {', '.join(names)}")
+        routines = list(dict.fromkeys(held[k]["routine"] for k in found))
+        if len(routines) > 1:
+            raise KeyError(f"{value!r} is a value of {len(routines)} routines; name the routine "
+                           f"({', '.join(routines)})")
+        info = held[found[0]]
+        arrays = [self._run.held_array(k) for k in found]
+        sets = arrays[0].shape[0]
+        if dataset is not None and info["layout"] != "component-once" and not (
+                1 <= dataset <= sets):
+            raise KeyError(f"{value!r} has no data set {dataset}; it has {sets}")
+        ids = _pd.Index(self._run.components, name="component")
+        layout = info["layout"]
+        if layout == "component" or layout == "component-once":
+            if dataset is None and sets > 1:
+                return _pd.DataFrame(arrays[0].T, index=ids,
+                                     columns=_pd.Index(range(1, sets + 1), name="dataset"))
+            return _pd.Series(arrays[0][(dataset or 1) - 1], index=ids, name=value)
+        if dataset is None and sets > 1:
+            raise KeyError(f"{value!r} is held for {sets} data sets; name the data set "
+                           f"({', '.join(str(k) for k in range(1, sets + 1))})")
+        cells = [a[(dataset or 1) - 1] for a in arrays]
+        if layout == "pair":
+            ids = self._run.components
+            mask = _np.zeros(cells[0].shape, dtype=bool)
+            if not info["diagonal"]:
+                _np.fill_diagonal(mask, True)
+            if masked:
+                return _np.ma.masked_array(cells[0], mask=mask)
+            grid = cells[0].copy()
+            grid[mask] = _np.nan
+            return _pd.DataFrame(grid, index=_pd.Index(ids, name="i"),
+                                 columns=_pd.Index(ids, name="j"))
+        if layout == "group":
+            return _pd.Series(cells[0], index=_pd.Index(self._run.groups, name="group"),
+                              name=value)
+        if layout == "record":
+            return _pd.DataFrame(cells[0], index=ids, columns=_pd.Index(
+                range(1, cells[0].shape[1] + 1), name=value))
+        if layout == "component-group":
+            return _pd.DataFrame(cells[0], index=ids,
+                                 columns=_pd.Index(self._run.groups, name="group"))
+        # The element list: each entry's atomic number and number of atoms.
+        parts = {held[k]["part"]: c for k, c in zip(found, cells)}
+        columns = _pd.MultiIndex.from_product(
+            [range(1, 11), ["atomic_number", "number_of_atoms"]], names=["entry", None])
+        both = _np.stack([parts[0], parts[1]], axis=2).reshape(len(ids), 20)
+        return _pd.DataFrame(both, index=ids, columns=columns)
 
     def categories(self, value, *, routine=None, dataset=None):
         """What set-up did to each cell of one pair value, as an n x n DataFrame by component,
