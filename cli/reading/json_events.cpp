@@ -81,8 +81,16 @@ class ByteSource {
   }
 
   Position valueStart() const { return start_; }
-  // The next byte starts a value (RapidJSON tells of a container before it takes the bracket).
-  void markNext() { mark(); }
+  // Block by block, without the follower (RapidJSON's stream): the bytes at hand, then the next
+  // block once they are read (none at the end).
+  std::string_view block() const { return {data_, size_}; }
+  void nextBlock() {
+    if (reader_) {
+      fill();
+    } else {
+      size_ = 0;
+    }
+  }
   // The position of the last byte read (of the end, when every byte has been read).
   Position lastByte() const {
     const std::int64_t column = last_ - lineStart_ + 1;
@@ -197,29 +205,6 @@ class ByteIterator {
  private:
   bool ended() const { return source_ == nullptr || source_->atEnd(); }
   ByteSource* source_ = nullptr;
-};
-
-// RapidJSON reads through this stream, the same bytes through the same follower. A NUL byte
-// tells RapidJSON the text has ended, whether it has or not: the caller tells which.
-class RapidStream {
- public:
-  using Ch = char;
-  explicit RapidStream(ByteSource& source) : source_(source) {}
-  Ch Peek() const { return source_.atEnd() ? '\0' : source_.current(); }
-  Ch Take() {
-    if (source_.atEnd()) return '\0';
-    const Ch c = source_.current();
-    source_.advance();
-    return c;
-  }
-  std::size_t Tell() const { return 0; }
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  std::size_t PutEnd(Ch*) { return 0; }
-
- private:
-  ByteSource& source_;
 };
 
 }  // namespace
@@ -365,6 +350,7 @@ struct EventReaderHandler {
 
   ReadFailure failure;
   const Place* taking = nullptr;  // during Consumer::take(): the place of the value to be read
+  Position start;                 // of the value or key the parser tells of
 
   bool isObject(const Open& o) const { return built[o.node].type == BuiltValue::Type::Object; }
   std::string_view buildKey() const {
@@ -402,7 +388,7 @@ struct EventReaderHandler {
       parent->skipNext = false;
     }
     const Place at = childPlace();
-    const Position start = source.valueStart();
+    const Position at0 = start;
     Take take = Take::Skip;
     if (!skip) {
       // A scalar cannot be streamed.
@@ -422,7 +408,7 @@ struct EventReaderHandler {
         }
         return;
       case Take::Stream:
-        frames.push_back({at, start, kind == ValueKind::Object, {}, 0, {}, false});
+        frames.push_back({at, at0, kind == ValueKind::Object, {}, 0, {}, false});
         return;
       case Take::Build:
         building = true;
@@ -453,7 +439,7 @@ struct EventReaderHandler {
       if (!container && buildStack.empty()) finishBuild();
       return;
     }
-    buildPositions.push_back(source.valueStart());
+    buildPositions.push_back(start);
     BuiltValue::Node n;
     if (kind == ValueKind::Object) {
       n.type = BuiltValue::Type::Object;
@@ -544,7 +530,7 @@ struct EventReaderHandler {
       if (buildSkip > 0) return;
       if (built.member(buildStack.back().node, k) != std::string::npos) {
         // Left out whole, so that the positions stay in step with the members kept.
-        consumer.duplicateKey(builtPointer() + "/" + pointerToken(k), source.valueStart());
+        consumer.duplicateKey(builtPointer() + "/" + pointerToken(k), start);
         skipBuiltMember = true;
         return;
       }
@@ -556,7 +542,7 @@ struct EventReaderHandler {
     Frame& f = frames.back();
     f.key = k;
     if (!f.keys.insert(f.key).second) {
-      consumer.duplicateKey((f.place / std::string_view(f.key)).pointer(), source.valueStart());
+      consumer.duplicateKey((f.place / std::string_view(f.key)).pointer(), start);
       f.skipNext = true;
     }
   }
@@ -598,7 +584,7 @@ struct EventReaderHandler {
     // The tokens from the nearest place that is a streamed container or the built value.
     std::vector<const Place*> chain;
     for (const Place* p = &at; p != nullptr; p = p->parent()) {
-      if (p == taking) return source.valueStart();
+      if (p == taking) return start;
       if (building && buildPlace && p == &*buildPlace) return locateInBuilt(chain);
       for (const Frame& f : frames) {
         if (&f.place == p) return f.at;
@@ -676,38 +662,43 @@ Scalar stringScalar(std::string_view s) {
 struct NlohmannEvents {
   EventReaderHandler& h;
 
-  bool null() { return h.scalar(Scalar{}); }
+  // Where the value or key told of starts, by the byte follower.
+  EventReaderHandler& at() {
+    h.start = h.source.valueStart();
+    return h;
+  }
+  bool null() { return at().scalar(Scalar{}); }
   bool boolean(bool b) {
     Scalar v;
     v.type = BuiltValue::Type::Boolean;
     v.boolean = b;
-    return h.scalar(v);
+    return at().scalar(v);
   }
   bool number_integer(Json::number_integer_t x) {
     Scalar v;
     v.type = BuiltValue::Type::Integer;
     v.integer = x;
-    return h.scalar(v);
+    return at().scalar(v);
   }
   bool number_unsigned(Json::number_unsigned_t x) {
     Scalar v;
     v.type = BuiltValue::Type::Unsigned;
     v.unsignedInteger = x;
-    return h.scalar(v);
+    return at().scalar(v);
   }
   bool number_float(Json::number_float_t x, const Json::string_t&) {
     Scalar v;
     v.type = BuiltValue::Type::Real;
     v.real = x;
-    return h.scalar(v);
+    return at().scalar(v);
   }
-  bool string(Json::string_t& s) { return h.scalar(stringScalar(s)); }
+  bool string(Json::string_t& s) { return at().scalar(stringScalar(s)); }
   bool binary(Json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return h.open(ValueKind::Object); }
-  bool start_array(std::size_t) { return h.open(ValueKind::Array); }
+  bool start_object(std::size_t) { return at().open(ValueKind::Object); }
+  bool start_array(std::size_t) { return at().open(ValueKind::Array); }
   bool end_object() { return h.close(); }
   bool end_array() { return h.close(); }
-  bool key(Json::string_t& k) { return h.key(k); }
+  bool key(Json::string_t& k) { return at().key(k); }
 
   bool parse_error(std::size_t, const std::string& lastToken, const Json::exception& e) {
     ReadFailure& failure = h.failure;
@@ -751,7 +742,9 @@ struct NlohmannEvents {
 bool numberOf(std::string_view s, Scalar& v) {
   const char* first = s.data();
   const char* last = first + s.size();
-  if (s.find_first_of(".eE") == std::string_view::npos) {
+  bool integral = true;
+  for (char c : s) integral = integral && c != '.' && c != 'e' && c != 'E';
+  if (integral) {
     if (s.front() == '-') {
       const auto [end, error] = std::from_chars(first, last, v.integer);
       if (error == std::errc() && end == last) {
@@ -778,48 +771,141 @@ bool numberOf(std::string_view s, Scalar& v) {
 // A UTF-16 surrogate's code, which only a \u escape can give RapidJSON (it refuses the bytes in
 // the text); nlohmann-json refuses a lone one, RapidJSON takes a lone low one.
 bool holdsSurrogate(std::string_view s) {
-  for (std::size_t k = s.find('\xED'); k != std::string_view::npos; k = s.find('\xED', k + 1)) {
-    if (k + 1 < s.size() && (static_cast<unsigned char>(s[k + 1]) & 0xE0) == 0xA0) return true;
+  for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+    if (s[k] == '\xED' && (static_cast<unsigned char>(s[k + 1]) & 0xE0) == 0xA0) return true;
   }
   return false;
 }
 
+// RapidJSON reads through this stream, which does no more with each byte than count line breaks
+// and backslashes. Where a value starts is worked out when RapidJSON tells of it, from where it
+// ends: no value but a container holds a line break, and a string without a backslash is as long
+// as its text. A NUL byte tells RapidJSON the text has ended, whether it has or not: atEnd() tells
+// which.
+class RapidStream {
+ public:
+  using Ch = char;
+  explicit RapidStream(ByteSource& source) : source_(source) { take(source.block()); }
+
+  Ch Peek() const { return next_ == end_ ? '\0' : *next_; }
+  Ch Take() {
+    if (next_ == end_) return '\0';
+    const Ch c = *next_;
+    if (c == '\n') {
+      ++line_;
+      lineStart_ = offset() + 1;
+    }
+    backslashes_ += c == '\\';
+    if (++next_ == end_) {
+      base_ += static_cast<std::int64_t>(end_ - begin_);
+      source_.nextBlock();
+      take(source_.block());
+    }
+    return c;
+  }
+  std::size_t Tell() const { return static_cast<std::size_t>(offset()); }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+  bool atEnd() const { return next_ == end_; }
+  // A leading byte-order mark, skipped; columns count after it. False when the text starts with
+  // only a part of one.
+  bool skipByteOrderMark() {
+    const std::string_view mark = "\xEF\xBB\xBF";
+    std::size_t k = 0;
+    while (k < mark.size() && Peek() == mark[k]) {
+      Take();
+      ++k;
+    }
+    if (k == mark.size()) lineStart_ = 3;
+    return k == 0 || k == mark.size();
+  }
+
+  // The start of the value whose last byte was the last taken, `length` bytes long.
+  Position endingHere(std::size_t length) {
+    backslashesSeen_ = backslashes_;
+    return at(offset() - static_cast<std::int64_t>(length));
+  }
+  // The start of the container whose bracket is the next byte.
+  Position startingHere() { return at(offset()); }
+  // The start of the string (or key) whose closing quote was the last byte taken, `length` bytes
+  // of text; nullopt when it is out of reach (a string with escapes that began in an earlier
+  // block).
+  std::optional<Position> stringEndingHere(std::size_t length) {
+    if (backslashes_ == backslashesSeen_) return endingHere(length + 2);
+    backslashesSeen_ = backslashes_;
+    // The opening quote is the last quote before the closing one that no backslash escapes (the
+    // run of backslashes before it is even), since every quote inside the string is escaped.
+    if (next_ == begin_) return std::nullopt;  // the closing quote ended the block before
+    const char* q = next_ - 1;
+    while (q > begin_) {
+      --q;
+      if (*q != '"') continue;
+      const char* b = q;
+      while (b > begin_ && b[-1] == '\\') --b;
+      if (b == begin_) return std::nullopt;  // the run may go on in the block before
+      if ((q - b) % 2 == 0) return at(base_ + (q - begin_));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void take(std::string_view block) {
+    begin_ = next_ = block.data();
+    end_ = begin_ + block.size();
+  }
+  std::int64_t offset() const { return base_ + (next_ - begin_); }
+  Position at(std::int64_t offset) const { return {line_, offset - lineStart_ + 1}; }
+
+  ByteSource& source_;
+  const char* begin_ = nullptr;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  std::int64_t base_ = 0;  // the offset of the block's first byte
+  std::int64_t line_ = 1;
+  std::int64_t lineStart_ = 0;
+  std::uint64_t backslashes_ = 0, backslashesSeen_ = 0;
+};
+
 struct RapidEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidEvents> {
-  explicit RapidEvents(EventReaderHandler& handler) : h(handler) {}
+  RapidEvents(EventReaderHandler& handler, RapidStream& stream) : h(handler), in(stream) {}
   EventReaderHandler& h;
+  RapidStream& in;
   bool unsure = false;  // stopped for nlohmann-json to decide
 
-  bool Null() { return h.scalar(Scalar{}); }
+  EventReaderHandler& at(Position p) {
+    h.start = p;
+    return h;
+  }
+  bool Null() { return at(in.endingHere(4)).scalar(Scalar{}); }
   bool Bool(bool b) {
     Scalar v;
     v.type = BuiltValue::Type::Boolean;
     v.boolean = b;
-    return h.scalar(v);
+    return at(in.endingHere(b ? 4 : 5)).scalar(v);
   }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
     Scalar v;
     if (!numberOf(std::string_view(s, n), v)) return doubt();
-    return h.scalar(v);
+    return at(in.endingHere(n)).scalar(v);
   }
   bool String(const char* s, rapidjson::SizeType n, bool) {
     const std::string_view text(s, n);
-    if (holdsSurrogate(text)) return doubt();
-    return h.scalar(stringScalar(text));
+    const auto start = in.stringEndingHere(n);
+    if (!start || holdsSurrogate(text)) return doubt();
+    return at(*start).scalar(stringScalar(text));
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     const std::string_view text(s, n);
-    if (holdsSurrogate(text)) return doubt();
-    return h.key(text);
+    const auto start = in.stringEndingHere(n);
+    if (!start || holdsSurrogate(text)) return doubt();
+    return at(*start).key(text);
   }
   // Told before the bracket is taken.
-  bool StartObject() {
-    h.source.markNext();
-    return h.open(ValueKind::Object);
-  }
-  bool StartArray() {
-    h.source.markNext();
-    return h.open(ValueKind::Array);
-  }
+  bool StartObject() { return at(in.startingHere()).open(ValueKind::Object); }
+  bool StartArray() { return at(in.startingHere()).open(ValueKind::Array); }
   bool EndObject(rapidjson::SizeType) { return h.close(); }
   bool EndArray(rapidjson::SizeType) { return h.close(); }
 
@@ -847,24 +933,21 @@ bool EventReader::read(ReadFailure& failure) {
   }
   bool ok = false;
   if (parser_ == Parser::RapidJson) {
-    // A leading byte-order mark, which nlohmann-json skips (and refuses when cut short).
-    const std::string_view bom = "\xEF\xBB\xBF";
-    std::size_t marked = 0;
-    while (marked < bom.size() && !h.source.atEnd() && h.source.current() == bom[marked]) {
-      h.source.advance();
-      ++marked;
-    }
     RapidStream stream(h.source);
-    RapidEvents events(h);
-    rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
-                                rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseValidateEncodingFlag;
-    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, events);
-    ok = !result.IsError();
-    const bool stopped = result.Code() == rapidjson::kParseErrorTermination && !events.unsure;
+    RapidEvents events(h, stream);
+    // nlohmann-json skips a byte-order mark, and refuses a part of one.
+    bool stopped = false;
+    if (stream.skipByteOrderMark()) {
+      rapidjson::Reader reader;
+      constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
+                                  rapidjson::kParseIterativeFlag |
+                                  rapidjson::kParseValidateEncodingFlag;
+      const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, events);
+      ok = !result.IsError();
+      stopped = result.Code() == rapidjson::kParseErrorTermination && !events.unsure;
+    }
     // The document ended by a NUL byte, not by the end of the text, is for nlohmann-json too.
-    if ((!ok && !stopped) || (ok && !h.source.atEnd()) || (marked > 0 && marked < bom.size())) {
+    if ((!ok && !stopped) || (ok && !stream.atEnd())) {
       h.failure.what = ReadFailure::What::Unsure;
       ok = false;
     }
@@ -887,6 +970,6 @@ bool EventReader::read(ReadFailure& failure) {
 
 Position EventReader::locate(const Place& at) const { return handler_->locate(at); }
 
-Position EventReader::current() const { return handler_->source.valueStart(); }
+Position EventReader::current() const { return handler_->start; }
 
 }  // namespace vorax::cli

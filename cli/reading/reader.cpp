@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -94,6 +95,32 @@ bool runs(const Problem& p, const RoutineSpec& r) {
 }
 
 }  // namespace
+
+bool CellsTable::insert(std::uint64_t key, Index number) {
+  if (find(key)) return false;
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    shift_ = 64 - std::countr_zero(slots_.size());
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.number != 0) insert(s.key, s.number);
+    }
+  }
+  std::size_t k = slotOf(key);
+  while (slots_[k].number != 0) k = (k + 1) & (slots_.size() - 1);
+  slots_[k] = {key, number};
+  ++used_;
+  return true;
+}
+
+std::optional<Index> CellsTable::find(std::uint64_t key) const {
+  if (slots_.empty()) return std::nullopt;
+  for (std::size_t k = slotOf(key);; k = (k + 1) & (slots_.size() - 1)) {
+    if (slots_[k].number == 0) return std::nullopt;
+    if (slots_[k].key == key) return slots_[k].number;
+  }
+}
 
 // A value an entry gives: which field (and which half of it), its cell without the data set and
 // the component or group the entry names, and the value.
@@ -352,8 +379,7 @@ void ProblemReader::readComponent(const Json& e, const Place& ep) {
         if (fitsCells(c_, *s, ep / "id", "identifier", 8, 2, false)) {
           const std::string cells = cellsOf(*s);
           const Index number = static_cast<Index>(p_.components.size()) + 1;
-          auto [it, fresh] = componentByCells_.emplace(cellsKey(*s), number);
-          if (fresh) {
+          if (componentByCells_.insert(cellsKey(*s), number)) {
             componentFirstAt_.emplace(cells, (ep / "id").pointer());
           } else {
             c_.error(ep / "id", "component " + inQuotes(*s) + " is named twice (first at " +
@@ -523,9 +549,7 @@ void ProblemReader::readSectionMember(const SectionSchema& s, const Place& at, c
 
 std::optional<Index> ProblemReader::knownComponent(std::string_view id) const {
   if (id.size() > 8) return std::nullopt;
-  auto it = componentByCells_.find(cellsKey(id));
-  if (it == componentByCells_.end()) return std::nullopt;
-  return it->second;
+  return componentByCells_.find(cellsKey(id));
 }
 
 std::optional<Index> ProblemReader::component(const std::string& id,

@@ -25,6 +25,27 @@
 
 namespace vorax::cli {
 
+// Components by the cells of their identifiers, in one word each: open addressing in a table
+// kept at most half full, looked up twice for each of millions of pair entries.
+class CellsTable {
+ public:
+  // False, changing nothing, when `key` is there already.
+  bool insert(std::uint64_t key, Index number);
+  std::optional<Index> find(std::uint64_t key) const;
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    Index number = 0;  // 0: empty
+  };
+  std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::vector<Slot> slots_;
+  int shift_ = 64;
+  std::size_t used_ = 0;
+};
+
 class ProblemReader : public Consumer {
  public:
   // Frame and Sections: the two passes. Combined: one pass, for a file whose frame (components,
@@ -137,7 +158,7 @@ class ProblemReader : public Consumer {
   bool sawComponents_ = false;
   bool componentsRefused_ = false;  // the list as a whole: every reference is then silent
   bool datasetsRefused_ = false;
-  std::unordered_map<std::uint64_t, Index> componentByCells_;  // by cellsKey()
+  CellsTable componentByCells_;  // by cellsKey()
   std::unordered_map<std::string, std::string> componentFirstAt_;
   std::unordered_set<std::string> refusedIds_;  // entries refused: references are silent
   std::unordered_set<std::string> sectionsSeen_;
