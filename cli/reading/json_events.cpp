@@ -51,11 +51,12 @@ namespace {
 
 // ---- The bytes, with the position of every value ---------------------------------------------
 
-// The parser's input, read in blocks from a file or taken from memory. It follows the text just
-// far enough to know where each value starts: a value's first byte is a quote, a bracket, a
-// digit, a minus or the first letter of a literal, outside strings and after a delimiter. When
-// the parser reports a value, the last such start is that value's start (after a number the
-// parser has read one byte further, which is never the start of a value in valid JSON).
+// The parsers' input, read in blocks from a file or taken from memory. For nlohmann-json, which
+// reads it a byte at a time, it also follows the text just far enough to know where each value
+// starts: a value's first byte is a quote, a bracket, a digit, a minus or the first letter of a
+// literal, outside strings and after a delimiter. When the parser reports a value, the last such
+// start is that value's start (after a number the parser has read one byte further, which is
+// never the start of a value in valid JSON).
 class ByteSource {
  public:
   // With `keep`, what it holds already (standard input read before) is read first, then the file.

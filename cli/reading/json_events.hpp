@@ -6,9 +6,10 @@
 // million pair entries). Memory therefore follows the largest single entry, not the file.
 //
 // Two parsers read the text. RapidJSON's reader, the faster, reads every file first; where it
-// stops on a fault, or on text it reads otherwise than the tool's rules (a lone low surrogate
-// escape, a NUL byte after the document, a number beyond a 64-bit real), the reading is done
-// again from the start with nlohmann-json's, whose refusals and descriptions the messages give.
+// stops on a fault, or on text it reads otherwise than the tool's rules or cannot place (a lone
+// low surrogate escape, a NUL byte after the document, a number beyond a 64-bit real, among
+// others), the reading is done again from the start with nlohmann-json's, whose refusals and
+// descriptions the messages give.
 //
 // Every value's place is kept as a JSON pointer that is spelled out only when a message needs
 // it, and its position (line and column) is taken from the bytes the parser reads.
@@ -157,7 +158,7 @@ struct EventReaderHandler;
 // a 64-bit real, or cannot be read (with RapidJSON: Unsure instead of the first two). While a
 // consumer callback runs, locate() gives the position of any place of the value being handled.
 // With `keep`, what is read from `file` is also kept there (standard input, which a second pass
-// cannot read again).
+// cannot read again); what it holds already is read first, then the rest of `file`.
 class EventReader {
  public:
   EventReader(Consumer& consumer, const InputFile* file, std::string_view text,
