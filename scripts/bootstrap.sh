@@ -16,6 +16,7 @@ packages=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "nlohmann-json3-dev:/usr/include/nlohmann/json.hpp"
+  "rapidjson-dev:/usr/include/rapidjson/reader.h"
   "libcli11-dev:/usr/include/CLI/CLI.hpp"
   "libzstd-dev:/usr/include/zstd.h"
   "clang:/usr/bin/clang++"
@@ -40,8 +41,7 @@ packages=(
 # With --bench, also what the benchmarks (VORAX_BUILD_BENCH) need; no test needs it.
 if [ "${1:-}" = "--bench" ]; then
   packages+=("libbenchmark-dev:/usr/include/benchmark/benchmark.h")
-  # The JSON parsers bench/parsers/compare.cpp sets beside the one the problem reader uses.
-  packages+=("rapidjson-dev:/usr/include/rapidjson/reader.h")
+  # The JSON parser bench/parsers/compare.cpp sets beside those the problem reader uses.
   packages+=("libsimdjson-dev:/usr/include/simdjson.h")
 fi
 

@@ -5,9 +5,10 @@
 # resident set of the runs (/usr/bin/time's %M). The readers take turns, one run of each a
 # round, so that a change of the machine's load falls on all of them alike.
 #
-#   bash bench/parsers/measure.sh [--runs N] [--cpu C] [--work DIR] VORAX FILE
+#   bash bench/parsers/measure.sh [--runs N] [--cpu C] [--work DIR] [--before OLD] VORAX FILE
 #
-# VORAX is the command line (a Release build), FILE the problem, such as
+# VORAX is the command line (a Release build), OLD another build of it to time beside it (the
+# row "vorax check, before"), FILE the problem, such as
 # `python3 bench/problems/generate.py 2000 > /tmp/dense2000.json`. compare.cpp is built into
 # DIR (default /tmp/vorax-parsers) with the flags of a Release build.
 set -euo pipefail
@@ -15,15 +16,17 @@ set -euo pipefail
 runs=3
 cpu=2
 work=/tmp/vorax-parsers
+before=
 while [ $# -gt 2 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cpu) cpu=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 2 ] || { sed -n 2,12p "$0" >&2; exit 2; }
+[ $# -eq 2 ] || { sed -n 2,13p "$0" >&2; exit 2; }
 vorax=$1
 file=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +50,10 @@ readers=(
   "python json.load|python3 -c 'import json, sys; json.load(open(sys.argv[1]))' $f"
   "vorax check|$v check $f"
 )
+if [ -n "$before" ]; then
+  printf -v o %q "$before"
+  readers+=("vorax check, before|$o check $f")
+fi
 
 bytes=$(stat -c %s "$file")
 cat "$file" >/dev/null  # in the page cache before the first run

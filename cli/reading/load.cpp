@@ -29,8 +29,10 @@ LoadResult failed(Diagnostic d) {
 
 // One pass over the document; a failure of the text itself (not JSON, a number out of range,
 // unreadable) ends the reading and is the only error reported.
+// Unsure: RapidJSON's reader leaves the text to nlohmann-json's (`unsure` set).
 std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader::Pass which,
-                               const InputFile* file, std::string_view text, std::string* keep) {
+                               const InputFile* file, std::string_view text, std::string* keep,
+                               Parser parser, bool& unsure) {
   if (file && !keep && ::lseek(file->fd(), 0, SEEK_SET) != 0) {
     return Diagnostic{c.file(),
                       false,
@@ -39,13 +41,16 @@ std::optional<Diagnostic> pass(ProblemReader& reader, Checker& c, ProblemReader:
                       "cannot read the problem file twice: " + std::string(std::strerror(errno))};
   }
   reader.setPass(which);
-  EventReader events(reader, file, text, keep);
+  EventReader events(reader, file, text, keep, parser);
   c.setLocator(&events);
   ReadFailure failure;
   const bool ok = events.read(failure);
   c.setLocator(nullptr);
   if (ok || failure.what == ReadFailure::What::None) return std::nullopt;  // or stopped
   switch (failure.what) {
+    case ReadFailure::What::Unsure:
+      unsure = true;
+      return Diagnostic{};
     case ReadFailure::What::NumberRange:
       return Diagnostic{c.file(), true, failure.pointer, failure.at,
                         failure.text + " is beyond the range of a 64-bit real"};
@@ -83,7 +88,7 @@ class NoteLocator : public Consumer {
     for (auto it = first; it != last; ++it) *it->second = events_->current();
     return kind != ValueKind::Scalar && on_.count(pointer) != 0 ? Take::Stream : Take::Skip;
   }
-  void built(const Place&, const Json&) override {}
+  void built(const Place&, const BuiltValue&) override {}
   void tooLarge(const Place&) override {}
   void ended(const Place&) override {}
   void duplicateKey(const std::string&, Position) override {}
@@ -94,7 +99,7 @@ class NoteLocator : public Consumer {
   const EventReader* events_ = nullptr;
 };
 
-void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
+void locateNotes(Problem& p, const InputFile* file, std::string_view text, Parser parser) {
   locateCsvNotes(p.notes, p.file);
   NoteLocator locator(p.notes);
   if (locator.empty()) return;
@@ -108,35 +113,37 @@ void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
   } else if (text.size() > kLocateNotesUpTo) {
     return;
   }
-  EventReader events(locator, file, text);
+  EventReader events(locator, file, text, nullptr, parser);
   locator.setReader(&events);
   ReadFailure failure;
   events.read(failure);
 }
 
-// Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before
-// its model sections, else in two. Standard input is read once: what is read is kept for a
-// second pass.
-LoadResult read(const InputFile* file, std::string_view text, const std::string& name,
-                const ReadOptions& options) {
+// Reads `file`, or `text` when there is no file, with `parser`: in one pass when the file's frame
+// comes before its model sections, else in two. Standard input is read once: what is read is kept
+// for a second pass, in `kept`. Nullopt: RapidJSON's reader leaves the text to nlohmann-json's.
+std::optional<LoadResult> readWith(Parser parser, const InputFile* file, std::string_view text,
+                                   const std::string& name, const ReadOptions& options,
+                                   std::string& kept) {
   const bool keep = file && file->isStandardInput();
-  std::string kept;
+  bool unsure = false;
   {
     LoadResult result;
     Checker c(name);
     result.problem.file = name;
     ProblemReader reader(c, result.problem, options);
-    if (auto fault =
-            pass(reader, c, ProblemReader::Pass::Combined, file, text, keep ? &kept : nullptr)) {
+    if (auto fault = pass(reader, c, ProblemReader::Pass::Combined, file, text,
+                          keep ? &kept : nullptr, parser, unsure)) {
+      if (unsure) return std::nullopt;
       return failed(std::move(*fault));
     }
     if (!reader.restart()) {
       reader.finishCombined();
       c.finish(result);
       if (keep) {
-        locateNotes(result.problem, nullptr, kept);
+        locateNotes(result.problem, nullptr, kept, parser);
       } else {
-        locateNotes(result.problem, file, text);
+        locateNotes(result.problem, file, text, parser);
       }
       return result;
     }
@@ -154,18 +161,34 @@ LoadResult read(const InputFile* file, std::string_view text, const std::string&
   Checker c(name);
   result.problem.file = name;
   ProblemReader reader(c, result.problem, options);
-  if (auto fault = pass(reader, c, ProblemReader::Pass::Frame, file, text, nullptr)) {
+  if (auto fault =
+          pass(reader, c, ProblemReader::Pass::Frame, file, text, nullptr, parser, unsure)) {
+    if (unsure) return std::nullopt;
     return failed(std::move(*fault));
   }
   if (reader.finishFrame()) {
-    if (auto fault = pass(reader, c, ProblemReader::Pass::Sections, file, text, nullptr)) {
+    if (auto fault =
+            pass(reader, c, ProblemReader::Pass::Sections, file, text, nullptr, parser, unsure)) {
+      if (unsure) return std::nullopt;
       return failed(std::move(*fault));
     }
     reader.finishSections();
   }
   c.finish(result);
-  locateNotes(result.problem, file, text);
+  locateNotes(result.problem, file, text, parser);
   return result;
+}
+
+// The same, with RapidJSON's reader, or where it is unsure from the start with nlohmann-json's:
+// a file with a fault is read twice, a sound one once.
+LoadResult read(const InputFile* file, std::string_view text, const std::string& name,
+                const ReadOptions& options) {
+  std::string kept;
+  if (auto result = readWith(Parser::RapidJson, file, text, name, options, kept)) {
+    return std::move(*result);
+  }
+  // Standard input is not read twice: what was read of it is read first, then the rest.
+  return std::move(*readWith(Parser::Nlohmann, file, text, name, options, kept));
 }
 
 // Running out of memory while reading is a fault of the input's size, told as such.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,16 @@ std::string cellsOf(const std::string& id) {
   return cells;
 }
 
+// An identifier of up to eight characters as its two cells hold it, blank-filled, in one word:
+// the key components are found by, without making a string.
+std::uint64_t cellsKey(std::string_view id) {
+  char cells[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(cells, id.data(), id.size());
+  std::uint64_t key = 0;
+  std::memcpy(&key, cells, sizeof key);
+  return key;
+}
+
 bool runs(const Problem& p, const RoutineSpec& r) {
   for (const RoutineSpec* q : p.routines) {
     if (q == &r) return true;
@@ -84,6 +95,32 @@ bool runs(const Problem& p, const RoutineSpec& r) {
 }
 
 }  // namespace
+
+bool CellsTable::insert(std::uint64_t key, Index number) {
+  if (find(key)) return false;
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    shift_ = 64 - std::countr_zero(slots_.size());
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.number != 0) insert(s.key, s.number);
+    }
+  }
+  std::size_t k = slotOf(key);
+  while (slots_[k].number != 0) k = (k + 1) & (slots_.size() - 1);
+  slots_[k] = {key, number};
+  ++used_;
+  return true;
+}
+
+std::optional<Index> CellsTable::find(std::uint64_t key) const {
+  if (slots_.empty()) return std::nullopt;
+  for (std::size_t k = slotOf(key);; k = (k + 1) & (slots_.size() - 1)) {
+    if (slots_[k].number == 0) return std::nullopt;
+    if (slots_[k].key == key) return slots_[k].number;
+  }
+}
 
 // A value an entry gives: which field (and which half of it), its cell without the data set and
 // the component or group the entry names, and the value.
@@ -235,7 +272,14 @@ Take ProblemReader::take(const Place& at, ValueKind kind) {
   return Take::Skip;
 }
 
-void ProblemReader::built(const Place& at, const Json& v) {
+void ProblemReader::built(const Place& at, const BuiltValue& value) {
+  // A pair entry as files mostly give it is read from its values; anything else as a document.
+  if (!stack_.empty() && stack_.back().level == Level::List &&
+      stack_.back().list->kind == ListKind::Pairs &&
+      readPlainPairEntry(*stack_.back().section, *stack_.back().list, value, at)) {
+    return;
+  }
+  const Json& v = value.json();
   if (stack_.empty()) {
     c_.error(at, "expected a problem (a JSON object), found " + describe(v));
     return;
@@ -335,8 +379,7 @@ void ProblemReader::readComponent(const Json& e, const Place& ep) {
         if (fitsCells(c_, *s, ep / "id", "identifier", 8, 2, false)) {
           const std::string cells = cellsOf(*s);
           const Index number = static_cast<Index>(p_.components.size()) + 1;
-          auto [it, fresh] = componentByCells_.emplace(cells, number);
-          if (fresh) {
+          if (componentByCells_.insert(cellsKey(*s), number)) {
             componentFirstAt_.emplace(cells, (ep / "id").pointer());
           } else {
             c_.error(ep / "id", "component " + inQuotes(*s) + " is named twice (first at " +
@@ -504,12 +547,14 @@ void ProblemReader::readSectionMember(const SectionSchema& s, const Place& at, c
   }
 }
 
+std::optional<Index> ProblemReader::knownComponent(std::string_view id) const {
+  if (id.size() > 8) return std::nullopt;
+  return componentByCells_.find(cellsKey(id));
+}
+
 std::optional<Index> ProblemReader::component(const std::string& id,
                                               const std::function<void(const std::string&)>& fail) {
-  if (id.size() <= 8) {
-    auto it = componentByCells_.find(cellsOf(id));
-    if (it != componentByCells_.end()) return it->second;
-  }
+  if (auto known = knownComponent(id)) return known;
   // The file has been told already that the list, or this component, is wrong.
   if (componentsRefused_ || refusedIds_.count(id) != 0) return std::nullopt;
   if (c_.full()) {
@@ -619,13 +664,98 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
     if (auto y = value(a, *x, ep / name)) given.emplace_back(v, *y);
   }
   if (!i || !j || !sets) return;
-  noteEntry(s, given,
+  storePairEntry(s, l, *i, *j, *sets, ep);
+}
+
+void ProblemReader::storePairEntry(const SectionSchema& s, const ListSchema& l, Index i, Index j,
+                                   DataSets sets, const Place& ep) {
+  const ListCache& lc = lists_.cache(s, l);
+  const ArraySpec& a = *l.fields.front().array;
+  noteEntry(s, pairValues_,
             [&](int v, int kind, const std::string& what) {
               c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
             },
-            a, {.s = sets->first, .i = *i, .j = *j});
-  lists_.storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},
+            a, {.s = sets.first, .i = i, .j = j});
+  lists_.storePair(s, l, i, j, sets, pairValues_,
+                   Origin{static_cast<std::uint32_t>(ep.index() + 1)},
                    [&](const std::string& what) { c_.error(ep, what); });
+}
+
+bool ProblemReader::readPlainPairEntry(const SectionSchema& s, const ListSchema& l,
+                                       const BuiltValue& e, const Place& ep) {
+  using Type = BuiltValue::Type;
+  constexpr std::size_t kNone = std::string::npos;
+  if (e.size() == 0 || e[0].type != Type::Object || datasetsRefused_) return false;
+  const ListCache& lc = lists_.cache(s, l);
+  const ArraySpec& a = *l.fields.front().array;
+  const auto width = static_cast<std::size_t>(a.width);
+  // Each member by the key it gives; free text, or a key the list does not take, is not plain.
+  std::size_t pair = kNone, dataset = kNone, values = kNone;
+  std::vector<std::size_t>& named = plainNamed_;
+  named.assign(width, kNone);
+  bool anyNamed = false;
+  for (std::size_t m = 1; m < e.size(); m = e.next(m)) {
+    const std::string_view key = e.key(m);
+    std::size_t k = 0;
+    while (k < lc.keys.size() && lc.keys[k] != key) ++k;
+    if (k == lc.pairKey) {
+      pair = m;
+    } else if (k == lc.datasetKey) {
+      dataset = m;
+    } else if (k == lc.valuesKey) {
+      values = m;
+    } else if (k >= lc.firstValueKey && k < lc.firstValueKey + width) {
+      named[k - lc.firstValueKey] = m;
+      anyNamed = true;
+    } else {
+      return false;
+    }
+  }
+  // The pair: two identifiers of components.
+  if (pair == kNone || e[pair].type != Type::Array) return false;
+  const std::size_t first = e.element(pair, 0), second = e.element(pair, 1);
+  if (first == kNone || second == kNone || e.element(pair, 2) != kNone ||
+      e[first].type != Type::String || e[second].type != Type::String) {
+    return false;
+  }
+  const auto i = knownComponent(e.text(first)), j = knownComponent(e.text(second));
+  if (!i || !j) return false;
+  // The data set, an integer in range.
+  DataSets sets{1, a.layout == Layout::TauPair ? 1 : p_.datasets};
+  if (dataset != kNone) {
+    const BuiltValue::Node& d = e[dataset];
+    std::int64_t x = 0;
+    if (d.type == Type::Integer) {
+      x = d.integer;
+    } else if (d.type == Type::Unsigned &&
+               d.unsignedInteger <=
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      x = static_cast<std::int64_t>(d.unsignedInteger);
+    } else {
+      return false;
+    }
+    if (x < 1 || x > p_.datasets) return false;
+    sets = {x, x};
+  }
+  // The values, all numbers: from "values", or by their names.
+  std::vector<std::pair<int, double>>& given = pairValues_;
+  given.clear();
+  if (values != kNone) {
+    if (anyNamed || e[values].type != Type::Array) return false;
+    std::size_t v = values + 1;
+    for (const std::size_t end = e.next(values); v < end; v = e.next(v)) {
+      if (!e.isNumber(v) || given.size() == width) return false;
+      given.emplace_back(static_cast<int>(given.size()) + 1, e.number(v));
+    }
+    if (given.size() != width) return false;
+  }
+  for (std::size_t v = 0; v < width; ++v) {
+    if (named[v] == kNone) continue;
+    if (!e.isNumber(named[v])) return false;
+    given.emplace_back(static_cast<int>(v) + 1, e.number(named[v]));
+  }
+  storePairEntry(s, l, *i, *j, sets, ep);
+  return true;
 }
 
 // The field values of one component's or one group's entry, in the order of the list's fields.

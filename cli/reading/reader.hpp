@@ -25,6 +25,27 @@
 
 namespace vorax::cli {
 
+// Components by the cells of their identifiers, in one word each: open addressing in a table
+// kept at most half full, looked up twice for each of millions of pair entries.
+class CellsTable {
+ public:
+  // False, changing nothing, when `key` is there already.
+  bool insert(std::uint64_t key, Index number);
+  std::optional<Index> find(std::uint64_t key) const;
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    Index number = 0;  // 0: empty
+  };
+  std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::vector<Slot> slots_;
+  int shift_ = 64;
+  std::size_t used_ = 0;
+};
+
 class ProblemReader : public Consumer {
  public:
   // Frame and Sections: the two passes. Combined: one pass, for a file whose frame (components,
@@ -48,7 +69,7 @@ class ProblemReader : public Consumer {
 
   // Consumer
   Take take(const Place& at, ValueKind kind) override;
-  void built(const Place& at, const Json& value) override;
+  void built(const Place& at, const BuiltValue& value) override;
   void tooLarge(const Place& at) override;
   void ended(const Place& at) override;
   void duplicateKey(const std::string& pointer, Position at) override;
@@ -82,6 +103,12 @@ class ProblemReader : public Consumer {
   bool willRun(const RoutineSpec& r) const;
   std::vector<std::pair<int, double>> pairValues_;
   std::vector<const Json*> entryMembers_;  // a pair entry's members, by their place in keys
+  std::vector<std::size_t> plainNamed_;    // a plain pair entry's values given by name
+  // A pair entry's values (pairValues_) noted and stored, once its pair and data sets are known.
+  void storePairEntry(const SectionSchema& s, const ListSchema& l, Index i, Index j, DataSets sets,
+                      const Place& ep);
+  // The component an identifier names, or nullopt; nothing said.
+  std::optional<Index> knownComponent(std::string_view id) const;
 
   void readFrameMember(const Place& at, const Json& v);
   Take takeFrameMember(const Place& at, ValueKind kind, const std::string& key,
@@ -97,6 +124,11 @@ class ProblemReader : public Consumer {
   void readRoutines(const Json& list, const Place& at);
   void readSectionMember(const SectionSchema& s, const Place& at, const Json& v);
   void readPairEntry(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep);
+  // The same for an entry that gives its pair, perhaps its data set, and its values as numbers,
+  // all found and in range: what readPairEntry() would do, without making a document of it.
+  // False, having done nothing, for any other entry.
+  bool readPlainPairEntry(const SectionSchema& s, const ListSchema& l, const BuiltValue& e,
+                          const Place& ep);
   void readComponentEntry(const SectionSchema& s, const ListSchema& l, const Json& e,
                           const Place& ep);
   void readGroupEntry(const SectionSchema& s, const ListSchema& l, const Json& e, const Place& ep);
@@ -126,7 +158,7 @@ class ProblemReader : public Consumer {
   bool sawComponents_ = false;
   bool componentsRefused_ = false;  // the list as a whole: every reference is then silent
   bool datasetsRefused_ = false;
-  std::unordered_map<std::string, Index> componentByCells_;  // eight characters, blank-filled
+  CellsTable componentByCells_;  // by cellsKey()
   std::unordered_map<std::string, std::string> componentFirstAt_;
   std::unordered_set<std::string> refusedIds_;  // entries refused: references are silent
   std::unordered_set<std::string> sectionsSeen_;

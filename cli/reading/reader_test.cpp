@@ -3,7 +3,10 @@
 // whichever order the file's keys come in, the errors with their places and the notes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,110 @@ TEST(Reader, NotesAreLocatedAtTheValueTheyConcern) {
                                         "t.json", options);
   ASSERT_TRUE(other.ok) << other.errorLines().front();
   EXPECT_TRUE(other.problem.notes.empty());
+}
+
+// A pair entry read from its values and the same entry read as a document (free text sends it
+// there) store the same numbers, each converted as a JSON number of its kind is: an integer
+// without a fraction or an exponent (a negative zero among them is zero), beyond 64 bits a real;
+// a real correctly rounded, to a subnormal or to zero below the least one.
+TEST(Reader, PairValuesAreTheSameNumbersWhicheverWayTheEntryIsRead) {
+  const std::string values =
+      "[-0, 18446744073709551616, 4.9e-324, 2.2250738585072014e-308, 1e-400, -0.0, "
+      "9007199254740993, -9223372036854775808]";
+  const std::string frame = R"({"components": [{"id": "A"}, {"id": "B"}], "nrtl": {"pairs": [)";
+  // (A, B) is pair 1 + 2 (2 - 1) = 3: its values at v + 8 * 2.
+  const std::map<Index, double> expected{{17, 0.0},
+                                         {18, 18446744073709551616.0},
+                                         {19, std::numeric_limits<double>::denorm_min()},
+                                         {20, std::numeric_limits<double>::min()},
+                                         {21, 0.0},
+                                         {22, -0.0},
+                                         {23, 9007199254740992.0},
+                                         {24, -9223372036854775808.0}};
+  for (const std::string& entry : std::vector<std::string>{
+           R"({"pair": ["A", "B"], "values": )" + values + "}",
+           R"({"pair": ["A", "B"], "notes": "read as a document", "values": )" + values + "}",
+           R"({"pair": ["A", "B"], "v1": -0, "v2": 18446744073709551616, "alpha": 4.9e-324,
+            "v4": 2.2250738585072014e-308, "v5": 1e-400, "v6": -0.0, "v7": 9007199254740993,
+            "v8": -9223372036854775808})"}) {
+    SCOPED_TRACE(entry);
+    const LoadResult r = readText(frame + entry + "]}}");
+    ASSERT_TRUE(r.ok) << r.errorLines().front();
+    expectGiven(r.problem, "nrtl/pairs/#0", expected, 8 * 4);
+    const GivenValues& g = r.problem.values.at("nrtl/pairs/#0");
+    EXPECT_FALSE(std::signbit(g.at(17)));
+    EXPECT_TRUE(std::signbit(g.at(22)));
+  }
+}
+
+// Reals of every magnitude, subnormal and beyond 17 digits among them, are the 64-bit reals
+// strtod makes of their text (the conversion of the document path).
+TEST(Reader, RealsAreCorrectlyRoundedAsStrtodRoundsThem) {
+  constexpr int kSets = 100;
+  std::mt19937_64 random(35);
+  std::string text = R"({"components": [{"id": "A"}, {"id": "B"}], "datasets": )" +
+                     std::to_string(kSets) + R"(, "nrtl": {"pairs": [)";
+  std::map<Index, double> expected;
+  for (int set = 1; set <= kSets; ++set) {
+    for (const char* pair : {R"(["A", "B"])", R"(["B", "A"])"}) {
+      // (A, B) is pair 3 and (B, A) pair 2 of each data set's four.
+      const Index first = 8 * ((pair[2] == 'A' ? 3 : 2) - 1) + 8 * 4 * (set - 1);
+      std::string values;
+      for (int v = 1; v <= 8; ++v) {
+        std::string digits = std::to_string(random() % 1000000000000000000ull);
+        if (v % 2 == 0) digits += std::to_string(random() % 100000000);  // beyond 17 digits
+        const int exponent = static_cast<int>(random() % 653) - 345;     // below 1e308
+        const std::string number = (v % 3 == 0 ? "-" : "") + digits.substr(0, 1) + "." +
+                                   digits.substr(1) + "e" + std::to_string(exponent);
+        values += (v == 1 ? "" : ", ") + number;
+        expected[first + v] = std::strtod(number.c_str(), nullptr);
+      }
+      text += std::string(set == 1 && pair[2] == 'A' ? "" : ", ") + R"({"pair": )" + pair +
+              R"(, "dataset": )" + std::to_string(set) + R"(, "values": [)" + values + "]}";
+    }
+  }
+  const LoadResult r = readText(text + "]}}");
+  ASSERT_TRUE(r.ok) << r.errorLines().front();
+  expectGiven(r.problem, "nrtl/pairs/#0", expected, 8 * 4 * kSets);
+}
+
+// Text RapidJSON's reader refuses, or reads otherwise than the tool's rules, is read as
+// nlohmann-json reads it: its refusal and its description, or its values.
+TEST(Reader, TextTheFastParserLeavesIsReadByTheOther) {
+  const std::string frame = R"({"components": [{"id": "A"}, {"id": "B"}], )";
+  const struct {
+    std::string text;
+    std::vector<std::string> errors;
+  } cases[] = {
+      // A lone low surrogate, which RapidJSON takes.
+      {R"({"components": [{"id": "\udc00"}]})",
+       {"t.json:1:30: not valid JSON: syntax error while parsing value - invalid string: "
+        "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: '\"\\udc00'"}},
+      // A NUL byte after the document, where RapidJSON takes the text to end.
+      {std::string(R"({"components": []})") + '\0',
+       {"t.json:1:19: not valid JSON: a NUL byte; a problem file is JSON text"}},
+      // A number beyond a 64-bit real is named at its place.
+      {frame + R"("nrtl": {"pairs": [{"pair": ["A", "B"], "alpha": 1e400}]}})",
+       {"t.json:1:93: /nrtl/pairs/0/alpha: 1e400 is beyond the range of a 64-bit real"}},
+      // Zero with an exponent RapidJSON finds too large is zero.
+      {frame + R"("nrtl": {"pairs": [{"pair": ["A", "B"], "alpha": 0e400}]}})", {}},
+      // Strings and keys with escapes are located at their opening quotes.
+      {R"({"components": [{"id": "A"}], "nrtl": {"pairs": [{"pair": ["A", "\u0042\"x"], "alph\u0061": 1, "alpha": 2}]}})",
+       {"t.json:1:96: /nrtl/pairs/0/alpha: key given twice in one object",
+        "t.json:1:65: /nrtl/pairs/0/pair/1: unknown component \"B\"x\"; the components are "
+        "\"A\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LoadResult r = readText(c.text);
+    EXPECT_EQ(r.ok, c.errors.empty());
+    EXPECT_EQ(r.errorLines(), c.errors);
+  }
+  // Part of a byte-order mark is not skipped.
+  const LoadResult cut = readText("\xEF\xBB{\"components\": []}");
+  ASSERT_EQ(cut.errors.size(), 1U);
+  EXPECT_EQ(cut.errors[0].message.rfind("not valid JSON: syntax error", 0), 0U)
+      << cut.errors[0].message;
 }
 
 }  // namespace
