@@ -20,6 +20,7 @@
 #include "models/table.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
+#include "reading/reader_notes.hpp"
 #include "reading/schema.hpp"
 #include "report/check.hpp"
 
@@ -82,8 +83,10 @@ LoadResult parseValues(const std::string& text, const std::string& name,
   auto unplace = [&](Diagnostic& d) {
     if (d.file == name && d.hasPointer) d.at = Position{};
   };
+  keepNotesWhole(result.problem);
   for (Diagnostic& d : result.errors) unplace(d);
   for (Diagnostic& d : result.problem.notes) unplace(d);
+  for (Diagnostic& d : result.problem.moreNotes.whole) unplace(d);
   return result;
 }
 
@@ -165,7 +168,9 @@ void renameFolder(Loaded& l, const std::string& folder, const std::string& name,
       d.file.erase(0, folder.size());
     }
   };
+  keepNotesWhole(p);
   for (Diagnostic& d : p.notes) rename(d);
+  for (Diagnostic& d : p.moreNotes.whole) rename(d);
   for (Diagnostic& d : l.result.errors) rename(d);
   p.file = name;
 }
@@ -257,15 +262,13 @@ void bindProblem(py::module_& m) {
           "notes",
           [](const Loaded& l) {
             py::list out;
-            for (const Diagnostic& d : l.result.problem.notes) {
-              out.append(diagnostic(d));
-            }
+            forEachNote(l.result.problem, [&](const Diagnostic& d) { out.append(diagnostic(d)); });
             return out;
           },
-          "The notes (where the library's rules may surprise), one dict each as in errors.")
+          "Every note (where the library's rules may surprise), one dict each as in errors.")
       .def_property_readonly(
-          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem); },
-          "The notes as `vorax check` prints them.")
+          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem, true); },
+          "Every note, each as `vorax check` prints it.")
       .def_property_readonly(
           "file", [](const Loaded& l) { return l.result.problem.file; },
           "How messages name the problem: its file, or the name it was given.")

@@ -42,37 +42,60 @@ void Checker::add(Diagnostic d) {
   ranks_.push_back(rank_);
 }
 
-void Checker::note(const Place& place, int kind, const std::string& what) {
+bool Checker::counts(int kind) {
   const auto k = static_cast<std::size_t>(kind);
   if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
+  if (notesOfKind_[k]++ < kMaxNotesShown) return true;
+  ++notesNotShown_;
+  return false;
+}
+
+void Checker::noteShown(Diagnostic d) {
+  more_.shownAt.push_back(more_.packed.size());
+  notes_.push_back(std::move(d));
+}
+
+void Checker::notedList(std::uint8_t routine, std::uint8_t array, const ListPlace& place) {
+  for (const NotedList& l : more_.lists) {
+    if (l.routine == routine && l.array == array) return;
   }
+  more_.lists.push_back({routine, array, place});
+}
+
+KeptNotes Checker::kept() const {
+  KeptNotes k;
+  k.packed = static_cast<double>(more_.packed.size());
+  for (const Diagnostic& d : more_.whole) {
+    k.wholeBytes += static_cast<double>(sizeof d + d.file.capacity() + d.pointer.capacity() +
+                                        d.message.capacity());
+  }
+  for (const NotedList& l : more_.lists) {
+    k.wholeBytes += static_cast<double>(sizeof l + l.place.jsonPointer.size() +
+                                        l.place.csvFile.size() + l.place.arraysPointer.size());
+  }
+  return k;
+}
+
+void Checker::note(const Place& place, int kind, const std::string& what) {
   Diagnostic d = at(place);
   d.message = what;
-  notes_.push_back(std::move(d));
+  noteAt(std::move(d), kind);
 }
 
 void Checker::noteIn(const std::string& file, Position position, int kind,
                      const std::string& what) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
-  }
-  notes_.push_back(Diagnostic{file, false, {}, position, what});
+  noteAt(Diagnostic{file, false, {}, position, what}, kind);
 }
 
 void Checker::noteAt(Diagnostic d, int kind) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
+  if (counts(kind)) {
+    noteShown(std::move(d));
     return;
   }
-  notes_.push_back(std::move(d));
+  PackedNote n;
+  n.code = static_cast<std::uint32_t>(more_.whole.size());
+  more_.whole.push_back(std::move(d));
+  more_.packed.push_back(n);
 }
 
 void Checker::finish(LoadResult& result) {
@@ -86,6 +109,7 @@ void Checker::finish(LoadResult& result) {
   result.errorsNotShown = notShown_;
   result.problem.notes = std::move(notes_);
   result.problem.notesNotShown = notesNotShown_;
+  result.problem.moreNotes = std::move(more_);
 }
 
 // ---- Values -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
 
@@ -31,12 +32,25 @@ class Checker {
   // An error about a place of another file, named by line and column (a CSV table).
   void errorIn(const std::string& file, Position at, const std::string& what);
   void add(Diagnostic d);
-  // A note; `kind` groups notes of one rule, each kind showing at most kMaxNotesShown.
+  // A note; `kind` groups notes of one rule, each kind showing at most kMaxNotesShown. Every
+  // note is kept: those past their kind's limit with the rest (MoreNotes).
   void note(const Place& at, int kind, const std::string& what);
   void noteIn(const std::string& file, Position at, int kind, const std::string& what);
   // A note whose place is given whole (message included).
   void noteAt(Diagnostic d, int kind);
-  // The notes kept so far, and the last of them (a note past its kind's limit is only counted).
+  // Counts one more note of `kind`: whether it is one of the first kMaxNotesShown, to be given
+  // whole by noteShown(), or one of the rest, to be given by notePacked() (or noteAt()).
+  bool counts(int kind);
+  void noteShown(Diagnostic d);
+  void notePacked(const PackedNote& n) { more_.packed.push_back(n); }
+  // A note of the rest kept whole, at index wholeNotes() (its packed entry names it).
+  std::size_t wholeNotes() const { return more_.whole.size(); }
+  void keepWhole(Diagnostic d) { more_.whole.push_back(std::move(d)); }
+  // Records where the entries of the list of array `array` of routine `routine` stand, once.
+  void notedList(std::uint8_t routine, std::uint8_t array, const ListPlace& place);
+  // The notes kept past the first few of each kind, for the memory estimate.
+  KeptNotes kept() const;
+  // The notes shown so far, and the last of them.
   std::size_t notesKept() const { return notes_.size(); }
   Diagnostic& lastNote() { return notes_.back(); }
 
@@ -57,6 +71,7 @@ class Checker {
   std::vector<Diagnostic> notes_;
   std::vector<std::size_t> notesOfKind_;
   std::size_t notesNotShown_ = 0;
+  MoreNotes more_;
 };
 
 std::string inQuotes(const std::string& s);

@@ -357,13 +357,13 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
 }
 
-void locateCsvNotes(std::vector<Diagnostic>& notes, const std::string& problemFile) {
+void locateCsvNotes(const std::vector<Diagnostic*>& notes, const std::string& problemFile) {
   // A table is read once more only for a few notes and when it is small; otherwise a note keeps
   // its row's line.
   constexpr std::uint64_t kLocateUpTo = 16u << 20;
   std::map<std::string, std::multimap<std::int64_t, Diagnostic*>> wanted;
-  for (Diagnostic& n : notes) {
-    if (n.csvField >= 0 && n.at.known()) wanted[n.file].emplace(n.at.line, &n);
+  for (Diagnostic* n : notes) {
+    if (n->csvField >= 0 && n->at.known()) wanted[n->file].emplace(n->at.line, n);
   }
   for (auto& [file, lines] : wanted) {
     std::string text;

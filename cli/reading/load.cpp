@@ -16,6 +16,7 @@
 #include "reading/checker.hpp"
 #include "reading/csv_tables.hpp"
 #include "reading/reader.hpp"
+#include "reading/reader_notes.hpp"
 
 namespace vorax::cli {
 
@@ -63,13 +64,13 @@ constexpr std::uint64_t kLocateNotesUpTo = 16u << 20;
 
 class NoteLocator : public Consumer {
  public:
-  explicit NoteLocator(std::vector<Diagnostic>& notes) {
-    for (Diagnostic& n : notes) {
-      if (!n.hasPointer || n.at.known()) continue;
-      wanted_.emplace(n.pointer, &n.at);
-      for (auto slash = n.pointer.rfind('/'); slash != std::string::npos && slash > 0;
-           slash = n.pointer.rfind('/', slash - 1)) {
-        on_.insert(n.pointer.substr(0, slash));
+  explicit NoteLocator(const std::vector<Diagnostic*>& notes) {
+    for (Diagnostic* n : notes) {
+      if (!n->hasPointer || n->at.known()) continue;
+      wanted_.emplace(n->pointer, &n->at);
+      for (auto slash = n->pointer.rfind('/'); slash != std::string::npos && slash > 0;
+           slash = n->pointer.rfind('/', slash - 1)) {
+        on_.insert(n->pointer.substr(0, slash));
       }
       on_.insert("");
     }
@@ -95,23 +96,41 @@ class NoteLocator : public Consumer {
 };
 
 void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
-  locateCsvNotes(p.notes, p.file);
-  NoteLocator locator(p.notes);
-  if (locator.empty()) return;
+  bool again = true;  // whether the problem file is small enough to be read once more
   if (file) {
     struct stat st {};
-    if (::fstat(file->fd(), &st) != 0 ||
-        static_cast<std::uint64_t>(st.st_size) > kLocateNotesUpTo ||
-        ::lseek(file->fd(), 0, SEEK_SET) != 0) {
-      return;
-    }
-  } else if (text.size() > kLocateNotesUpTo) {
-    return;
+    again =
+        ::fstat(file->fd(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= kLocateNotesUpTo;
+  } else {
+    again = text.size() <= kLocateNotesUpTo;
   }
-  EventReader events(locator, file, text);
-  locator.setReader(&events);
-  ReadFailure failure;
-  events.read(failure);
+  std::vector<Diagnostic*> notes;
+  for (Diagnostic& n : p.notes) notes.push_back(&n);
+  for (Diagnostic& n : p.moreNotes.whole) notes.push_back(&n);
+  // The packed notes, placed again: as many as a small file can give.
+  std::vector<Diagnostic> packed;
+  if (again) {
+    for (std::size_t k = 0; k < p.moreNotes.packed.size(); ++k) {
+      packed.push_back(moreNote(p, k, false));
+    }
+    for (Diagnostic& n : packed) notes.push_back(&n);
+  }
+  locateCsvNotes(notes, p.file);
+  {
+    NoteLocator locator(notes);
+    if (again && !locator.empty() && (!file || ::lseek(file->fd(), 0, SEEK_SET) == 0)) {
+      EventReader events(locator, file, text);
+      locator.setReader(&events);
+      ReadFailure failure;
+      events.read(failure);
+    }
+  }
+  if (packed.empty()) return;
+  std::vector<Position>& positions = p.moreNotes.positions;
+  positions.assign(packed.size(), Position{});
+  for (std::size_t k = 0; k < packed.size(); ++k) {
+    if (p.moreNotes.packed[k].routine != PackedNote::kWhole) positions[k] = packed[k].at;
+  }
 }
 
 // Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before

@@ -427,8 +427,8 @@ bool ProblemReader::checkMemory(bool valuesRead) {
       return found == p_.values.end() ? 0.0 : static_cast<double>(found->second.count);
     };
   }
-  const MemoryNeed need =
-      estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel, given);
+  const MemoryNeed need = estimateMemory(d, used, options_.outputs,
+                                         p_.host.diagnosticLevel > kTraceLevel, given, c_.kept());
   const std::string refusal = memoryRefusal(d, valuesRead ? need : need.toFill(),
                                             memoryLimit(options_.maxMemory), valuesRead);
   if (!refusal.empty()) {

@@ -6,7 +6,9 @@
 
 #include "core/numbers.hpp"
 #include "core/threads.hpp"
+#include "reading/reader_notes.hpp"
 #include "report/report.hpp"
+#include "report/session.hpp"
 #include "report/wording.hpp"
 
 namespace vorax::cli {
@@ -473,7 +475,10 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("thereafter").value(h.gateThereafter);
   j.close('}');
   j.close('}');
-  j.key("notes").strings(options.notes);
+  // Every note, as the text gives the first few of each kind.
+  j.key("notes").open('[');
+  forEachNote(p, [&](const Diagnostic& d) { j.value(reportNote(p, d)); });
+  j.close(']');
   j.key("notes_total").value(p.noteCount());
   j.key("routines").open('[');
   std::size_t printed = 0;
