@@ -223,8 +223,9 @@ MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& 
   MemoryNeed need;
   need.program = kProgramBytes;
   // A packed note, and its share of the blocks of the deque that holds them (18 a block of 512
-  // bytes, each block with the allocator's word or two and its pointer in the deque's map).
-  constexpr double kPackedNote = sizeof(PackedNote) * (1 + 32.0 / 512);
+  // bytes, each block with the allocator's word or two and its pointer in the deque's map); and
+  // its line and column, which a file small enough to be read again has looked up.
+  constexpr double kPackedNote = sizeof(PackedNote) * (1 + 32.0 / 512) + sizeof(Position);
   need.notes = notes.packed * kPackedNote + notes.wholeBytes;
   std::set<std::pair<Layout, Index>> placed;  // arrays two routines share are placed once
   const double n = static_cast<double>(d.n);

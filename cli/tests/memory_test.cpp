@@ -160,20 +160,21 @@ TEST(MemoryEstimate, TraceLinesCountOnlyWhenTheHostAsksForThem) {
 
 TEST(MemoryEstimate, TheNotesKeptCountFromTheReadingToTheOutputs) {
   // A packed note is 28 bytes: the entry's code and the cell (4 each), routine, array, value
-  // and form (1 each), two reals; the deque that holds them adds 32 bytes a block of 512. A
-  // million of them, and 5000 bytes of notes kept whole: 28e6 * (1 + 1 / 16) + 5000, 28 MiB.
+  // and form (1 each), two reals; the deque that holds them adds 32 bytes a block of 512; its
+  // line and column 16 more. A million of them, and 5000 bytes of notes kept whole:
+  // 28e6 * (1 + 1 / 16) + 16e6 + 5000, 44 MiB.
   const auto nrtl = routines({"GM15"});
   const MemoryNeed none = estimateMemory({.n = 10}, nrtl, {});
   const MemoryNeed kept =
       estimateMemory({.n = 10}, nrtl, {}, false, {}, {.packed = 1e6, .wholeBytes = 5000});
   EXPECT_DOUBLE_EQ(none.notes, 0);
-  EXPECT_DOUBLE_EQ(kept.notes, 28e6 * 17 / 16 + 5000);
+  EXPECT_DOUBLE_EQ(kept.notes, 28e6 * 17 / 16 + 16e6 + 5000);
   EXPECT_DOUBLE_EQ(kept.total() - none.total(), kept.notes);
   // They are held while the file is read, while the host is filled and while the routines run.
   EXPECT_DOUBLE_EQ(kept.toFill().total() - none.toFill().total(), kept.notes);
   const std::string refusal =
       memoryRefusal({.n = 10}, kept, {.bytes = 1e6, .before = "the limit is", .after = ""}, true);
-  EXPECT_NE(refusal.find(", 28 MiB of notes); the limit is"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find(", 44 MiB of notes); the limit is"), std::string::npos) << refusal;
 }
 
 // ---- Real runs under the estimate ---------------------------------------------------------
@@ -251,7 +252,7 @@ TEST(MemoryEstimate, EveryRunOfARoutineIsCounted) {
   // run, and says so.
   const double packed = static_cast<double>(p.moreNotes.packed.size());
   ASSERT_EQ(packed, static_cast<double>(p.noteCount() - 40));
-  limited.maxMemory = static_cast<std::uint64_t>(oneRun + packed * 28 / 2);
+  limited.maxMemory = static_cast<std::uint64_t>(oneRun + packed * 44 / 2);
   const LoadResult noted = parseProblem(naming(1), "once.json", limited);
   ASSERT_FALSE(noted.ok);
   EXPECT_NE(noted.errors.front().message.find(" of notes); "), std::string::npos)
