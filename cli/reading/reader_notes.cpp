@@ -112,15 +112,25 @@ Diagnostic moreNote(const Problem& p, std::size_t k, bool worded) {
   return d;
 }
 
-void forEachNote(const Problem& p, const std::function<void(const Diagnostic&)>& f) {
-  const MoreNotes& more = p.moreNotes;
-  std::size_t k = 0;
-  for (std::size_t shown = 0; shown < p.notes.size(); ++shown) {
-    const std::size_t before = shown < more.shownAt.size() ? more.shownAt[shown] : k;
-    for (; k < before; ++k) f(moreNote(p, k));
-    f(p.notes[shown]);
+void forEachNote(const Problem& p, std::size_t first, std::size_t last,
+                 const std::function<void(const Diagnostic&)>& f) {
+  // Shown note s is note s + shownAt[s] of all: s shown ones and shownAt[s] of the rest before it.
+  const std::vector<std::size_t>& at = p.moreNotes.shownAt;
+  const std::size_t shown = std::min(p.notes.size(), at.size());
+  std::size_t s = 0;
+  while (s < shown && s + at[s] < first) ++s;
+  std::size_t k = first - s;  // the first of the rest from `first` on
+  for (std::size_t m = first; m < last; ++m) {
+    if (s < shown && s + at[s] == m) {
+      f(p.notes[s++]);
+    } else {
+      f(moreNote(p, k++));
+    }
   }
-  for (; k < more.packed.size(); ++k) f(moreNote(p, k));
+}
+
+void forEachNote(const Problem& p, const std::function<void(const Diagnostic&)>& f) {
+  forEachNote(p, 0, p.noteCount(), f);
 }
 
 void keepNotesWhole(Problem& p) {

@@ -33,8 +33,10 @@ class ReaderNotes : public ModelNotes {
 // Note k of the notes past the first few of each kind (Problem::moreNotes), whole: a packed one
 // placed and worded again (only placed, without `worded`).
 Diagnostic moreNote(const Problem& p, std::size_t k, bool worded = true);
-// Every note of `p`, whole, in file order.
+// Every note of `p`, whole, in file order; or notes first to last - 1 of that order.
 void forEachNote(const Problem& p, const std::function<void(const Diagnostic&)>& f);
+void forEachNote(const Problem& p, std::size_t first, std::size_t last,
+                 const std::function<void(const Diagnostic&)>& f);
 // Keeps every note of `p` whole, so that each can be changed in place (the Python module names
 // its own objects in them).
 void keepNotesWhole(Problem& p);
