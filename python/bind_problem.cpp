@@ -83,10 +83,15 @@ LoadResult parseValues(const std::string& text, const std::string& name,
   auto unplace = [&](Diagnostic& d) {
     if (d.file == name && d.hasPointer) d.at = Position{};
   };
-  keepNotesWhole(result.problem);
   for (Diagnostic& d : result.errors) unplace(d);
   for (Diagnostic& d : result.problem.notes) unplace(d);
-  for (Diagnostic& d : result.problem.moreNotes.whole) unplace(d);
+  MoreNotes& more = result.problem.moreNotes;
+  for (Diagnostic& d : more.whole) unplace(d);
+  for (std::size_t k = 0; k < more.positions.size(); ++k) {
+    Diagnostic place = moreNote(result.problem, k, false);
+    unplace(place);
+    more.positions[k] = place.at;
+  }
   return result;
 }
 

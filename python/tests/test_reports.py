@@ -308,6 +308,22 @@ def test_every_note_is_held_where_the_text_shows_the_first_few(tmp_path):
     ]
     assert vorax.load(str(path)).notes[20].endswith(f"/nrtl/pairs/41/alpha: {words[20]}")
 
+    # The same entries as Python objects: placed by pointer alone, every one; and as a table in a
+    # CSV layout, by its row and column.
+    listed = vorax.Problem({"components": components, "nrtl": {"pairs": entries}}, name="mine")
+    assert listed.notes == [
+        f"note: mine: /nrtl/pairs/{2 * k - 1}/alpha: {said}"
+        for k, said in enumerate(words, start=1)
+    ]
+    table = pd.DataFrame({"i": [e["pair"][0] for e in entries],
+                          "j": [e["pair"][1] for e in entries],
+                          "alpha": [e["alpha"] for e in entries]})
+    tabled = vorax.Problem(components=ids, nrtl=table, name="mine")
+    assert tabled.notes == [
+        f"note: mine: /nrtl: row {2 * k - 1}, column 'alpha': {said}"
+        for k, said in enumerate(words, start=1)
+    ]
+
 
 def test_a_value_given_as_nan_is_told_from_a_cell_outside_the_routines_work():
     # (A, B) NaN against 0.2: filled. (A, C) and (C, A) NaN: left as they were. (B, D) Infinity
