@@ -87,10 +87,20 @@ LoadResult parseValues(const std::string& text, const std::string& name,
   for (Diagnostic& d : result.problem.notes) unplace(d);
   MoreNotes& more = result.problem.moreNotes;
   for (Diagnostic& d : more.whole) unplace(d);
-  for (std::size_t k = 0; k < more.positions.size(); ++k) {
-    Diagnostic place = moreNote(result.problem, k, false);
-    unplace(place);
-    more.positions[k] = place.at;
+  // Every packed note's place, its line and column left out as for the others, where any was
+  // found.
+  bool located = !more.positions.empty();
+  for (const PackedNote& n : more.packed) {
+    located = located || (n.routine == PackedNote::kEntry && entryPosition(n).known());
+  }
+  if (located) {
+    std::vector<Position> positions(more.packed.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      Diagnostic place = moreNote(result.problem, k, false);
+      unplace(place);
+      positions[k] = place.at;
+    }
+    more.positions = std::move(positions);
   }
   return result;
 }

@@ -90,8 +90,13 @@ struct ListPlace {
 // A note on one cell of a pair array, past the first kMaxNotesShown of its kind, in the few
 // bytes that make it: a run may note a million cells. Its place and text are made again when it
 // is written, from the entry that gave the cell, the cell and the two reals its text quotes.
+//
+// A note on a value of a list entry, made as the entry is read, is packed as well: `routine` is
+// then kEntry, `array` its list in MoreNotes::lists, `cell` its words in MoreNotes::texts (a
+// rule's words on an entry are the same for every entry) and the reals its line and column.
 struct PackedNote {
   static constexpr std::uint8_t kWhole = 0xFF;  // `routine` of a note kept whole
+  static constexpr std::uint8_t kEntry = 0xFE;  // `routine` of a note on a list entry
   std::uint32_t code = 0;  // the entry that gave the cell (its origin code); kWhole: the index
                            // of the note in MoreNotes::whole
   std::uint32_t cell = 0;  // (i - 1) + n (j - 1) + n^2 (s - 1)
@@ -117,6 +122,7 @@ struct MoreNotes {
   std::deque<PackedNote> packed;  // grows without copying what it holds
   std::vector<Diagnostic> whole;
   std::vector<NotedList> lists;      // the lists the packed notes are about
+  std::vector<std::string> texts;    // the words of the notes on list entries, each once
   std::vector<Position> positions;   // by packed note, once the file's lines were looked up
   std::vector<std::size_t> shownAt;  // for each shown note, how many of these come before it
 };

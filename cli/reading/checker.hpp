@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/memory.hpp"
@@ -48,6 +49,16 @@ class Checker {
   void keepWhole(Diagnostic d) { more_.whole.push_back(std::move(d)); }
   // Records where the entries of the list of array `array` of routine `routine` stand, once.
   void notedList(std::uint8_t routine, std::uint8_t array, const ListPlace& place);
+  // A note on value v of the entry of `list` given at `code` (an origin code), which stands at
+  // `at`: one of the first kMaxNotesShown of its kind as whole() makes it, else packed.
+  void noteOnEntry(int kind, const ListPlace& list, std::uint32_t code, int v, Position at,
+                   const std::string& what, const std::function<Diagnostic()>& whole);
+  // A message placed at `place` (located by the reader of the JSON text, when there is one), and
+  // where that is.
+  Diagnostic placed(const Place& place, const std::string& what) const;
+  Position locate(const Place& place) const {
+    return locator_ ? locator_->locate(place) : Position{};
+  }
   // The notes kept past the first few of each kind, for the memory estimate.
   KeptNotes kept() const;
   // The notes shown so far, and the last of them.
@@ -72,6 +83,8 @@ class Checker {
   std::vector<std::size_t> notesOfKind_;
   std::size_t notesNotShown_ = 0;
   MoreNotes more_;
+  std::vector<const ListPlace*> entryLists_;  // the lists of the notes on entries, by index
+  std::unordered_map<std::string, std::uint32_t> texts_;  // the index of each text in more_
 };
 
 std::string inQuotes(const std::string& s);

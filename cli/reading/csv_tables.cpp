@@ -343,7 +343,10 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
       return [&, side](int v, int kind, const std::string& what) {
         const int k =
             v < 1 ? -1 : lc.csvFields[static_cast<std::size_t>((side - 1) * a_.width + v - 1)];
-        c_.noteIn(path_, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
+        const Position at{line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column};
+        c_.noteOnEntry(kind, lc, origin.code, v, at, what, [&] {
+          return Diagnostic{path_, false, {}, at, what};
+        });
       };
     };
     reader_.noteEntry(s_, forward, atCell(1), a_, {.s = sets.first, .i = *i, .j = *j});

@@ -107,11 +107,16 @@ void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
   std::vector<Diagnostic*> notes;
   for (Diagnostic& n : p.notes) notes.push_back(&n);
   for (Diagnostic& n : p.moreNotes.whole) notes.push_back(&n);
-  // The packed notes, placed again: as many as a small file can give.
+  // The packed notes on pair cells, placed again: as many as a small file can give. (Those on
+  // list entries were placed as they were read.)
+  const std::deque<PackedNote>& more = p.moreNotes.packed;
   std::vector<Diagnostic> packed;
+  std::vector<std::size_t> which;
   if (again) {
-    for (std::size_t k = 0; k < p.moreNotes.packed.size(); ++k) {
+    for (std::size_t k = 0; k < more.size(); ++k) {
+      if (more[k].routine >= PackedNote::kEntry) continue;
       packed.push_back(moreNote(p, k, false));
+      which.push_back(k);
     }
     for (Diagnostic& n : packed) notes.push_back(&n);
   }
@@ -127,10 +132,11 @@ void locateNotes(Problem& p, const InputFile* file, std::string_view text) {
   }
   if (packed.empty()) return;
   std::vector<Position>& positions = p.moreNotes.positions;
-  positions.assign(packed.size(), Position{});
-  for (std::size_t k = 0; k < packed.size(); ++k) {
-    if (p.moreNotes.packed[k].routine != PackedNote::kWhole) positions[k] = packed[k].at;
+  positions.assign(more.size(), Position{});
+  for (std::size_t k = 0; k < more.size(); ++k) {
+    if (more[k].routine == PackedNote::kEntry) positions[k] = entryPosition(more[k]);
   }
+  for (std::size_t m = 0; m < packed.size(); ++m) positions[which[m]] = packed[m].at;
 }
 
 // Reads `file`, or `text` when there is no file: in one pass when the file's frame comes before

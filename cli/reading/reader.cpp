@@ -621,7 +621,9 @@ void ProblemReader::readPairEntry(const SectionSchema& s, const ListSchema& l, c
   if (!i || !j || !sets) return;
   noteEntry(s, given,
             [&](int v, int kind, const std::string& what) {
-              c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
+              const Place at = v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep;
+              c_.noteOnEntry(kind, lc, static_cast<std::uint32_t>(ep.index() + 1), v, c_.locate(at),
+                             what, [&] { return c_.placed(at, what); });
             },
             a, {.s = sets->first, .i = *i, .j = *j});
   lists_.storePair(s, l, *i, *j, *sets, given, Origin{static_cast<std::uint32_t>(ep.index() + 1)},

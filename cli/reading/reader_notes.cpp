@@ -86,13 +86,28 @@ void ReaderNotes::atSection(int kind, const std::string& text) {
   c_.note(sectionGiven() ? Place() / r_.section : Place(), kind, text);
 }
 
+Position entryPosition(const PackedNote& n) {
+  std::int64_t lineColumn[2] = {};
+  std::memcpy(lineColumn, n.reals, sizeof lineColumn);
+  return {lineColumn[0], lineColumn[1]};
+}
+
 Diagnostic moreNote(const Problem& p, std::size_t k, bool worded) {
   const MoreNotes& more = p.moreNotes;
   const PackedNote& n = more.packed[k];
   if (n.routine == PackedNote::kWhole) return more.whole[n.code];
+  if (n.routine == PackedNote::kEntry) {
+    const ListPlace& l = more.lists[n.array].place;
+    Diagnostic d = entryPlace(l, p.file, p.components, n.code,
+                              l.valueNames[static_cast<std::size_t>(n.value - 1)]);
+    d.at = k < more.positions.size() ? more.positions[k] : entryPosition(n);
+    d.csvField = -1;
+    if (worded) d.message = more.texts[n.cell];
+    return d;
+  }
   const RoutineSpec& r = routineTable()[n.routine];
   const ArraySpec& a = r.arrays[n.array];
-  const auto count = static_cast<std::uint32_t>(p.components.size());
+  const auto count = static_cast<std::uint64_t>(p.components.size());
   const CellAddress at{.s = static_cast<Index>(n.cell / (count * count) + 1),
                        .i = static_cast<Index>(n.cell % count + 1),
                        .j = static_cast<Index>(n.cell / count % count + 1),
@@ -144,6 +159,7 @@ void keepNotesWhole(Problem& p) {
   }
   more.whole = std::move(whole);
   more.lists.clear();
+  more.texts.clear();
   more.positions.clear();
 }
 

@@ -30,6 +30,8 @@ class ReaderNotes : public ModelNotes {
   const RoutineSpec& r_;
 };
 
+// Where a packed note on a list entry stands, as it was read.
+Position entryPosition(const PackedNote& n);
 // Note k of the notes past the first few of each kind (Problem::moreNotes), whole: a packed one
 // placed and worded again (only placed, without `worded`).
 Diagnostic moreNote(const Problem& p, std::size_t k, bool worded = true);

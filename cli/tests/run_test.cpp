@@ -510,6 +510,47 @@ TEST(Report, EveryNoteIsInTheJsonAsTheTextGivesTheFirstOnes) {
   }
 }
 
+TEST(Report, EveryNoteOnAnEntryIsInTheJson) {
+  // The 30 Wilson entries of 6 components, one a line, each giving a and tlower but no tupper:
+  // 30 notes of one kind, each at the entry's tlower, where the text lists 20. tupper is then 0,
+  // and the upper check of ln A is made at tupper + 10 = 10 K.
+  std::vector<std::string> rows = {
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}, {\"id\": \"C\"}, {\"id\": \"D\"}, "
+      "{\"id\": \"E\"}, {\"id\": \"F\"}],",
+      "\"wilson\": {\"pairs\": ["};
+  for (char i = 'A'; i <= 'F'; ++i) {
+    for (char j = 'A'; j <= 'F'; ++j) {
+      if (i != j) {
+        rows.push_back(std::string("{\"pair\": [\"") + i + "\", \"" + j +
+                       "\"], \"a\": 0.5, \"tlower\": 300},");
+      }
+    }
+  }
+  rows.back().pop_back();
+  rows.push_back("]}}");
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  const TempProblem p(text);
+  std::vector<std::string> expected;
+  for (int e = 0; e < 30; ++e) {
+    const std::string& row = rows[static_cast<std::size_t>(e + 2)];
+    expected.push_back(std::to_string(e + 3) + ":" + std::to_string(row.find("\"tlower\": ") + 11) +
+                       ": /wilson/pairs/" + std::to_string(e) +
+                       "/tlower: tlower is given without tupper: VORAX_GM03I takes tupper as 0 "
+                       "and makes the upper check of ln A at 10 K (tupper + 10)");
+  }
+  const Result json = vorax({"run", "--json", p.path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["notes"].get<std::vector<std::string>>(), expected);
+  const Result check = vorax({"check", p.path});
+  const std::vector<std::string> printed = lines(check.out);
+  ASSERT_EQ(printed.size(), 1U + 20U + 1U) << check.out;
+  for (std::size_t k = 0; k < 20; ++k) {
+    EXPECT_EQ(printed[k + 1], "note: " + p.path + ":" + expected[k]);
+  }
+  EXPECT_EQ(printed.back(), "... and 10 more notes");
+}
+
 TEST(Report, ManyWarningsAreListedWholeAndInOrder) {
   // A chain of 1200 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: a
   // conflict and a warning for each, written in bands of service calls. The JSON document lists
