@@ -117,7 +117,7 @@ struct NotedList {
 };
 
 // The notes past the first kMaxNotesShown of each kind, in file order: each packed, or kept
-// whole where it has no packed form (a note on a section, on a list entry as it is read).
+// whole where it has no packed form (a note on a section, on a list entry as a whole).
 struct MoreNotes {
   std::deque<PackedNote> packed;  // grows without copying what it holds
   std::vector<Diagnostic> whole;
