@@ -23,6 +23,7 @@
 #include "reading/arrays.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
+#include "reading/reader_notes.hpp"
 #include "reading/schema.hpp"
 #include "report/check.hpp"
 
@@ -114,6 +115,23 @@ LoadResult parseValues(const std::string& text, const std::string& name,
   };
   for (Diagnostic& d : result.errors) unplace(d);
   for (Diagnostic& d : result.problem.notes) unplace(d);
+  MoreNotes& more = result.problem.moreNotes;
+  for (Diagnostic& d : more.whole) unplace(d);
+  // Every packed note's place, its line and column left out as for the others, where any was
+  // found.
+  bool located = !more.positions.empty();
+  for (const PackedNote& n : more.packed) {
+    located = located || (n.routine == PackedNote::kEntry && entryPosition(n).known());
+  }
+  if (located) {
+    std::vector<Position> positions(more.packed.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      Diagnostic place = moreNote(result.problem, k, false);
+      unplace(place);
+      positions[k] = place.at;
+    }
+    more.positions = std::move(positions);
+  }
   return result;
 }
 
@@ -198,7 +216,9 @@ void renameFolder(Loaded& l, const std::string& folder, const std::string& name,
       d.file.erase(0, folder.size());
     }
   };
+  keepNotesWhole(p);
   for (Diagnostic& d : p.notes) rename(d);
+  for (Diagnostic& d : p.moreNotes.whole) rename(d);
   for (Diagnostic& d : l.result.errors) rename(d);
   p.file = name;
 }
@@ -293,15 +313,13 @@ void bindProblem(py::module_& m) {
           "notes",
           [](const Loaded& l) {
             py::list out;
-            for (const Diagnostic& d : l.result.problem.notes) {
-              out.append(diagnostic(d));
-            }
+            forEachNote(l.result.problem, [&](const Diagnostic& d) { out.append(diagnostic(d)); });
             return out;
           },
-          "The notes (where the library's rules may surprise), one dict each as in errors.")
+          "Every note (where the library's rules may surprise), one dict each as in errors.")
       .def_property_readonly(
-          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem); },
-          "The notes as `vorax check` prints them.")
+          "note_lines", [](const Loaded& l) { return noteLines(l.result.problem, true); },
+          "Every note, each as `vorax check` prints it.")
       .def_property_readonly(
           "file", [](const Loaded& l) { return l.result.problem.file; },
           "How messages name the problem: its file, or the name it was given.")

@@ -21,9 +21,11 @@
 #include "output/output_file.hpp"
 #include "output/output_folder.hpp"
 #include "reading/json_events.hpp"
+#include "reading/reader_notes.hpp"
 #include "report/csv.hpp"
 #include "report/page.hpp"
 #include "report/report.hpp"
+#include "report/session.hpp"
 
 namespace vorax::python {
 
@@ -557,7 +559,13 @@ void bindReport(py::module_& m) {
           "summary_line", [](const Run& r) { return closingLine(r.session.reports); },
           "The run's closing line: \"run: 1 routine, 1 warning printed, 2 cells changed, ...\".")
       .def_property_readonly(
-          "notes", [](const Run& r) { return r.options.notes; },
+          "notes",
+          [](const Run& r) {
+            std::vector<std::string> out;
+            forEachNote(r.problem,
+                        [&](const Diagnostic& d) { out.push_back(reportNote(r.problem, d)); });
+            return out;
+          },
           "The report's notes: where the problem's values meet rules that may surprise.")
       .def_property_readonly(
           "printed", [](const Run& r) { return r.session.printed; },

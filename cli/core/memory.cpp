@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/input_file.hpp"
+#include "core/problem.hpp"
 
 namespace vorax::cli {
 
@@ -217,9 +218,15 @@ Copy copyOf(const ArraySpec& a) {
 }
 
 MemoryNeed estimateMemory(const Dims& d, const std::vector<const RoutineSpec*>& routines,
-                          const RunOutputs& outputs, bool traced, const GivenCount& given) {
+                          const RunOutputs& outputs, bool traced, const GivenCount& given,
+                          const KeptNotes& notes) {
   MemoryNeed need;
   need.program = kProgramBytes;
+  // A packed note, and its share of the blocks of the deque that holds them (18 a block of 512
+  // bytes, each block with the allocator's word or two and its pointer in the deque's map); and
+  // its line and column, which a file small enough to be read again has looked up.
+  constexpr double kPackedNote = sizeof(PackedNote) * (1 + 32.0 / 512) + sizeof(Position);
+  need.notes = notes.packed * kPackedNote + notes.wholeBytes;
   std::set<std::pair<Layout, Index>> placed;  // arrays two routines share are placed once
   const double n = static_cast<double>(d.n);
   const double pairs = n * (n - 1) / 2;
@@ -349,6 +356,7 @@ std::string memoryRefusal(const Dims& d, const MemoryNeed& need, const MemoryLim
       s << ", " << shown(need.working) << " while a routine runs";
     }
   }
+  if (need.notes > 0) s << ", " << shown(need.notes) << " of notes";
   s << "); " << limit.before << " " << shown(limit.bytes) << limit.after;
   if (!limit.given) s << " (--max-memory changes the limit)";
   return s.str();

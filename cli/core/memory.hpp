@@ -34,12 +34,14 @@ struct MemoryNeed {
                             // is made: the copy of its arrays, its marks, the table being made
   double outputs = 0;       // what the outputs hold while they are written (each once the
                             // routines are done; the rest is written as it is produced)
+  double notes = 0;         // the notes past the first few of each kind, kept from the reading
+                            // until the outputs are written
   // The peak: while the file is read, while the host copies a source's values into its array
   // (each source's values go once its last array holds them), or while the routines run.
   double total() const {
     const double run = report + (working > outputs ? working : outputs);
     const double placed = hostArrays + (largestGiven > run ? largestGiven : run);
-    return program + givenMarks + (givenValues > placed ? givenValues : placed);
+    return program + givenMarks + notes + (givenValues > placed ? givenValues : placed);
   }
   // What is known before the values are read: what reading them and the host arrays they fill
   // take. The rest depends on how many the file gives.
@@ -59,13 +61,21 @@ Copy copyOf(const ArraySpec& a);
 // How many cells of a routine's array the problem file gives, once its values are read.
 using GivenCount = std::function<double(const RoutineSpec&, const ArraySpec&)>;
 
+// The notes a reading kept past the first few of each kind: how many are packed, and the bytes
+// of those kept whole.
+struct KeptNotes {
+  double packed = 0;
+  double wholeBytes = 0;
+};
+
 // What a run of `routines` (each array once, also when two routines share it) needs for a
 // problem of `dims`; `traced`: the host's diagnostic level asks for trace lines. Without
 // `given`, for any values the file may give; with it, for the values it gives: a routine
 // changes a side of a pair it reconciles, and warns about a pair, only where values were given.
+// `notes`: the notes the reading kept.
 MemoryNeed estimateMemory(const Dims& dims, const std::vector<const RoutineSpec*>& routines,
                           const RunOutputs& outputs, bool traced = false,
-                          const GivenCount& given = {});
+                          const GivenCount& given = {}, const KeptNotes& notes = {});
 
 // What this process may use, and what sets it.
 struct MemoryLimit {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +76,57 @@ struct GivenValues {
   double at(Index element) const { return x[static_cast<std::size_t>(element - 1)]; }
 };
 
+// Where the entries of one list of a model section stand, enough to name any of its entries
+// again once the file is read: its JSON pointer, its CSV table and that table's column of each
+// value, or the pointer of its arrays.
+struct ListPlace {
+  std::vector<std::string> valueNames;  // pair lists: the value names, from value 1
+  std::string jsonPointer;              // of the list in the problem file, if given there
+  std::string csvFile;                  // the CSV table the list was given in, if any
+  std::vector<int> csvFields;           // its column of each value, pair (i, j)'s then (j, i)'s; -1
+  std::string arraysPointer;            // "/nrtl" when given as arrays
+};
+
+// A note on one cell of a pair array, past the first kMaxNotesShown of its kind, in the few
+// bytes that make it: a run may note a million cells. Its place and text are made again when it
+// is written, from the entry that gave the cell, the cell and the two reals its text quotes.
+//
+// A note on a value of a list entry, made as the entry is read, is packed as well: `routine` is
+// then kEntry, `array` its list in MoreNotes::lists, `cell` its words in MoreNotes::texts (a
+// rule's words on an entry are the same for every entry) and the reals its line and column.
+struct PackedNote {
+  static constexpr std::uint8_t kWhole = 0xFF;  // `routine` of a note kept whole
+  static constexpr std::uint8_t kEntry = 0xFE;  // `routine` of a note on a list entry
+  std::uint32_t code = 0;  // the entry that gave the cell (its origin code); kWhole: the index
+                           // of the note in MoreNotes::whole
+  std::uint32_t cell = 0;  // (i - 1) + n (j - 1) + n^2 (s - 1)
+  std::uint8_t routine = kWhole;  // in the routine table
+  std::uint8_t array = 0;         // in the routine's arrays
+  std::uint8_t value = 0;         // v
+  std::uint8_t form = 0;          // which of its model's notes, and how it was given
+  std::uint32_t reals[4] = {};    // the two reals, bit for bit (4-byte words: no padding)
+};
+
+static_assert(sizeof(PackedNote) == 28, "a packed note takes 28 bytes");
+
+// The list a routine's array takes its values from, where its packed notes stand.
+struct NotedList {
+  std::uint8_t routine = 0;
+  std::uint8_t array = 0;
+  ListPlace place;
+};
+
+// The notes past the first kMaxNotesShown of each kind, in file order: each packed, or kept
+// whole where it has no packed form (a note on a section, on a list entry as a whole).
+struct MoreNotes {
+  std::deque<PackedNote> packed;  // grows without copying what it holds
+  std::vector<Diagnostic> whole;
+  std::vector<NotedList> lists;      // the lists the packed notes are about
+  std::vector<std::string> texts;    // the words of the notes on list entries, each once
+  std::vector<Position> positions;   // by packed note, once the file's lines were looked up
+  std::vector<std::size_t> shownAt;  // for each shown note, how many of these come before it
+};
+
 struct Problem {
   std::string file;  // as named on the command line
   // The files it was read from (the problem file, its tables), which no output may be.
@@ -89,10 +141,11 @@ struct Problem {
   // The values the file gives, per source (sourceKey).
   std::map<std::string, GivenValues> values;
   std::vector<std::int64_t> alternativeFactorSwitch;  // per data set; empty: 0
-  // Where the library's rules will do what the file's author may not expect, in file order
-  // (at most kMaxNotesShown of each kind; notesNotShown counts the rest).
+  // Where the library's rules will do what the file's author may not expect, in file order: at
+  // most kMaxNotesShown of each kind in full, the rest (notesNotShown of them) in moreNotes.
   std::vector<Diagnostic> notes;
   std::size_t notesNotShown = 0;
+  MoreNotes moreNotes;
   // Every note found, kept or only counted.
   std::size_t noteCount() const { return notes.size() + notesNotShown; }
 

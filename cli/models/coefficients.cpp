@@ -34,7 +34,7 @@ PairValue givenPairs(const GivenValues* g, const ArraySpec& a, const Dims& d, In
 
 }  // namespace
 
-void noteFlags(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a, FlagSide side) {
+void noteFlags(ModelNotes& m, const ArraySpec& a, FlagSide side) {
   const Problem& p = m.problem();
   const GivenValues* g = m.given(a);
   if (g == nullptr || g->count == 0) return;
@@ -55,19 +55,24 @@ void noteFlags(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a, FlagSide
         for (int k : kCoefficients) {
           if (v == 0 && nonZero(value(i, j, k))) v = k;
         }
-        const std::string& cid = p.components[static_cast<std::size_t>(c - 1)].id;
-        auto idOf = [&](Index k) { return p.components[static_cast<std::size_t>(k - 1)].id; };
-        m.atPair(a, {.s = s, .i = i, .j = j, .v = v}, kNoteFlag,
-                 "component " + cid + " gets no-interaction flag 1 from " + std::string(r.name) +
-                     (p.datasets > 1 ? " in data set " + std::to_string(s) : std::string()) +
-                     " although pair (" + idOf(i) + ", " + idOf(j) +
-                     ") has a non-zero coefficient: the flag looks only at the pairs in which " +
-                     cid + " comes " + (first ? "first" : "second") +
-                     ", and none of those has one");
+        m.atPair(a, {.s = s, .i = i, .j = j, .v = v},
+                 {.kind = kNoteFlag, .form = static_cast<int>(side)});
         break;
       }
     }
   }
+}
+
+std::string flagNoteText(const Problem& p, const RoutineSpec& r, const ArraySpec&,
+                         const CellAddress& at, const PairNote& note) {
+  const bool first = note.form == static_cast<int>(FlagSide::First);
+  auto idOf = [&](Index k) { return p.components[static_cast<std::size_t>(k - 1)].id; };
+  const std::string cid = idOf(first ? at.j : at.i);
+  return "component " + cid + " gets no-interaction flag 1 from " + std::string(r.name) +
+         (p.datasets > 1 ? " in data set " + std::to_string(at.s) : std::string()) +
+         " although pair (" + idOf(at.i) + ", " + idOf(at.j) +
+         ") has a non-zero coefficient: the flag looks only at the pairs in which " + cid +
+         " comes " + (first ? "first" : "second") + ", and none of those has one";
 }
 
 void noteAllZero(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a) {

@@ -34,7 +34,11 @@ void noteAllZero(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a);
 
 // A note for each component whose flag will be 1 although a pair with it on the other side has
 // a non-zero coefficient.
-void noteFlags(ModelNotes& m, const RoutineSpec& r, const ArraySpec& a, FlagSide side);
+void noteFlags(ModelNotes& m, const ArraySpec& a, FlagSide side);
+
+// The words of a note of noteFlags.
+std::string flagNoteText(const Problem& p, const RoutineSpec& r, const ArraySpec& a,
+                         const CellAddress& at, const PairNote& note);
 
 // vorax's words on the all-zero warning of data set s.
 std::string allZeroText(const Problem& p, const RoutineSpec& r, Index s);

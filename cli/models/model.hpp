@@ -31,6 +31,16 @@ enum NoteKind {
   kNoteFlag,
 };
 
+// A note on one cell of a pair array, as the few figures its model words it from: `form` says
+// which of the model's notes it is and how the pair was given, `x` and `y` are the reals it
+// quotes. A note is worded only when it is shown or written: most of a million are never shown.
+struct PairNote {
+  int kind = 0;
+  int form = 0;  // 0 to 255
+  double x = 0;
+  double y = 0;
+};
+
 // A model's view of the problem while its notes are written.
 class ModelNotes {
  public:
@@ -41,8 +51,7 @@ class ModelNotes {
   // The values the file gives for one of the routine's arrays; null when it gives none.
   virtual const GivenValues* given(const ArraySpec& a) const = 0;
   // A note at the entry that gave side (at.i, at.j) of data set at.s, at its value at.v.
-  virtual void atPair(const ArraySpec& a, const CellAddress& at, int kind,
-                      const std::string& text) = 0;
+  virtual void atPair(const ArraySpec& a, const CellAddress& at, const PairNote& note) = 0;
   // A note on the routine's section as a whole (on the problem, when it has no such section).
   virtual void atSection(int kind, const std::string& text) = 0;
 };
@@ -96,6 +105,9 @@ struct Reconciled;  // models/reconciled.hpp
 struct ModelRules {
   // Notes on the whole problem, once it is read.
   void (*notes)(ModelNotes& m, const RoutineSpec& r) = nullptr;
+  // The words of a note it made on cell `at` of its array `a`.
+  std::string (*pairNoteText)(const Problem& p, const RoutineSpec& r, const ArraySpec& a,
+                              const CellAddress& at, const PairNote& note) = nullptr;
   // Notes on one pair entry of the routine's section, as it is read.
   void (*entryNotes)(const EntryValues& given, const EntryNote& note) = nullptr;
   // One explanation per gate call, in call order, each handed to `put` as soon as it is made (a

@@ -14,7 +14,10 @@ constexpr std::string_view kValues[] = {"v1", "v2", "alpha", "v4", "v5", "v6", "
 // Alpha is not given within the symmetry tolerance of 0.3, value 4 when it is 0.
 const std::vector<Reconciled> kReconciled = {{3, &kNearPoint3NotGiven}, {4, &kZeroNotGiven}};
 
-const ModelRules kRules{.notes = noteSides, .explain = explainSides, .sides = &kReconciled};
+const ModelRules kRules{.notes = noteSides,
+                        .pairNoteText = sidesNoteText,
+                        .explain = explainSides,
+                        .sides = &kReconciled};
 
 }  // namespace
 

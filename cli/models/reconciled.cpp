@@ -60,6 +60,16 @@ Outcome reconcile(const SideRule& rule, double first, double second, double tole
   return first == second ? Outcome::Equal : Outcome::Conflict;
 }
 
+namespace {
+
+// The notes of noteSides: a side given as one not given, and two sides in conflict; with how
+// the pair's two sides were given.
+enum SidesForm { kFormNotGiven, kFormConflict, kFormFilledConflict };
+constexpr int kFirstGiven = 1 << 4;
+constexpr int kSecondGiven = 1 << 5;
+
+}  // namespace
+
 void noteSides(ModelNotes& m, const RoutineSpec& r) {
   const ArraySpec& a = r.arrays.front();
   const std::vector<Reconciled>& values = *r.rules->sides;
@@ -69,22 +79,13 @@ void noteSides(ModelNotes& m, const RoutineSpec& r) {
   const GivenValues& g = *found;
   const Index n = static_cast<Index>(p.components.size());
   const Dims d = p.dims();
-  auto pairName = [&](Index i, Index j) { return "pair (" + id(p, i) + ", " + id(p, j) + ")"; };
-  auto inSet = [&](Index s) {
-    return p.datasets > 1 ? " of data set " + std::to_string(s) : std::string();
-  };
-  const std::string routine(r.name);
   const double tolerance = p.host.tolerance;
   for (const Reconciled& rv : values) {
-    const std::string name = valueName(a, rv.value);
     // What the host holds where the file gives nothing.
     double held = a.fill == Fill::Marker ? p.host.marker : 0.0;
     for (const ValueDefault& vd : a.valueDefaults) {
       if (vd.value == rv.value) held = vd.x;
     }
-    auto what = [&](double x) {
-      return std::isnan(x) ? std::string("not a number") : std::string(rv.rule->what);
-    };
     for (Index ds = 1; ds <= p.datasets; ++ds) {
       for (Index i = 1; i < n; ++i) {
         for (Index j = i + 1; j <= n; ++j) {
@@ -95,11 +96,7 @@ void noteSides(ModelNotes& m, const RoutineSpec& r) {
           if (!xGiven && !yGiven) continue;
           const double x = xGiven ? g.at(ea) : held;
           const double y = yGiven ? g.at(eb) : held;
-          // How pair (k, l) holds the value, in a note.
-          auto holds = [&](Index k, Index l, bool given, double z) {
-            return pairName(k, l) + (given ? " gives " + name + " " : " leaves " + name + " at ") +
-                   formatReal(z);
-          };
+          const int given = (xGiven ? kFirstGiven : 0) | (yGiven ? kSecondGiven : 0);
           const CellAddress first{.s = ds, .i = i, .j = j, .v = rv.value};
           const CellAddress second{.s = ds, .i = j, .j = i, .v = rv.value};
           switch (reconcile(*rv.rule, x, y, tolerance)) {
@@ -108,39 +105,73 @@ void noteSides(ModelNotes& m, const RoutineSpec& r) {
               // Noted only where the file gives both sides: one side left out is expected.
               if (!xGiven || !yGiven) break;
               const bool firstOff = reconcile(*rv.rule, x, y, tolerance) == Outcome::FirstFilled;
-              const Index ri = firstOff ? i : j;  // the side replaced
-              const Index rj = firstOff ? j : i;
-              const double off = firstOff ? x : y;
-              m.atPair(
-                  a, firstOff ? first : second, kNoteNotGiven,
-                  name + " " + formatReal(off) + " of " + pairName(ri, rj) + inSet(ds) + " is " +
-                      what(off) + ", which " + routine + " counts as not given" +
-                      (std::isnan(off) ? " on the side whose first component comes first" : "") +
-                      ": it replaces it with " + formatReal(firstOff ? y : x) + ", the value of " +
-                      pairName(rj, ri));
+              // At the side replaced: its value, then the value that replaces it.
+              m.atPair(a, firstOff ? first : second,
+                       {.kind = kNoteNotGiven,
+                        .form = kFormNotGiven | given,
+                        .x = firstOff ? x : y,
+                        .y = firstOff ? y : x});
               break;
             }
             case Outcome::Conflict:
-              m.atPair(a, yGiven ? second : first, kNoteBothSides,
-                       holds(i, j, xGiven, x) + " and " + pairName(j, i) + " gives " +
-                           formatReal(y) + inSet(ds) + ": " + routine + " keeps " + formatReal(x) +
-                           " on both sides (the side whose first component comes first in the "
-                           "list) and warns");
+              m.atPair(a, yGiven ? second : first,
+                       {.kind = kNoteBothSides, .form = kFormConflict | given, .x = x, .y = y});
               break;
-            case Outcome::FilledConflict: {
-              const bool firstOff = rv.rule->firstNotGiven(x, tolerance);
-              m.atPair(a, firstOff ? second : first, kNoteBothSides,
-                       holds(i, j, xGiven, x) + " and " + holds(j, i, yGiven, y) + inSet(ds) +
-                           ": " + routine + " fills the side that is " + rv.rule->what + " with " +
-                           formatReal(firstOff ? y : x) + ", which never equals itself, and warns");
+            case Outcome::FilledConflict:
+              m.atPair(
+                  a, rv.rule->firstNotGiven(x, tolerance) ? second : first,
+                  {.kind = kNoteBothSides, .form = kFormFilledConflict | given, .x = x, .y = y});
               break;
-            }
             case Outcome::NeitherGiven:
             case Outcome::Equal:
               break;
           }
         }
       }
+    }
+  }
+}
+
+std::string sidesNoteText(const Problem& p, const RoutineSpec& r, const ArraySpec& a,
+                          const CellAddress& at, const PairNote& note) {
+  const std::string name = valueName(a, at.v);
+  const SideRule* rule = nullptr;
+  for (const Reconciled& rv : *r.rules->sides) {
+    if (rv.value == at.v) rule = rv.rule;
+  }
+  auto pairName = [&](Index i, Index j) { return "pair (" + id(p, i) + ", " + id(p, j) + ")"; };
+  const std::string inSet = p.datasets > 1 ? " of data set " + std::to_string(at.s) : std::string();
+  const std::string routine(r.name);
+  // The pair's first side (i, j) and its second (j, i), i coming first in the list.
+  const Index i = std::min(at.i, at.j);
+  const Index j = std::max(at.i, at.j);
+  const bool xGiven = (note.form & kFirstGiven) != 0;
+  const bool yGiven = (note.form & kSecondGiven) != 0;
+  const double x = note.x;
+  const double y = note.y;
+  // How pair (k, l) holds the value, in a note.
+  auto holds = [&](Index k, Index l, bool given, double z) {
+    return pairName(k, l) + (given ? " gives " + name + " " : " leaves " + name + " at ") +
+           formatReal(z);
+  };
+  switch (note.form & 0xF) {
+    case kFormNotGiven: {
+      // x is the side replaced, at (at.i, at.j); y the other side's value, which replaces it.
+      const std::string what = std::isnan(x) ? std::string("not a number") : rule->what;
+      return name + " " + formatReal(x) + " of " + pairName(at.i, at.j) + inSet + " is " + what +
+             ", which " + routine + " counts as not given" +
+             (std::isnan(x) ? " on the side whose first component comes first" : "") +
+             ": it replaces it with " + formatReal(y) + ", the value of " + pairName(at.j, at.i);
+    }
+    case kFormConflict:
+      return holds(i, j, xGiven, x) + " and " + pairName(j, i) + " gives " + formatReal(y) + inSet +
+             ": " + routine + " keeps " + formatReal(x) +
+             " on both sides (the side whose first component comes first in the list) and warns";
+    default: {
+      const bool firstOff = at.i == j;  // noted at the second side: the first was filled
+      return holds(i, j, xGiven, x) + " and " + holds(j, i, yGiven, y) + inSet + ": " + routine +
+             " fills the side that is " + rule->what + " with " + formatReal(firstOff ? y : x) +
+             ", which never equals itself, and warns";
     }
   }
 }

@@ -76,6 +76,9 @@ void forEachConflictByRule(const RoutineSpec& r, const Problem& p, const Dims& d
 // Notes where a side the file gives counts as not given, and where both sides are given and
 // differ, for the values the routine reconciles in its first array (its rules' `sides`).
 void noteSides(ModelNotes& m, const RoutineSpec& r);
+// The words of a note of noteSides.
+std::string sidesNoteText(const Problem& p, const RoutineSpec& r, const ArraySpec& a,
+                          const CellAddress& at, const PairNote& note);
 
 // One explanation per conflict of the values the routine reconciles (its rules' `sides`), from
 // the cells before it ran, in the order it warns.

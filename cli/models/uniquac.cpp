@@ -19,14 +19,14 @@ const ArraySpec& orders(const RoutineSpec& r) { return r.arrays[7]; }
 
 void notes(ModelNotes& m, const RoutineSpec& r) {
   noteAllZero(m, r, parameters(r));
-  noteFlags(m, r, parameters(r), FlagSide::Second);
+  noteFlags(m, parameters(r), FlagSide::Second);
 }
 
 bool explain(const RunFacts& run, const ExplanationSink& put) {
   return explainAllZero(run, orders(run.routine()), put);
 }
 
-const ModelRules kRules{.notes = notes, .explain = explain};
+const ModelRules kRules{.notes = notes, .pairNoteText = flagNoteText, .explain = explain};
 
 }  // namespace
 

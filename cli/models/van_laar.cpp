@@ -10,7 +10,10 @@ namespace {
 // Both values are not given when they are 0; both are filled before either is compared.
 const std::vector<Reconciled> kReconciled = {{3, &kZeroFilledFirst}, {4, &kZeroFilledFirst}};
 
-const ModelRules kRules{.notes = noteSides, .explain = explainSides, .sides = &kReconciled};
+const ModelRules kRules{.notes = noteSides,
+                        .pairNoteText = sidesNoteText,
+                        .explain = explainSides,
+                        .sides = &kReconciled};
 
 }  // namespace
 

@@ -42,7 +42,7 @@ constexpr int kUpper = 6;
 
 void notes(ModelNotes& m, const RoutineSpec& r) {
   noteAllZero(m, r, r.arrays.front());
-  noteFlags(m, r, r.arrays.front(), FlagSide::First);
+  noteFlags(m, r.arrays.front(), FlagSide::First);
 }
 
 // A pair's temperature range with an end not given: that end is 0, which puts the check of
@@ -138,7 +138,8 @@ bool explain(const RunFacts& run, const ExplanationSink& put) {
   return true;
 }
 
-const ModelRules kRules{.notes = notes, .entryNotes = entryNotes, .explain = explain};
+const ModelRules kRules{
+    .notes = notes, .pairNoteText = flagNoteText, .entryNotes = entryNotes, .explain = explain};
 
 }  // namespace
 

@@ -266,13 +266,14 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
               reader_.noteEntry(
                   s, values,
                   [&](int v, int kind, const std::string& what) {
-                    const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
-                    c_.noteAt(Diagnostic{c_.file(),
-                                         true,
-                                         lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
-                                         {},
-                                         what},
-                              kind);
+                    c_.noteOnEntry(kind, lc, Origin::kArrays | pair, v, {}, what, [&] {
+                      const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
+                      return Diagnostic{c_.file(),
+                                        true,
+                                        lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
+                                        {},
+                                        what};
+                    });
                   },
                   a, {.s = ds, .i = i, .j = j});
               lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},

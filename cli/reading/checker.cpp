@@ -1,6 +1,7 @@
 #include "reading/checker.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/numbers.hpp"
@@ -42,37 +43,103 @@ void Checker::add(Diagnostic d) {
   ranks_.push_back(rank_);
 }
 
-void Checker::note(const Place& place, int kind, const std::string& what) {
+bool Checker::counts(int kind) {
   const auto k = static_cast<std::size_t>(kind);
   if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
+  if (notesOfKind_[k]++ < kMaxNotesShown) return true;
+  ++notesNotShown_;
+  return false;
+}
+
+void Checker::noteShown(Diagnostic d) {
+  more_.shownAt.push_back(more_.packed.size());
+  notes_.push_back(std::move(d));
+}
+
+void Checker::notedList(std::uint8_t routine, std::uint8_t array, const ListPlace& place) {
+  for (const NotedList& l : more_.lists) {
+    if (l.routine == routine && l.array == array) return;
+  }
+  more_.lists.push_back({routine, array, place});
+}
+
+void Checker::noteOnEntry(int kind, const ListPlace& list, std::uint32_t code, int v, Position at,
+                          const std::string& what, const std::function<Diagnostic()>& whole) {
+  if (counts(kind)) {
+    noteShown(whole());
     return;
   }
+  std::size_t index = 0;
+  while (index < entryLists_.size() && entryLists_[index] != &list) ++index;
+  const bool packs = v >= 1 && static_cast<std::size_t>(v) <= list.valueNames.size() &&
+                     v <= UINT8_MAX && more_.lists.size() < UINT8_MAX &&
+                     (index < entryLists_.size() || texts_.size() < UINT32_MAX);
+  if (!packs) {
+    PackedNote n;
+    n.code = static_cast<std::uint32_t>(more_.whole.size());
+    more_.whole.push_back(whole());
+    more_.packed.push_back(n);
+    return;
+  }
+  if (index == entryLists_.size()) {
+    entryLists_.push_back(&list);
+    more_.lists.push_back({PackedNote::kEntry, static_cast<std::uint8_t>(index), list});
+  }
+  PackedNote n;
+  n.code = code;
+  n.routine = PackedNote::kEntry;
+  n.array = static_cast<std::uint8_t>(index);
+  n.value = static_cast<std::uint8_t>(v);
+  auto [text, added] = texts_.emplace(what, static_cast<std::uint32_t>(more_.texts.size()));
+  if (added) more_.texts.push_back(what);
+  n.cell = text->second;
+  const std::int64_t lineColumn[2] = {at.line, at.column};
+  std::memcpy(n.reals, lineColumn, sizeof lineColumn);
+  more_.packed.push_back(n);
+}
+
+Diagnostic Checker::placed(const Place& place, const std::string& what) const {
   Diagnostic d = at(place);
   d.message = what;
-  notes_.push_back(std::move(d));
+  return d;
+}
+
+KeptNotes Checker::kept() const {
+  KeptNotes k;
+  k.packed = static_cast<double>(more_.packed.size());
+  for (const Diagnostic& d : more_.whole) {
+    k.wholeBytes += static_cast<double>(sizeof d + d.file.capacity() + d.pointer.capacity() +
+                                        d.message.capacity());
+  }
+  for (const NotedList& l : more_.lists) {
+    k.wholeBytes += static_cast<double>(sizeof l + l.place.jsonPointer.size() +
+                                        l.place.csvFile.size() + l.place.arraysPointer.size());
+  }
+  for (const std::string& t : more_.texts)
+    k.wholeBytes += static_cast<double>(2 * (sizeof t + t.size()));
+  return k;
+}
+
+void Checker::note(const Place& place, int kind, const std::string& what) {
+  Diagnostic d = at(place);
+  d.message = what;
+  noteAt(std::move(d), kind);
 }
 
 void Checker::noteIn(const std::string& file, Position position, int kind,
                      const std::string& what) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
-    return;
-  }
-  notes_.push_back(Diagnostic{file, false, {}, position, what});
+  noteAt(Diagnostic{file, false, {}, position, what}, kind);
 }
 
 void Checker::noteAt(Diagnostic d, int kind) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (notesOfKind_.size() <= k) notesOfKind_.resize(k + 1, 0);
-  if (notesOfKind_[k]++ >= kMaxNotesShown) {
-    ++notesNotShown_;
+  if (counts(kind)) {
+    noteShown(std::move(d));
     return;
   }
-  notes_.push_back(std::move(d));
+  PackedNote n;
+  n.code = static_cast<std::uint32_t>(more_.whole.size());
+  more_.whole.push_back(std::move(d));
+  more_.packed.push_back(n);
 }
 
 void Checker::finish(LoadResult& result) {
@@ -86,6 +153,7 @@ void Checker::finish(LoadResult& result) {
   result.errorsNotShown = notShown_;
   result.problem.notes = std::move(notes_);
   result.problem.notesNotShown = notesNotShown_;
+  result.problem.moreNotes = std::move(more_);
 }
 
 // ---- Values -----------------------------------------------------------------------------------

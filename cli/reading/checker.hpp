@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/memory.hpp"
 #include "reading/json_events.hpp"
 #include "reading/load.hpp"
 
@@ -31,12 +33,35 @@ class Checker {
   // An error about a place of another file, named by line and column (a CSV table).
   void errorIn(const std::string& file, Position at, const std::string& what);
   void add(Diagnostic d);
-  // A note; `kind` groups notes of one rule, each kind showing at most kMaxNotesShown.
+  // A note; `kind` groups notes of one rule, each kind showing at most kMaxNotesShown. Every
+  // note is kept: those past their kind's limit with the rest (MoreNotes).
   void note(const Place& at, int kind, const std::string& what);
   void noteIn(const std::string& file, Position at, int kind, const std::string& what);
   // A note whose place is given whole (message included).
   void noteAt(Diagnostic d, int kind);
-  // The notes kept so far, and the last of them (a note past its kind's limit is only counted).
+  // Counts one more note of `kind`: whether it is one of the first kMaxNotesShown, to be given
+  // whole by noteShown(), or one of the rest, to be given by notePacked() (or noteAt()).
+  bool counts(int kind);
+  void noteShown(Diagnostic d);
+  void notePacked(const PackedNote& n) { more_.packed.push_back(n); }
+  // A note of the rest kept whole, at index wholeNotes() (its packed entry names it).
+  std::size_t wholeNotes() const { return more_.whole.size(); }
+  void keepWhole(Diagnostic d) { more_.whole.push_back(std::move(d)); }
+  // Records where the entries of the list of array `array` of routine `routine` stand, once.
+  void notedList(std::uint8_t routine, std::uint8_t array, const ListPlace& place);
+  // A note on value v of the entry of `list` given at `code` (an origin code), which stands at
+  // `at`: one of the first kMaxNotesShown of its kind as whole() makes it, else packed.
+  void noteOnEntry(int kind, const ListPlace& list, std::uint32_t code, int v, Position at,
+                   const std::string& what, const std::function<Diagnostic()>& whole);
+  // A message placed at `place` (located by the reader of the JSON text, when there is one), and
+  // where that is.
+  Diagnostic placed(const Place& place, const std::string& what) const;
+  Position locate(const Place& place) const {
+    return locator_ ? locator_->locate(place) : Position{};
+  }
+  // The notes kept past the first few of each kind, for the memory estimate.
+  KeptNotes kept() const;
+  // The notes shown so far, and the last of them.
   std::size_t notesKept() const { return notes_.size(); }
   Diagnostic& lastNote() { return notes_.back(); }
 
@@ -57,6 +82,9 @@ class Checker {
   std::vector<Diagnostic> notes_;
   std::vector<std::size_t> notesOfKind_;
   std::size_t notesNotShown_ = 0;
+  MoreNotes more_;
+  std::vector<const ListPlace*> entryLists_;  // the lists of the notes on entries, by index
+  std::unordered_map<std::string, std::uint32_t> texts_;  // the index of each text in more_
 };
 
 std::string inQuotes(const std::string& s);

@@ -343,7 +343,10 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
       return [&, side](int v, int kind, const std::string& what) {
         const int k =
             v < 1 ? -1 : lc.csvFields[static_cast<std::size_t>((side - 1) * a_.width + v - 1)];
-        c_.noteIn(path_, {line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column}, kind, what);
+        const Position at{line, k < 0 ? 1 : row[static_cast<std::size_t>(k)].column};
+        c_.noteOnEntry(kind, lc, origin.code, v, at, what, [&] {
+          return Diagnostic{path_, false, {}, at, what};
+        });
       };
     };
     reader_.noteEntry(s_, forward, atCell(1), a_, {.s = sets.first, .i = *i, .j = *j});
@@ -357,13 +360,13 @@ void CsvTableReader::readRows(CsvReader& csv, const std::vector<CsvField>& heade
   if (!csv.error().empty()) fail(csv.errorLine(), csv.errorColumn(), csv.error());
 }
 
-void locateCsvNotes(std::vector<Diagnostic>& notes, const std::string& problemFile) {
+void locateCsvNotes(const std::vector<Diagnostic*>& notes, const std::string& problemFile) {
   // A table is read once more only for a few notes and when it is small; otherwise a note keeps
   // its row's line.
   constexpr std::uint64_t kLocateUpTo = 16u << 20;
   std::map<std::string, std::multimap<std::int64_t, Diagnostic*>> wanted;
-  for (Diagnostic& n : notes) {
-    if (n.csvField >= 0 && n.at.known()) wanted[n.file].emplace(n.at.line, &n);
+  for (Diagnostic* n : notes) {
+    if (n->csvField >= 0 && n->at.known()) wanted[n->file].emplace(n->at.line, n);
   }
   for (auto& [file, lines] : wanted) {
     std::string text;

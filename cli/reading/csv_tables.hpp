@@ -62,6 +62,6 @@ class CsvTableReader {
 
 // Notes about a CSV table's rows found once the whole problem is read give the row's line; this
 // finds the column of the cell each one is about.
-void locateCsvNotes(std::vector<Diagnostic>& notes, const std::string& problemFile);
+void locateCsvNotes(const std::vector<Diagnostic*>& notes, const std::string& problemFile);
 
 }  // namespace vorax::cli

@@ -96,21 +96,23 @@ std::optional<std::uint32_t> Lists::claim(ListCache& lc, Index entities, Index e
   return std::nullopt;
 }
 
-std::string Lists::originText(const ListCache& lc, std::uint32_t code) const {
+std::string originText(const ListPlace& lc, const std::vector<Component>& components,
+                       std::uint32_t code) {
   if ((code & Origin::kCsv) != 0) {
     return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
   }
   if ((code & Origin::kArrays) != 0) {
-    const auto n = static_cast<std::uint32_t>(p_.components.size());
+    const auto n = static_cast<std::uint32_t>(components.size());
     const std::uint32_t at = code & ~Origin::kArrays;
-    const auto id = [&](std::uint32_t k) { return "/" + pointerToken(p_.components[k].id); };
+    const auto id = [&](std::uint32_t k) { return "/" + pointerToken(components[k].id); };
     return lc.arraysPointer + (lc.valueNames.empty() ? id(at) : id(at % n) + id(at / n));
   }
   return lc.jsonPointer + "/" + std::to_string(code - 1);
 }
 
-Diagnostic Lists::entryPlace(const ListCache& lc, std::uint32_t code,
-                             const std::string& name) const {
+Diagnostic entryPlace(const ListPlace& lc, const std::string& file,
+                      const std::vector<Component>& components, std::uint32_t code,
+                      const std::string& name) {
   if ((code & Origin::kCsv) != 0) {
     const bool backward = (code & Origin::kCsvBackward) != 0;
     const std::size_t v = static_cast<std::size_t>(
@@ -122,15 +124,25 @@ Diagnostic Lists::entryPlace(const ListCache& lc, std::uint32_t code,
   }
   if ((code & Origin::kArrays) != 0) {
     // "/nrtl/alpha/ETHANOL/WATER": the value's array, its row and its column.
-    const std::string at = originText(lc, code);
+    const std::string at = originText(lc, components, code);
     return Diagnostic{
-        c_.file(),
+        file,
         true,
         lc.arraysPointer + "/" + pointerToken(name) + at.substr(lc.arraysPointer.size()),
         {},
         {}};
   }
-  return Diagnostic{c_.file(), true, originText(lc, code) + "/" + pointerToken(name), {}, {}};
+  return Diagnostic{
+      file, true, originText(lc, components, code) + "/" + pointerToken(name), {}, {}};
+}
+
+std::string Lists::originText(const ListCache& lc, std::uint32_t code) const {
+  return vorax::cli::originText(lc, p_.components, code);
+}
+
+Diagnostic Lists::entryPlace(const ListCache& lc, std::uint32_t code,
+                             const std::string& name) const {
+  return vorax::cli::entryPlace(lc, c_.file(), p_.components, code, name);
 }
 
 void Lists::storePair(const SectionSchema& s, const ListSchema& l, Index i, Index j, DataSets sets,

@@ -40,10 +40,9 @@ struct Origin {
 // Records element `element` of `g` as given, with the value `x`.
 void giveValue(GivenValues& g, Index element, double x);
 
-// What one list needs for every entry, worked out once.
-struct ListCache {
-  std::vector<std::string> keys;        // the keys an entry takes, with free text
-  std::vector<std::string> valueNames;  // pair lists: the value names, from value 1
+// What one list needs for every entry, worked out once, and where its entries stand.
+struct ListCache : ListPlace {
+  std::vector<std::string> keys;  // the keys an entry takes, with free text
   // Pair lists: where in `keys` "pair", "dataset" (npos when not taken), "values" and the
   // first value name stand.
   std::size_t pairKey = 0, datasetKey = 0, valuesKey = 0, firstValueKey = 0;
@@ -51,11 +50,16 @@ struct ListCache {
   std::vector<std::uint32_t> firstGiven;  // by entity and data set: the Origin code
   bool oneDataSet = false;                // the list's entries are for data set 1 only
   Index twiceIn = 0;                      // the data set of the last repeat found
-  std::string jsonPointer;                // of the list in the problem file, if given there
-  std::string csvFile;                    // the CSV table the list was given in, if any
-  std::vector<int> csvFields;  // its column of each value, pair (i, j)'s then (j, i)'s; -1
-  std::string arraysPointer;   // "/nrtl" when given as arrays
 };
+
+// "/nrtl/pairs/3" or "FILE:LINE" for an entry of a list, given at `code`.
+std::string originText(const ListPlace& lc, const std::vector<Component>& components,
+                       std::uint32_t code);
+// Where the value `name` of the entry given at `code` stands: its JSON pointer in `file`, or its
+// CSV table's line and column.
+Diagnostic entryPlace(const ListPlace& lc, const std::string& file,
+                      const std::vector<Component>& components, std::uint32_t code,
+                      const std::string& name);
 
 // The lists of the problem's model sections, each with its cache, by "section/list".
 class Lists {

@@ -16,6 +16,7 @@
 #include "reading/checker.hpp"
 #include "reading/csv_tables.hpp"
 #include "reading/reader.hpp"
+#include "reading/reader_notes.hpp"
 
 namespace vorax::cli {
 
@@ -68,13 +69,13 @@ constexpr std::uint64_t kLocateNotesUpTo = 16u << 20;
 
 class NoteLocator : public Consumer {
  public:
-  explicit NoteLocator(std::vector<Diagnostic>& notes) {
-    for (Diagnostic& n : notes) {
-      if (!n.hasPointer || n.at.known()) continue;
-      wanted_.emplace(n.pointer, &n.at);
-      for (auto slash = n.pointer.rfind('/'); slash != std::string::npos && slash > 0;
-           slash = n.pointer.rfind('/', slash - 1)) {
-        on_.insert(n.pointer.substr(0, slash));
+  explicit NoteLocator(const std::vector<Diagnostic*>& notes) {
+    for (Diagnostic* n : notes) {
+      if (!n->hasPointer || n->at.known()) continue;
+      wanted_.emplace(n->pointer, &n->at);
+      for (auto slash = n->pointer.rfind('/'); slash != std::string::npos && slash > 0;
+           slash = n->pointer.rfind('/', slash - 1)) {
+        on_.insert(n->pointer.substr(0, slash));
       }
       on_.insert("");
     }
@@ -100,23 +101,47 @@ class NoteLocator : public Consumer {
 };
 
 void locateNotes(Problem& p, const InputFile* file, std::string_view text, Parser parser) {
-  locateCsvNotes(p.notes, p.file);
-  NoteLocator locator(p.notes);
-  if (locator.empty()) return;
+  bool again = true;  // whether the problem file is small enough to be read once more
   if (file) {
     struct stat st {};
-    if (::fstat(file->fd(), &st) != 0 ||
-        static_cast<std::uint64_t>(st.st_size) > kLocateNotesUpTo ||
-        ::lseek(file->fd(), 0, SEEK_SET) != 0) {
-      return;
-    }
-  } else if (text.size() > kLocateNotesUpTo) {
-    return;
+    again =
+        ::fstat(file->fd(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= kLocateNotesUpTo;
+  } else {
+    again = text.size() <= kLocateNotesUpTo;
   }
-  EventReader events(locator, file, text, nullptr, parser);
-  locator.setReader(&events);
-  ReadFailure failure;
-  events.read(failure);
+  std::vector<Diagnostic*> notes;
+  for (Diagnostic& n : p.notes) notes.push_back(&n);
+  for (Diagnostic& n : p.moreNotes.whole) notes.push_back(&n);
+  // The packed notes on pair cells, placed again: as many as a small file can give. (Those on
+  // list entries were placed as they were read.)
+  const std::deque<PackedNote>& more = p.moreNotes.packed;
+  std::vector<Diagnostic> packed;
+  std::vector<std::size_t> which;
+  if (again) {
+    for (std::size_t k = 0; k < more.size(); ++k) {
+      if (more[k].routine >= PackedNote::kEntry) continue;
+      packed.push_back(moreNote(p, k, false));
+      which.push_back(k);
+    }
+    for (Diagnostic& n : packed) notes.push_back(&n);
+  }
+  locateCsvNotes(notes, p.file);
+  {
+    NoteLocator locator(notes);
+    if (again && !locator.empty() && (!file || ::lseek(file->fd(), 0, SEEK_SET) == 0)) {
+      EventReader events(locator, file, text, nullptr, parser);
+      locator.setReader(&events);
+      ReadFailure failure;
+      events.read(failure);
+    }
+  }
+  if (packed.empty()) return;
+  std::vector<Position>& positions = p.moreNotes.positions;
+  positions.assign(more.size(), Position{});
+  for (std::size_t k = 0; k < more.size(); ++k) {
+    if (more[k].routine == PackedNote::kEntry) positions[k] = entryPosition(more[k]);
+  }
+  for (std::size_t m = 0; m < packed.size(); ++m) positions[which[m]] = packed[m].at;
 }
 
 // Reads `file`, or `text` when there is no file, with `parser`: in one pass when the file's frame

@@ -470,8 +470,8 @@ bool ProblemReader::checkMemory(bool valuesRead) {
       return found == p_.values.end() ? 0.0 : static_cast<double>(found->second.count);
     };
   }
-  const MemoryNeed need =
-      estimateMemory(d, used, options_.outputs, p_.host.diagnosticLevel > kTraceLevel, given);
+  const MemoryNeed need = estimateMemory(d, used, options_.outputs,
+                                         p_.host.diagnosticLevel > kTraceLevel, given, c_.kept());
   const std::string refusal = memoryRefusal(d, valuesRead ? need : need.toFill(),
                                             memoryLimit(options_.maxMemory), valuesRead);
   if (!refusal.empty()) {
@@ -673,7 +673,9 @@ void ProblemReader::storePairEntry(const SectionSchema& s, const ListSchema& l, 
   const ArraySpec& a = *l.fields.front().array;
   noteEntry(s, pairValues_,
             [&](int v, int kind, const std::string& what) {
-              c_.note(v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep, kind, what);
+              const Place at = v > 0 ? ep / lc.valueNames[static_cast<std::size_t>(v - 1)] : ep;
+              c_.noteOnEntry(kind, lc, static_cast<std::uint32_t>(ep.index() + 1), v, c_.locate(at),
+                             what, [&] { return c_.placed(at, what); });
             },
             a, {.s = sets.first, .i = i, .j = j});
   lists_.storePair(s, l, i, j, sets, pairValues_,

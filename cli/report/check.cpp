@@ -4,6 +4,7 @@
 
 #include "core/numbers.hpp"
 #include "reading/json_events.hpp"
+#include "reading/reader_notes.hpp"
 
 namespace vorax::cli {
 
@@ -21,9 +22,14 @@ Json toJson(const Diagnostic& d) {
 
 }  // namespace
 
-std::vector<std::string> noteLines(const Problem& problem) {
+std::vector<std::string> noteLines(const Problem& problem, bool every) {
   std::vector<std::string> out;
-  for (const Diagnostic& n : problem.notes) out.push_back("note: " + n.text());
+  auto line = [&](const Diagnostic& n) { out.push_back("note: " + n.text()); };
+  if (every) {
+    forEachNote(problem, line);
+    return out;
+  }
+  for (const Diagnostic& n : problem.notes) line(n);
   if (problem.notesNotShown > 0) {
     out.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }
@@ -54,11 +60,24 @@ ExitStatus reportCheck(const LoadResult& r, const std::string& path, bool json, 
     for (const Diagnostic& d : r.errors) errors.push_back(toJson(d));
     doc["errors"] = errors;
     doc["errors_not_shown"] = r.errorsNotShown;
-    Json notes = Json::array();
-    for (const Diagnostic& d : p.notes) notes.push_back(toJson(d));
-    doc["notes"] = notes;
-    doc["notes_not_shown"] = p.notesNotShown;
-    out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    // Every note, each written as it is made in place of the empty list: a file may have a
+    // million.
+    doc["notes"] = Json::array();
+    doc["notes_not_shown"] = 0;
+    const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
+    const std::string empty = "\n  \"notes\": []";
+    const std::size_t at = text.find(empty);
+    out << text.substr(0, at) << "\n  \"notes\": [";
+    bool first = true;
+    forEachNote(p, [&](const Diagnostic& d) {
+      std::string note = toJson(d).dump(2, ' ', false, Json::error_handler_t::replace);
+      for (std::size_t k = note.find('\n'); k != std::string::npos; k = note.find('\n', k + 1)) {
+        note.insert(k + 1, "    ");
+      }
+      out << (first ? "\n    " : ",\n    ") << note;
+      first = false;
+    });
+    out << (first ? "]" : "\n  ]") << text.substr(at + empty.size()) << "\n";
     return r.ok ? ExitStatus::kSuccess : ExitStatus::kBadInput;
   }
   for (const std::string& e : r.errorLines()) err << e << "\n";

@@ -20,7 +20,8 @@ ExitStatus checkProblem(const std::string& path, const ReadOptions& options, boo
 ExitStatus reportCheck(const LoadResult& result, const std::string& path, bool json,
                        std::ostream& out, std::ostream& err);
 
-// The notes of a problem as lines, "note: FILE: /pointer: what", then "... and N more notes".
-std::vector<std::string> noteLines(const Problem& problem);
+// The notes of a problem as lines, "note: FILE: /pointer: what": the first few of each kind,
+// then "... and N more notes"; with `every`, every note.
+std::vector<std::string> noteLines(const Problem& problem, bool every = false);
 
 }  // namespace vorax::cli

@@ -6,7 +6,9 @@
 
 #include "core/numbers.hpp"
 #include "core/threads.hpp"
+#include "reading/reader_notes.hpp"
 #include "report/report.hpp"
+#include "report/session.hpp"
 #include "report/wording.hpp"
 
 namespace vorax::cli {
@@ -348,6 +350,8 @@ void jsonTable(JsonOut& j, const Table& t) {
 
 // Service calls a band of the warnings list looks at.
 constexpr std::size_t kCallsPerBand = std::size_t{1} << 10;
+// Notes a band of the notes list holds (a quarter of a MiB of text or so).
+constexpr std::size_t kNotesPerBand = std::size_t{1} << 10;
 
 void jsonRoutine(JsonOut& j, const Problem& p, const RoutineReport& r) {
   const RoutineRun& run = *r.run;
@@ -473,7 +477,18 @@ void writeJson(std::ostream& out, const Problem& p, const std::vector<RoutineRep
   j.key("thereafter").value(h.gateThereafter);
   j.close('}');
   j.close('}');
-  j.key("notes").strings(options.notes);
+  // Every note, as the text gives the first few of each kind: a band at a time (a large problem
+  // may have a million), the bands worded at once and written in order.
+  j.key("notes").open('[');
+  const std::size_t notes = p.noteCount();
+  inOrder<JsonOut>((notes + kNotesPerBand - 1) / kNotesPerBand,
+                   [&](std::size_t b, JsonOut& band) {
+                     band.restart();
+                     forEachNote(p, b * kNotesPerBand, std::min(notes, (b + 1) * kNotesPerBand),
+                                 [&](const Diagnostic& d) { band.value(reportNote(p, d)); });
+                   },
+                   [&](std::size_t, JsonOut& band) { j.items(band.text()); });
+  j.close(']');
   j.key("notes_total").value(p.noteCount());
   j.key("routines").open('[');
   std::size_t printed = 0;

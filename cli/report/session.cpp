@@ -48,18 +48,20 @@ void explainLast(const Problem& problem, const FilledHost& host, const Display& 
   dropCopies(session.runs.back());
 }
 
+std::string reportNote(const Problem& problem, const Diagnostic& note) {
+  // The problem file's own notes leave its name out; the text names it as the note does.
+  std::string text = note.text();
+  const std::string file = printable(note.file);
+  if (note.file == problem.file && text.rfind(file + ":", 0) == 0) {
+    text.erase(0, file.size() + 1);
+  }
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
 std::vector<std::string> reportNotes(const Problem& problem) {
   std::vector<std::string> notes;
-  for (const Diagnostic& note : problem.notes) {
-    // The problem file's own notes leave its name out; the text names it as the note does.
-    std::string text = note.text();
-    const std::string file = printable(note.file);
-    if (note.file == problem.file && text.rfind(file + ":", 0) == 0) {
-      text.erase(0, file.size() + 1);
-    }
-    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    notes.push_back(text);
-  }
+  for (const Diagnostic& note : problem.notes) notes.push_back(reportNote(problem, note));
   if (problem.notesNotShown > 0) {
     notes.push_back("... and " + countText(problem.notesNotShown) + " more notes");
   }

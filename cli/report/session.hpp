@@ -39,5 +39,7 @@ void explainLast(const Problem& problem, const FilledHost& host, const Display& 
 // The problem's notes as the report shows them: the report names its problem file once, each
 // note gives only where in it; then "... and N more notes".
 std::vector<std::string> reportNotes(const Problem& problem);
+// One note as the report gives it.
+std::string reportNote(const Problem& problem, const Diagnostic& note);
 
 }  // namespace vorax::cli

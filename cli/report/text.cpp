@@ -373,7 +373,7 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     }
     out << "  " << closingLine(reports) << "\n";
   }
-  // The notes counted, the first few shown (--full: every one the reader kept).
+  // The notes counted, the first few shown (--full: the first kMaxNotesShown of each kind).
   const std::size_t notes = p.noteCount();
   if (notes > 0) {
     out << "\n" << plural(notes, "note") << " (where the library's rules may surprise):\n";

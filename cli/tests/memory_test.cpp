@@ -158,6 +158,25 @@ TEST(MemoryEstimate, TraceLinesCountOnlyWhenTheHostAsksForThem) {
   EXPECT_DOUBLE_EQ(traced.report - quiet.report, 90 * 232.0);
 }
 
+TEST(MemoryEstimate, TheNotesKeptCountFromTheReadingToTheOutputs) {
+  // A packed note is 28 bytes: the entry's code and the cell (4 each), routine, array, value
+  // and form (1 each), two reals; the deque that holds them adds 32 bytes a block of 512; its
+  // line and column 16 more. A million of them, and 5000 bytes of notes kept whole:
+  // 28e6 * (1 + 1 / 16) + 16e6 + 5000, 44 MiB.
+  const auto nrtl = routines({"GM15"});
+  const MemoryNeed none = estimateMemory({.n = 10}, nrtl, {});
+  const MemoryNeed kept =
+      estimateMemory({.n = 10}, nrtl, {}, false, {}, {.packed = 1e6, .wholeBytes = 5000});
+  EXPECT_DOUBLE_EQ(none.notes, 0);
+  EXPECT_DOUBLE_EQ(kept.notes, 28e6 * 17 / 16 + 16e6 + 5000);
+  EXPECT_DOUBLE_EQ(kept.total() - none.total(), kept.notes);
+  // They are held while the file is read, while the host is filled and while the routines run.
+  EXPECT_DOUBLE_EQ(kept.toFill().total() - none.toFill().total(), kept.notes);
+  const std::string refusal =
+      memoryRefusal({.n = 10}, kept, {.bytes = 1e6, .before = "the limit is", .after = ""}, true);
+  EXPECT_NE(refusal.find(", 44 MiB of notes); the limit is"), std::string::npos) << refusal;
+}
+
 // ---- Real runs under the estimate ---------------------------------------------------------
 
 // A generated problem in a file of its own.
@@ -228,6 +247,16 @@ TEST(MemoryEstimate, EveryRunOfARoutineIsCounted) {
   ASSERT_FALSE(forty.errors.empty());
   EXPECT_NE(forty.errors.front().message.find("for the report"), std::string::npos)
       << forty.errors.front().message;
+  // Its notes are counted too: those past the first 20 of each of its two kinds (a conflict,
+  // a side taken as not given), packed. A limit below what one run and those need refuses the
+  // run, and says so.
+  const double packed = static_cast<double>(p.moreNotes.packed.size());
+  ASSERT_EQ(packed, static_cast<double>(p.noteCount() - 40));
+  limited.maxMemory = static_cast<std::uint64_t>(oneRun + packed * 44 / 2);
+  const LoadResult noted = parseProblem(naming(1), "once.json", limited);
+  ASSERT_FALSE(noted.ok);
+  EXPECT_NE(noted.errors.front().message.find(" of notes); "), std::string::npos)
+      << noted.errors.front().message;
 }
 
 TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
@@ -249,9 +278,13 @@ TEST(MemoryEstimate, ARealRunPeaksUnderItsEstimate) {
       const auto found = p.values.find(sourceKey(r, a));
       return found == p.values.end() ? 0.0 : static_cast<double>(found->second.count);
     };
-    const double estimate = estimateMemory(p.dims(), p.routines,
-                                           {.json = true, .html = true, .csv = true}, false, given)
-                                .total();
+    // And the notes the reading kept past the first few of each kind.
+    KeptNotes notes{.packed = static_cast<double>(p.moreNotes.packed.size())};
+    for (const Diagnostic& d : p.moreNotes.whole) notes.wholeBytes += sizeof d + d.message.size();
+    const double estimate =
+        estimateMemory(p.dims(), p.routines, {.json = true, .html = true, .csv = true}, false,
+                       given, notes)
+            .total();
     char dir[] = "/tmp/vorax_memory_test_out_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string out = dir;

@@ -33,6 +33,7 @@
 #include "models/table.hpp"
 #include "models/wilson.hpp"
 #include "reading/load.hpp"
+#include "reading/reader_notes.hpp"
 #include "report/builder.hpp"
 #include "run/filled_host.hpp"
 #include "run/run.hpp"
@@ -215,7 +216,7 @@ int dataSetOf(const std::string& s, const std::string& key) {
 
 std::vector<SideNote> sideNotes(const Problem& p) {
   std::vector<SideNote> out;
-  for (const Diagnostic& d : p.notes) {
+  forEachNote(p, [&](const Diagnostic& d) {
     const std::string& m = d.message;
     if (m.find(" counts as not given") != std::string::npos) {
       // "alpha 0.3 of pair (C1, C2)[ of data set 2] is ..., which ... counts as not given: ..."
@@ -229,7 +230,7 @@ std::vector<SideNote> sideNotes(const Problem& p) {
       out.push_back({after(m, "pair (C"), after(m, ", C"), dataSetOf(m, " of data set "),
                      m.substr(name, m.find(' ', name) - name), true});
     }
-  }
+  });
   return out;
 }
 
@@ -239,9 +240,11 @@ void holdSideNotes(const char* code, const std::vector<std::vector<double>>& pal
   const ArraySpec& a = r.arrays.front();
   const std::vector<models::Reconciled>& sides = *r.rules->sides;
   Random rnd(seed);
+  int past = 0;  // rounds with notes past those the text shows
   for (int round = 0; round < 300; ++round) {
     refhost::reset();
-    const int n = 2 + rnd.below(3);
+    // Up to 10 components: a round may note more of a kind than the text shows.
+    const int n = 2 + rnd.below(9);
     const int nset = 1 + rnd.below(2);
     Json pairs = Json::array();
     for (int s = 1; s <= nset; ++s) {
@@ -295,11 +298,11 @@ void holdSideNotes(const char* code, const std::vector<std::vector<double>>& pal
           0U)
           << doc.dump();
     }
-    // The notes of both sides differing are the warnings, when none was left unshown.
-    if (ran.problem.notesNotShown == 0) {
-      EXPECT_EQ(conflicts, warned) << doc.dump();
-    }
+    // The notes of both sides differing are the warnings: every note is kept.
+    EXPECT_EQ(conflicts, warned) << doc.dump();
+    past += ran.problem.notesNotShown > 0 ? 1 : 0;
   }
+  EXPECT_GT(past, 0);
 }
 
 TEST_F(ModelRules, NrtlSideNotesAreWhatTheRoutineDoes) {

@@ -435,6 +435,122 @@ TEST(Report, AComponentValueGivenAsNaNIsCountedAndMarked) {
   }
   EXPECT_EQ(flagged, 1U);
 }
+TEST(Report, EveryNoteIsInTheJsonAsTheTextGivesTheFirstOnes) {
+  // A chain of 31 components, one entry a line: each pair (Ck, Ck+1) given alpha 0.2 and
+  // (Ck+1, Ck) 0.25, a conflict noted at the second side, 30 notes of one kind where the text
+  // lists 20. (C1, C3) gives 0.3, within the tolerance of 0.3, and (C3, C1) 0.2: a note of
+  // another kind, at (C1, C3), after the first conflict in the order the routine meets pairs.
+  constexpr int n = 31;
+  std::vector<std::string> rows = {"{\"components\": [", "\"nrtl\": {\"pairs\": ["};
+  for (int k = 1; k <= n; ++k) {
+    rows[0] += (k > 1 ? ", " : "") + std::string("{\"id\": \"C") + std::to_string(k) + "\"}";
+  }
+  rows[0] += "],";
+  auto entry = [&](int a, int b, const char* alpha) {
+    rows.push_back("{\"pair\": [\"C" + std::to_string(a) + "\", \"C" + std::to_string(b) +
+                   "\"], \"alpha\": " + alpha + "},");
+  };
+  for (int k = 1; k < n; ++k) {
+    entry(k, k + 1, "0.2");
+    entry(k + 1, k, "0.25");
+  }
+  entry(1, 3, "0.3");
+  entry(3, 1, "0.2");
+  rows.back().pop_back();
+  rows.push_back("]}}");
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  const TempProblem p(text);
+  // Where entry e's alpha stands: its line (from 1) and the column its value starts at.
+  auto at = [&](int e) {
+    const std::string& row = rows[static_cast<std::size_t>(e + 2)];
+    return std::to_string(e + 3) + ":" + std::to_string(row.find("\"alpha\": ") + 10) +
+           ": /nrtl/pairs/" + std::to_string(e) + "/alpha: ";
+  };
+  std::vector<std::string> expected;
+  for (int k = 1; k < n; ++k) {
+    const std::string a = "C" + std::to_string(k);
+    const std::string b = "C" + std::to_string(k + 1);
+    expected.push_back(at(2 * k - 1) + "pair (" + a + ", " + b + ") gives alpha 0.2 and pair (" +
+                       b + ", " + a +
+                       ") gives 0.25: VORAX_GM15 keeps 0.2 on both sides (the side whose first "
+                       "component comes first in the list) and warns");
+  }
+  expected.insert(expected.begin() + 1,
+                  at(60) +
+                      "alpha 0.3 of pair (C1, C3) is within the symmetry tolerance of 0.3, which "
+                      "VORAX_GM15 counts as not given: it replaces it with 0.2, the value of pair "
+                      "(C3, C1)");
+
+  const Result json = vorax({"run", "--json", p.path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  EXPECT_EQ(doc["notes_total"], 31);
+  EXPECT_EQ(doc["notes"].get<std::vector<std::string>>(), expected);
+
+  // check prints the first 20 of each kind and counts the rest; its JSON holds every note, the
+  // first ones as it prints them.
+  const Result check = vorax({"check", p.path});
+  ASSERT_EQ(check.status, 0) << check.err;
+  const std::vector<std::string> printed = lines(check.out);
+  ASSERT_EQ(printed.size(), 1U + 21U + 1U) << check.out;
+  EXPECT_EQ(printed.back(), "... and 10 more notes");
+  const Json checked = Json::parse(vorax({"check", "--json", p.path}).out);
+  EXPECT_EQ(checked["notes_not_shown"], 0);
+  ASSERT_EQ(checked["notes"].size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const Json& note = checked["notes"][k];
+    const std::string line =
+        std::to_string(note["line"].get<int>()) + ":" + std::to_string(note["column"].get<int>()) +
+        ": " + note["pointer"].get<std::string>() + ": " + note["message"].get<std::string>();
+    EXPECT_EQ(line, expected[k]);
+    if (k < 21) {
+      EXPECT_EQ(printed[k + 1], "note: " + p.path + ":" + line);
+    }
+  }
+}
+
+TEST(Report, EveryNoteOnAnEntryIsInTheJson) {
+  // The 30 Wilson entries of 6 components, one a line, each giving a and tlower but no tupper:
+  // 30 notes of one kind, each at the entry's tlower, where the text lists 20. tupper is then 0,
+  // and the upper check of ln A is made at tupper + 10 = 10 K.
+  std::vector<std::string> rows = {
+      "{\"components\": [{\"id\": \"A\"}, {\"id\": \"B\"}, {\"id\": \"C\"}, {\"id\": \"D\"}, "
+      "{\"id\": \"E\"}, {\"id\": \"F\"}],",
+      "\"wilson\": {\"pairs\": ["};
+  for (char i = 'A'; i <= 'F'; ++i) {
+    for (char j = 'A'; j <= 'F'; ++j) {
+      if (i != j) {
+        rows.push_back(std::string("{\"pair\": [\"") + i + "\", \"" + j +
+                       "\"], \"a\": 0.5, \"tlower\": 300},");
+      }
+    }
+  }
+  rows.back().pop_back();
+  rows.push_back("]}}");
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  const TempProblem p(text);
+  std::vector<std::string> expected;
+  for (int e = 0; e < 30; ++e) {
+    const std::string& row = rows[static_cast<std::size_t>(e + 2)];
+    expected.push_back(std::to_string(e + 3) + ":" + std::to_string(row.find("\"tlower\": ") + 11) +
+                       ": /wilson/pairs/" + std::to_string(e) +
+                       "/tlower: tlower is given without tupper: VORAX_GM03I takes tupper as 0 "
+                       "and makes the upper check of ln A at 10 K (tupper + 10)");
+  }
+  const Result json = vorax({"run", "--json", p.path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["notes"].get<std::vector<std::string>>(), expected);
+  const Result check = vorax({"check", p.path});
+  const std::vector<std::string> printed = lines(check.out);
+  ASSERT_EQ(printed.size(), 1U + 20U + 1U) << check.out;
+  for (std::size_t k = 0; k < 20; ++k) {
+    EXPECT_EQ(printed[k + 1], "note: " + p.path + ":" + expected[k]);
+  }
+  EXPECT_EQ(printed.back(), "... and 10 more notes");
+}
+
 TEST(Report, ManyWarningsAreListedWholeAndInOrder) {
   // A chain of 1200 components, each pair (Ck, Ck+1) given alpha 0.2 and (Ck+1, Ck) 0.25: a
   // conflict and a warning for each, written in bands of service calls. The JSON document lists

@@ -342,6 +342,66 @@ def test_a_routine_run_twice_is_told():
     assert e.value.args[0] == "'alpha' is in 2 tables: VORAX_GM15 runs 2 times; grids holds each"
 
 
+def test_every_note_is_held_where_the_text_shows_the_first_few(tmp_path):
+    # A chain of 31 components, each pair (k, k+1) given alpha 0.2 and (k+1, k) 0.25: 30 conflicts,
+    # each a note at the second side, past the 20 of a kind that the text lists.
+    n = 31
+    words = [
+        f"pair (C{k}, C{k + 1}) gives alpha 0.2 and pair (C{k + 1}, C{k}) gives 0.25: VORAX_GM15 "
+        "keeps 0.2 on both sides (the side whose first component comes first in the list) and warns"
+        for k in range(1, n)
+    ]
+    ids = [f"C{k}" for k in range(1, n + 1)]
+    alpha = np.ma.masked_all((n, n))
+    for k in range(n - 1):
+        alpha[k, k + 1] = 0.2
+        alpha[k + 1, k] = 0.25
+    problem = vorax.Problem(components=ids, nrtl={"alpha": alpha})
+    assert len(problem.notes) == 30
+    for k, (line, said) in enumerate(zip(problem.notes, words), start=1):
+        assert line.startswith("note: ") and line.endswith(f": /nrtl/alpha/C{k + 1}/C{k}: {said}")
+    check = problem.check()
+    assert check.notes == problem.notes
+    assert [d["message"] for d in check.json["notes"]] == words
+    assert check.json["notes_not_shown"] == 0
+    assert check.text.endswith("\n... and 10 more notes\n")
+    assert check.text.count("\nnote: ") == 20
+    assert problem.run().notes == [
+        f"/nrtl/alpha/C{k + 1}/C{k}: {said}" for k, said in enumerate(words, start=1)
+    ]
+
+    # From a file: every note, placed as the command line's JSON document places it.
+    entries = []
+    for k in range(1, n):
+        entries += [{"pair": [f"C{k}", f"C{k + 1}"], "alpha": 0.2},
+                    {"pair": [f"C{k + 1}", f"C{k}"], "alpha": 0.25}]
+    path = tmp_path / "chain.json"
+    components = [{"id": c} for c in ids]
+    path.write_text(json.dumps({"components": components, "nrtl": {"pairs": entries}}))
+    report = vorax.load(str(path)).run()
+    assert report.notes == cli_json(str(path))["notes"]
+    assert [note.split(": ", 2)[1:] for note in report.notes] == [
+        [f"/nrtl/pairs/{2 * k - 1}/alpha", said] for k, said in enumerate(words, start=1)
+    ]
+    assert vorax.load(str(path)).notes[20].endswith(f"/nrtl/pairs/41/alpha: {words[20]}")
+
+    # The same entries as Python objects: placed by pointer alone, every one; and as a table in a
+    # CSV layout, by its row and column.
+    listed = vorax.Problem({"components": components, "nrtl": {"pairs": entries}}, name="mine")
+    assert listed.notes == [
+        f"note: mine: /nrtl/pairs/{2 * k - 1}/alpha: {said}"
+        for k, said in enumerate(words, start=1)
+    ]
+    table = pd.DataFrame({"i": [e["pair"][0] for e in entries],
+                          "j": [e["pair"][1] for e in entries],
+                          "alpha": [e["alpha"] for e in entries]})
+    tabled = vorax.Problem(components=ids, nrtl=table, name="mine")
+    assert tabled.notes == [
+        f"note: mine: /nrtl: row {2 * k - 1}, column 'alpha': {said}"
+        for k, said in enumerate(words, start=1)
+    ]
+
+
 def test_a_value_given_as_nan_is_told_from_a_cell_outside_the_routines_work():
     # (A, B) NaN against 0.2: filled. (A, C) and (C, A) NaN: left as they were. (B, D) Infinity
     # against 0.25: a conflict, Infinity kept on both sides. Every other pair not given.

@@ -361,7 +361,8 @@ class Problem:
 
     @property
     def notes(self):
-        """Where the library's rules may surprise, as ``vorax check`` prints them."""
+        """Where the library's rules may surprise: every note, each as ``vorax check`` prints
+        the first ones."""
         return self._info().note_lines
 
     def check(self):
@@ -465,7 +466,8 @@ class Report:
 
     @property
     def notes(self):
-        """The report's notes: where the problem's values meet rules that may surprise."""
+        """The report's notes, every one: where the problem's values meet rules that may
+        surprise."""
         return self._run.notes
 
     @property
