@@ -381,8 +381,11 @@ void writeText(std::ostream& out, const Problem& p, const std::vector<RoutineRep
     const std::size_t shown = options.full ? kept : std::min(kept, kNotesShown);
     for (std::size_t k = 0; k < shown; ++k) out << wrapped("  " + options.notes[k], 4);
     if (notes > shown) {
+      // --full shows the notes kept whole; the JSON document has every one.
       out << "  ... and " << plural(notes - shown, "more note")
-          << (shown < kept ? " (--full and --json show " + count(kept) + " of them)" : "") << "\n";
+          << (shown < kept ? " (--full shows " + count(kept) + " of them, --json every one)"
+                           : " (--json shows every one)")
+          << "\n";
     }
   }
   out << "\nhost: missing-value marker " << formatReal(h.marker) << ", symmetry tolerance "

@@ -488,6 +488,15 @@ TEST(Report, EveryNoteIsInTheJsonAsTheTextGivesTheFirstOnes) {
   EXPECT_EQ(doc["notes_total"], 31);
   EXPECT_EQ(doc["notes"].get<std::vector<std::string>>(), expected);
 
+  // The text report lists 5 notes, --full the 21 kept whole; each says where the rest are.
+  EXPECT_NE(
+      vorax({"run", p.path})
+          .out.find("\n  ... and 26 more notes (--full shows 21 of them, --json every one)\n"),
+      std::string::npos);
+  EXPECT_NE(vorax({"run", "--full", p.path})
+                .out.find("\n  ... and 10 more notes (--json shows every one)\n"),
+            std::string::npos);
+
   // check prints the first 20 of each kind and counts the rest; its JSON holds every note, the
   // first ones as it prints them.
   const Result check = vorax({"check", p.path});
