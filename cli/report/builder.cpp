@@ -186,9 +186,13 @@ class Builder {
             componentTableDone = true;
             break;
           case Layout::Pair:
-          case Layout::TauPair:
-            for (int v : a.shownValues) pairTable(report, a, v, s);
+          case Layout::TauPair: {
+            const std::vector<bool> changed = changedValues(a, s);
+            for (std::size_t k = 0; k < a.shownValues.size(); ++k) {
+              if (changed[k]) pairTable(report, a, a.shownValues[k], s);
+            }
             break;
+          }
           case Layout::ComponentGroup:
             groupTable(report, a, s);
             break;
@@ -331,7 +335,6 @@ class Builder {
     if (dims_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
     const Classifier::PairValue pv = classifier_.pairValue(a, s, v);
-    if (a.show == Show::WhenChanged && !anyChange(pv)) return;
     // The title in the model's words: the value by its number, and by its name where the
     // definition gives it one ("NRTL parameters: alpha (value 3)", "NRTL parameters: value 4").
     std::string title(a.title);
@@ -347,14 +350,15 @@ class Builder {
     const auto n = static_cast<std::size_t>(dims_.n);
     t.rows.reserve(n);
     for (Index i = 1; i <= dims_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
-    // The cells in tiles of 16 rows by 64 columns, each column of a tile in the array's own
+    // The cells in tiles of 64 rows by 64 columns, each column of a tile in the array's own
     // order (the first component running fastest): a pair's cells and those of its other side,
-    // a row apart in the array, are then both read from runs at hand. Each row's cells are
-    // still set in column order. A band of rows is made compact as soon as its tiles are done,
-    // so that only the bands at work (64 rows on four threads) are ever held a full value a
-    // cell. Bands share nothing they write but words of the marks of the cells shown (the
-    // classifier only reads), so that several are made at once.
-    constexpr Index kBand = 16;
+    // a row apart in the array, are then both read from runs at hand, and each column's run is
+    // long enough for the processor to read ahead. Each row's cells are still set in column
+    // order. A band of rows is made compact as soon as its tiles are done, so that only the
+    // bands at work (256 rows on four threads) are ever held a full value a cell. Bands share
+    // nothing they write but words of the marks of the cells shown (the classifier only reads), so
+    // that several are made at once.
+    constexpr Index kBand = 64;
     constexpr Index kTile = 64;
     const auto bands = (n + kBand - 1) / kBand;
     Marks* shown = shownMarks(a);
@@ -408,16 +412,40 @@ class Builder {
     report.tables.push_back(std::move(t));
   }
 
-  // Whether the routine changed any cell of a pair table.
-  bool anyChange(const Classifier::PairValue& pv) const {
-    for (Index j = 1; j <= dims_.n; ++j) {
-      for (Index i = 1; i <= dims_.n; ++i) {
-        if (i == j && !pv.array->diagonal) continue;
-        const std::size_t p = pv.pair(i, j);
-        if (pv.beforeBits(p) != pv.afterBits(p)) return true;
-      }
+  // Per shown value of a pair array in data set s, whether its table is made: always, or for
+  // an array shown only when changed, where the routine changed a cell of it (the diagonal left
+  // out where it is not part of the table). Every value is looked at in one walk over the pair
+  // vectors, a band of columns on each thread, which stops once each value is known changed.
+  std::vector<bool> changedValues(const ArraySpec& a, Index s) const {
+    const std::size_t count = a.shownValues.size();
+    if (a.show != Show::WhenChanged || dims_.n == 0 || (!perDataSet(a.layout) && s > 1)) {
+      return std::vector<bool>(count, true);
     }
-    return false;
+    std::vector<Classifier::PairValue> values;
+    for (const int v : a.shownValues) values.push_back(classifier_.pairValue(a, s, v));
+    const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::atomic<std::uint64_t> found{0};
+    constexpr Index kColumns = 64;
+    const auto parts = static_cast<std::size_t>((dims_.n + kColumns - 1) / kColumns);
+    inParts(parts, [&](std::size_t part) {
+      if ((found.load(std::memory_order_relaxed) & all) == all) return;
+      const Index jb = 1 + static_cast<Index>(part) * kColumns;
+      const Index jEnd = std::min(dims_.n, jb + kColumns - 1);
+      std::uint64_t mine = 0;
+      for (Index j = jb; j <= jEnd; ++j) {
+        for (Index i = 1; i <= dims_.n; ++i) {
+          if (i == j && !a.diagonal) continue;
+          const std::size_t p = values.front().pair(i, j);
+          for (std::size_t k = 0; k < count && k < 64; ++k) {
+            if (values[k].beforeBits(p) != values[k].afterBits(p)) mine |= std::uint64_t{1} << k;
+          }
+        }
+      }
+      found.fetch_or(mine, std::memory_order_relaxed);
+    });
+    std::vector<bool> changed(count);
+    for (std::size_t k = 0; k < count; ++k) changed[k] = ((found.load() >> k) & 1) != 0;
+    return changed;
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {
