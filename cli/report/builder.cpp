@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -41,8 +42,44 @@ void summarize(RoutineReport& report) {
     it->count += count;
     it->ones += ones;
   };
-  // Every cell looked at once.
+  // Every cell looked at once; those of a pair table, which tells one quantity, in bands of
+  // rows at once, each band counted apart and the counts then added.
   for (const Table& t : report.tables) {
+    if (t.pairs) {
+      struct Counts {
+        std::array<std::size_t, kCategoryCount> categories{};
+        std::size_t notANumber = 0;
+        std::size_t set = 0;
+        std::size_t ones = 0;
+      };
+      constexpr std::size_t kRows = 64;
+      std::vector<Counts> bands((t.rows.size() + kRows - 1) / kRows);
+      inParts(bands.size(), [&](std::size_t b) {
+        Counts& c = bands[b];
+        for (std::size_t r = b * kRows; r < std::min(t.rows.size(), (b + 1) * kRows); ++r) {
+          const Cells& cells = t.rows[r].cells;
+          c.notANumber += cells.notANumberCount();
+          std::size_t k = 0;
+          for (auto cell = cells.begin(); cell != cells.end(); ++cell, ++k) {
+            const Category category = cells.category(k);
+            ++c.categories[static_cast<std::size_t>(category)];
+            if (category != Category::Set) continue;
+            ++c.set;
+            c.ones += (*cell).after == 1;
+          }
+        }
+      });
+      std::size_t set = 0;
+      std::size_t ones = 0;
+      for (const Counts& c : bands) {
+        for (std::size_t k = 0; k < counts.size(); ++k) counts[k] += c.categories[k];
+        report.notANumber += c.notANumber;
+        set += c.set;
+        ones += c.ones;
+      }
+      add(t.array, "pair", set, ones);
+      continue;
+    }
     const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
     const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
@@ -205,9 +242,16 @@ class Builder {
         }
       }
     }
-    changes(report);
-    explain(report);
-    summarize(report);
+    // The warnings explained while the changes are listed and the cells counted: the one reads
+    // the classifier and writes only the explanations, the other two never read either.
+    const std::vector<std::exception_ptr> thrown = runTogether({[&] { explain(report); },
+                                                                [&] {
+                                                                  changes(report);
+                                                                  summarize(report);
+                                                                }});
+    for (const std::exception_ptr& e : thrown) {
+      if (e) std::rethrow_exception(e);
+    }
     return report;
   }
 
