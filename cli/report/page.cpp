@@ -6,13 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/numbers.hpp"
-#include "core/threads.hpp"
 #include "report/builder.hpp"
 #include "report/page_assets.hpp"
 
@@ -486,19 +482,10 @@ void writeData(std::ostream& out, const Problem& problem, const std::vector<Rout
   std::string data = scriptSafe(pageData(problem, reports, options, grids).dump());
   data.pop_back();  // the closing brace: the grids follow
   out << data << ",\"grids\":[";
-  // Each grid encoded on a thread of its own, the grids written in order: a large problem's
-  // grids each walk millions of cells.
-  inOrder<std::string>(
-      grids.size(),
-      [&](std::size_t k, std::string& text) {
-        std::ostringstream grid;
-        writeGrid(grid, *grids[k].first, *grids[k].second);
-        text = std::move(grid).str();
-      },
-      [&](std::size_t k, const std::string& text) {
-        if (k > 0) out << ',';
-        out << text;
-      });
+  for (std::size_t k = 0; k < grids.size(); ++k) {
+    if (k > 0) out << ',';
+    writeGrid(out, *grids[k].first, *grids[k].second);
+  }
   out << "]}";
 }
 
