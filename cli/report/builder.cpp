@@ -267,22 +267,43 @@ class Builder {
 
   // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
   // arrays the routine writes can change, the others are not marked.
+  // The marks are in the order of the array's copy: of a pair array whose written values alone
+  // are copied, only those values have marks (only they are ever told as changes).
   Marks* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(host_.arrays().size());
-      for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k] = Marks(run_.copied(k) ? host_.arrays()[k].block.size() : 0);
+      for (std::size_t k = 0; k < shown_.size(); ++k) shown_[k] = Marks(run_.copies[k].size());
     }
     auto& marks = shown_[indexOf(a)];
     return marks.empty() ? nullptr : &marks;
   }
 
+  static constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
+
+  // The mark of cell `cell` (from 0) of array k, or kNoMark for a value not copied.
+  std::size_t markOf(std::size_t k, std::size_t cell) const {
+    const std::vector<int>& values = run_.copiedValues[k];
+    if (values.empty()) return cell;
+    const auto width = static_cast<std::size_t>(run_.routineWidth[k]);
+    const int slot = run_.valueSlots[k][cell % width];
+    return slot < 0 ? kNoMark : cell / width * values.size() + static_cast<std::size_t>(slot);
+  }
+  // How far apart the marks of one value of consecutive pair vectors of array k are.
+  std::size_t markStep(std::size_t k, std::size_t width) const {
+    return run_.copiedValues[k].empty() ? width : run_.copiedValues[k].size();
+  }
+
   void markShown(const ArraySpec& a, Index e) {
-    if (Marks* marks = shownMarks(a)) marks->set(static_cast<std::size_t>(e - 1));
+    if (Marks* marks = shownMarks(a)) {
+      const std::size_t at = markOf(indexOf(a), static_cast<std::size_t>(e - 1));
+      if (at != kNoMark) marks->set(at);
+    }
   }
 
   bool wasShown(std::size_t k, Index e) const {
-    return !shown_.empty() && !shown_[k].empty() && shown_[k][static_cast<std::size_t>(e - 1)];
+    if (shown_.empty() || shown_[k].empty()) return false;
+    const std::size_t at = markOf(k, static_cast<std::size_t>(e - 1));
+    return at != kNoMark && shown_[k][at];
   }
 
   // Value v of a pair array as explanations call it, in the model's words: its name, "value 3"
@@ -406,6 +427,9 @@ class Builder {
     constexpr Index kTile = 64;
     const auto bands = (n + kBand - 1) / kBand;
     Marks* shown = shownMarks(a);
+    const std::size_t placed = indexOf(a);
+    const std::size_t first = markOf(placed, pv.element(pv.pair(1, 1)));
+    const std::size_t step = markStep(placed, pv.width);
     inParts(bands, [&](std::size_t band) {
       const Index ib = 1 + static_cast<Index>(band) * kBand;
       const Index iEnd = std::min(dims_.n, ib + kBand - 1);
@@ -437,11 +461,11 @@ class Builder {
       }
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
       // The band's cells of each column, a run in the array: marked but for the diagonal.
-      if (shown == nullptr) return;
+      if (shown == nullptr || first == kNoMark) return;
       const auto run = [&](Index from, Index to, Index j) {
         if (from <= to) {
-          shown->setRun(pv.element(pv.pair(from, j)), static_cast<std::size_t>(to - from + 1),
-                        pv.width);
+          shown->setRun(first + (pv.pair(from, j) - pv.pair(1, 1)) * step,
+                        static_cast<std::size_t>(to - from + 1), step);
         }
       };
       for (Index j = 1; j <= dims_.n; ++j) {
