@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -41,8 +42,44 @@ void summarize(RoutineReport& report) {
     it->count += count;
     it->ones += ones;
   };
-  // Every cell looked at once.
+  // Every cell looked at once; those of a pair table, which tells one quantity, in bands of
+  // rows at once, each band counted apart and the counts then added.
   for (const Table& t : report.tables) {
+    if (t.pairs) {
+      struct Counts {
+        std::array<std::size_t, kCategoryCount> categories{};
+        std::size_t notANumber = 0;
+        std::size_t set = 0;
+        std::size_t ones = 0;
+      };
+      constexpr std::size_t kRows = 64;
+      std::vector<Counts> bands((t.rows.size() + kRows - 1) / kRows);
+      inParts(bands.size(), [&](std::size_t b) {
+        Counts& c = bands[b];
+        for (std::size_t r = b * kRows; r < std::min(t.rows.size(), (b + 1) * kRows); ++r) {
+          const Cells& cells = t.rows[r].cells;
+          c.notANumber += cells.notANumberCount();
+          std::size_t k = 0;
+          for (auto cell = cells.begin(); cell != cells.end(); ++cell, ++k) {
+            const Category category = cells.category(k);
+            ++c.categories[static_cast<std::size_t>(category)];
+            if (category != Category::Set) continue;
+            ++c.set;
+            c.ones += (*cell).after == 1;
+          }
+        }
+      });
+      std::size_t set = 0;
+      std::size_t ones = 0;
+      for (const Counts& c : bands) {
+        for (std::size_t k = 0; k < counts.size(); ++k) counts[k] += c.categories[k];
+        report.notANumber += c.notANumber;
+        set += c.set;
+        ones += c.ones;
+      }
+      add(t.array, "pair", set, ones);
+      continue;
+    }
     const bool record = !t.pairs && t.corner == "component" && !t.array.empty();
     const bool components = !t.pairs && t.corner == "component" && t.array.empty();
     for (const Table::Row& row : t.rows) {
@@ -186,9 +223,13 @@ class Builder {
             componentTableDone = true;
             break;
           case Layout::Pair:
-          case Layout::TauPair:
-            for (int v : a.shownValues) pairTable(report, a, v, s);
+          case Layout::TauPair: {
+            const std::vector<bool> changed = changedValues(a, s);
+            for (std::size_t k = 0; k < a.shownValues.size(); ++k) {
+              if (changed[k]) pairTable(report, a, a.shownValues[k], s);
+            }
             break;
+          }
           case Layout::ComponentGroup:
             groupTable(report, a, s);
             break;
@@ -201,9 +242,22 @@ class Builder {
         }
       }
     }
-    changes(report);
-    if (explained) explain(report);
-    summarize(report);
+    // The warnings explained while the changes are listed and the cells counted: the one reads
+    // the classifier and writes only the explanations, the other two never read either. A
+    // report explained later (explainReport) lists and counts only.
+    const auto listAndCount = [&] {
+      changes(report);
+      summarize(report);
+    };
+    if (explained) {
+      const std::vector<std::exception_ptr> thrown =
+          runTogether({[&] { explain(report); }, listAndCount});
+      for (const std::exception_ptr& e : thrown) {
+        if (e) std::rethrow_exception(e);
+      }
+    } else {
+      listAndCount();
+    }
     return report;
   }
 
@@ -237,22 +291,43 @@ class Builder {
 
   // The marks of the cells of `a` that a table shows; nullptr where none are kept: only the
   // arrays the routine writes can change, the others are not marked.
+  // The marks are in the order of the array's copy: of a pair array whose written values alone
+  // are copied, only those values have marks (only they are ever told as changes).
   Marks* shownMarks(const ArraySpec& a) {
     if (shown_.empty()) {
       shown_.resize(host_.arrays().size());
-      for (std::size_t k = 0; k < shown_.size(); ++k)
-        shown_[k] = Marks(run_.copied(k) ? host_.arrays()[k].block.size() : 0);
+      for (std::size_t k = 0; k < shown_.size(); ++k) shown_[k] = Marks(run_.copies[k].size());
     }
     auto& marks = shown_[indexOf(a)];
     return marks.empty() ? nullptr : &marks;
   }
 
+  static constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
+
+  // The mark of cell `cell` (from 0) of array k, or kNoMark for a value not copied.
+  std::size_t markOf(std::size_t k, std::size_t cell) const {
+    const std::vector<int>& values = run_.copiedValues[k];
+    if (values.empty()) return cell;
+    const auto width = static_cast<std::size_t>(run_.routineWidth[k]);
+    const int slot = run_.valueSlots[k][cell % width];
+    return slot < 0 ? kNoMark : cell / width * values.size() + static_cast<std::size_t>(slot);
+  }
+  // How far apart the marks of one value of consecutive pair vectors of array k are.
+  std::size_t markStep(std::size_t k, std::size_t width) const {
+    return run_.copiedValues[k].empty() ? width : run_.copiedValues[k].size();
+  }
+
   void markShown(const ArraySpec& a, Index e) {
-    if (Marks* marks = shownMarks(a)) marks->set(static_cast<std::size_t>(e - 1));
+    if (Marks* marks = shownMarks(a)) {
+      const std::size_t at = markOf(indexOf(a), static_cast<std::size_t>(e - 1));
+      if (at != kNoMark) marks->set(at);
+    }
   }
 
   bool wasShown(std::size_t k, Index e) const {
-    return !shown_.empty() && !shown_[k].empty() && shown_[k][static_cast<std::size_t>(e - 1)];
+    if (shown_.empty() || shown_[k].empty()) return false;
+    const std::size_t at = markOf(k, static_cast<std::size_t>(e - 1));
+    return at != kNoMark && shown_[k][at];
   }
 
   // Value v of a pair array as explanations call it, in the model's words: its name, "value 3"
@@ -349,7 +424,6 @@ class Builder {
     if (dims_.n == 0) return;
     if (!perDataSet(a.layout) && s > 1) return;
     const Classifier::PairValue pv = classifier_.pairValue(a, s, v);
-    if (a.show == Show::WhenChanged && !anyChange(pv)) return;
     // The title in the model's words: the value by its number, and by its name where the
     // definition gives it one ("NRTL parameters: alpha (value 3)", "NRTL parameters: value 4").
     std::string title(a.title);
@@ -365,17 +439,21 @@ class Builder {
     const auto n = static_cast<std::size_t>(dims_.n);
     t.rows.reserve(n);
     for (Index i = 1; i <= dims_.n; ++i) t.rows.push_back(Table::Row{id(i), Cells()});
-    // The cells in tiles of 16 rows by 64 columns, each column of a tile in the array's own
+    // The cells in tiles of 64 rows by 64 columns, each column of a tile in the array's own
     // order (the first component running fastest): a pair's cells and those of its other side,
-    // a row apart in the array, are then both read from runs at hand. Each row's cells are
-    // still set in column order. A band of rows is made compact as soon as its tiles are done,
-    // so that only the bands at work (64 rows on four threads) are ever held a full value a
-    // cell. Bands share nothing they write but words of the marks of the cells shown (the
-    // classifier only reads), so that several are made at once.
-    constexpr Index kBand = 16;
+    // a row apart in the array, are then both read from runs at hand, and each column's run is
+    // long enough for the processor to read ahead. Each row's cells are still set in column
+    // order. A band of rows is made compact as soon as its tiles are done, so that only the
+    // bands at work (256 rows on four threads) are ever held a full value a cell. Bands share
+    // nothing they write but words of the marks of the cells shown (the classifier only reads), so
+    // that several are made at once.
+    constexpr Index kBand = 64;
     constexpr Index kTile = 64;
     const auto bands = (n + kBand - 1) / kBand;
     Marks* shown = shownMarks(a);
+    const std::size_t placed = indexOf(a);
+    const std::size_t first = markOf(placed, pv.element(pv.pair(1, 1)));
+    const std::size_t step = markStep(placed, pv.width);
     inParts(bands, [&](std::size_t band) {
       const Index ib = 1 + static_cast<Index>(band) * kBand;
       const Index iEnd = std::min(dims_.n, ib + kBand - 1);
@@ -407,11 +485,11 @@ class Builder {
       }
       for (Index i = ib; i <= iEnd; ++i) t.rows[static_cast<std::size_t>(i - 1)].cells.finish();
       // The band's cells of each column, a run in the array: marked but for the diagonal.
-      if (shown == nullptr) return;
+      if (shown == nullptr || first == kNoMark) return;
       const auto run = [&](Index from, Index to, Index j) {
         if (from <= to) {
-          shown->setRun(pv.element(pv.pair(from, j)), static_cast<std::size_t>(to - from + 1),
-                        pv.width);
+          shown->setRun(first + (pv.pair(from, j) - pv.pair(1, 1)) * step,
+                        static_cast<std::size_t>(to - from + 1), step);
         }
       };
       for (Index j = 1; j <= dims_.n; ++j) {
@@ -426,16 +504,40 @@ class Builder {
     report.tables.push_back(std::move(t));
   }
 
-  // Whether the routine changed any cell of a pair table.
-  bool anyChange(const Classifier::PairValue& pv) const {
-    for (Index j = 1; j <= dims_.n; ++j) {
-      for (Index i = 1; i <= dims_.n; ++i) {
-        if (i == j && !pv.array->diagonal) continue;
-        const std::size_t p = pv.pair(i, j);
-        if (pv.beforeBits(p) != pv.afterBits(p)) return true;
-      }
+  // Per shown value of a pair array in data set s, whether its table is made: always, or for
+  // an array shown only when changed, where the routine changed a cell of it (the diagonal left
+  // out where it is not part of the table). Every value is looked at in one walk over the pair
+  // vectors, a band of columns on each thread, which stops once each value is known changed.
+  std::vector<bool> changedValues(const ArraySpec& a, Index s) const {
+    const std::size_t count = a.shownValues.size();
+    if (a.show != Show::WhenChanged || dims_.n == 0 || (!perDataSet(a.layout) && s > 1)) {
+      return std::vector<bool>(count, true);
     }
-    return false;
+    std::vector<Classifier::PairValue> values;
+    for (const int v : a.shownValues) values.push_back(classifier_.pairValue(a, s, v));
+    const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::atomic<std::uint64_t> found{0};
+    constexpr Index kColumns = 64;
+    const auto parts = static_cast<std::size_t>((dims_.n + kColumns - 1) / kColumns);
+    inParts(parts, [&](std::size_t part) {
+      if ((found.load(std::memory_order_relaxed) & all) == all) return;
+      const Index jb = 1 + static_cast<Index>(part) * kColumns;
+      const Index jEnd = std::min(dims_.n, jb + kColumns - 1);
+      std::uint64_t mine = 0;
+      for (Index j = jb; j <= jEnd; ++j) {
+        for (Index i = 1; i <= dims_.n; ++i) {
+          if (i == j && !a.diagonal) continue;
+          const std::size_t p = values.front().pair(i, j);
+          for (std::size_t k = 0; k < count && k < 64; ++k) {
+            if (values[k].beforeBits(p) != values[k].afterBits(p)) mine |= std::uint64_t{1} << k;
+          }
+        }
+      }
+      found.fetch_or(mine, std::memory_order_relaxed);
+    });
+    std::vector<bool> changed(count);
+    for (std::size_t k = 0; k < count; ++k) changed[k] = ((found.load() >> k) & 1) != 0;
+    return changed;
   }
 
   void groupTable(RoutineReport& report, const ArraySpec& a, Index s) {

@@ -325,6 +325,27 @@ TEST(ReportBuilder, AlphaGivenAlikeOnBothSidesNeedsNothing) {
   EXPECT_EQ(summaryLine(r), "no warnings");
 }
 
+// The ten-value pairs are shown value by value, and only the values the routine changed: the
+// zero side of a pair takes the other side's value 1 and value 9; value 2, alike on both sides,
+// and value 4, given on both sides and differing, are left alone; the others are given nowhere.
+TEST(ReportBuilder, APairArrayShownWhenChangedHasATableForEachValueChangedOnly) {
+  Built b;
+  build(R"({"components": [{"id": "A"}, {"id": "B"}, {"id": "C"}],
+    "ten_value_pairs": {"pairs": [
+      {"pair": ["A", "B"], "v1": 2, "v2": 5, "v4": 1},
+      {"pair": ["B", "A"], "v2": 5, "v4": 3},
+      {"pair": ["C", "B"], "v9": 1.5}
+    ]}})",
+        b);
+  ASSERT_EQ(b.reports.size(), 1u);
+  std::vector<std::string> titles;
+  for (const Table& t : b.reports[0].tables) titles.push_back(t.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"ten-value pair parameter: value 1, data set 1",
+                                              "ten-value pair parameter: value 9, data set 1"}));
+  EXPECT_EQ(b.reports[0].changed, 2u);
+  EXPECT_TRUE(b.reports[0].changes.empty());  // both told in their tables
+}
+
 // A table that repeats, cell for cell, a table of the same title of an earlier routine is shown
 // once: the later one names the earlier routine, the earlier one lists the later. A difference in
 // any cell's value (even only in its bits before), or a pair table, is never a repeat.

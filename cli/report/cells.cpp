@@ -61,6 +61,15 @@ void Cells::keepNotANumber(std::size_t k, bool notANumber) {
 }
 
 void Cells::unfinish() {
+  if (oneBefore()) {
+    const double was = before_.front();
+    before_.clear();
+    for (std::size_t k = 0; k < marks_.size(); ++k) {
+      if ((marks_[k] & kChanged) == 0) continue;
+      changedAt_.push_back(static_cast<std::uint32_t>(k));
+      before_.push_back(was);
+    }
+  }
   if (after_.size() == marks_.size()) return;
   after_.assign(marks_.size(), common_);
   for (std::size_t o = 0; o < otherAt_.size(); ++o) {
@@ -118,6 +127,14 @@ void Cells::finish() {
     after_.shrink_to_fit();
   }
   marks_.shrink_to_fit();
+  // The values before, once where every cell that changed held the same.
+  if (before_.size() > 1 && std::all_of(before_.begin(), before_.end(), [this](double x) {
+        return bitsOf(x) == bitsOf(before_.front());
+      })) {
+    std::vector<std::uint32_t>().swap(changedAt_);
+    std::vector<double>(1, before_.front()).swap(before_);
+    return;
+  }
   changedAt_.shrink_to_fit();
   before_.shrink_to_fit();
 }

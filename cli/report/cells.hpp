@@ -31,7 +31,9 @@ struct Cell {
 // - the values after: 8 bytes a cell. Where most cells of the row hold the same value after (the
 //   cells nobody gave), that value is kept once, and the cells holding another are listed with
 //   their column (12 bytes each);
-// - the values before: only those of the cells that changed, with their column (12 bytes each).
+// - the values before: only those of the cells that changed, with their column (12 bytes each);
+//   where every cell that changed held the same value before (a result the routine writes over
+//   zeros), that value once.
 class Cells {
  public:
   Cells() = default;
@@ -49,7 +51,7 @@ class Cells {
            .after = now,
            .before = now,
            .notANumber = notANumber(k)};
-    if (c.changed) c.before = listed(changedAt_, before_, k, now);
+    if (c.changed) c.before = oneBefore() ? before_.front() : listed(changedAt_, before_, k, now);
     return c;
   }
   // Parts of cell k that need no value looked up.
@@ -93,7 +95,9 @@ class Cells {
                   .givenBlank = (m & kGivenBlank) != 0,
                   .category = static_cast<Category>(m & 0x0f),
                   .after = now,
-                  .before = (m & kChanged) != 0 ? c.before_[changed_] : now,
+                  .before = (m & kChanged) == 0 ? now
+                            : c.oneBefore()     ? c.before_.front()
+                                                : c.before_[changed_],
                   .notANumber = !c.notANumberAt_.empty() && c.notANumber(column_)};
     }
     Iterator& operator++() {
@@ -134,7 +138,9 @@ class Cells {
   // The value at column k where `at` lists it, else `otherwise`.
   static double listed(const std::vector<std::uint32_t>& at, const std::vector<double>& values,
                        std::size_t k, double otherwise);
-  void unfinish();  // back to a value after per cell
+  void unfinish();  // back to a value after per cell, and a value before per cell changed
+  // Compact: the one value every cell that changed held before, in before_ alone.
+  bool oneBefore() const { return changedAt_.empty() && !before_.empty(); }
 
   std::vector<std::uint8_t> marks_;          // category in the low four bits, then the flags
   std::vector<double> after_;                // per cell; empty when the row is kept compact:
@@ -143,7 +149,7 @@ class Cells {
   std::vector<double> otherAfter_;           // and what they hold
   std::vector<std::uint32_t> notANumberAt_;  // the columns of the cells given as NaN, ascending
   std::vector<std::uint32_t> changedAt_;     // columns of the cells that changed, ascending
-  std::vector<double> before_;               // their values before
+  std::vector<double> before_;               // their values before (compact: see oneBefore)
 };
 
 }  // namespace vorax::cli

@@ -58,6 +58,10 @@ TEST(Cells, ReadBackAsSetInEveryForm) {
       {changed(1, 0), kept(2, Category::Untouched), changed(3, nan), kept(nan), kept(-0.0), blank},
       // A value changed at the first and the last column only.
       {changed(7, 8), kept(0), kept(0), kept(0), kept(0), changed(7, 9)},
+      // Every cell that changed held the same before (a result written over zeros): that value
+      // once; 0 and -0 are not the same.
+      {changed(1, 0), kept(5), changed(2, 0), changed(3, 0, Category::Set), kept(0)},
+      {changed(1, 0), changed(2, -0.0), changed(3, 0)},
       {},
   };
   for (const auto& row : rows) {
@@ -89,6 +93,22 @@ TEST(Cells, ASetOutOfColumnOrderOrAgainKeepsTheLastCell) {
   // A finished row set again goes back to a value per cell and reads the same.
   cells.set(0, kept(0));
   row[0] = kept(0);
+  expectRow(cells, row);
+}
+
+TEST(Cells, ARowWhoseChangedCellsHeldOneValueSetAgain) {
+  std::vector<Cell> row = {changed(1, 0), kept(0), changed(2, 0), changed(3, 0)};
+  Cells cells(row.size());
+  for (std::size_t k = 0; k < row.size(); ++k) cells.set(k, row[k]);
+  cells.finish();
+  expectRow(cells, row);
+  // Each cell that changed keeps its value before; a cell set anew has its own.
+  cells.set(1, changed(4, 9));
+  row[1] = changed(4, 9);
+  cells.set(3, kept(3));
+  row[3] = kept(3);
+  expectRow(cells, row);
+  cells.finish();
   expectRow(cells, row);
 }
 
