@@ -139,12 +139,13 @@ def test_each_value_is_looked_up_by_its_name_in_the_problem_file(path, routine, 
 
 def test_an_unknown_name_is_refused_with_the_names_the_report_has():
     report = vorax.load(source("examples/alcohols_water.json")).run()
-    # values() knows every value the run holds, the pair tables' first.
+    # values() knows every value the run holds, in the order the host holds them: NRTL's pair
+    # vector v1, v2, alpha, v4 to v8, then Wilson's, ...
     with pytest.raises(KeyError) as e:
         report.values("alfa")
     assert e.value.args[0] == (
-        "no value 'alfa'; the values are alpha, v4, order, v1, v2, v5, v6, v7, v8, a, b, c, d, "
-        "tlower, tupper, e, no-interaction flag, r, q, q_prime, l, UNIQUAC constant, R, Q, "
+        "no value 'alfa'; the values are v1, v2, alpha, v4, v5, v6, v7, v8, a, b, c, d, "
+        "tlower, tupper, e, order, no-interaction flag, r, q, q_prime, l, UNIQUAC constant, R, Q, "
         "total group count, combinatorial constant, group fraction, groups, elements")
     # The tables' titles say "value 4"; the name is v4.
     with pytest.raises(KeyError, match=r"'value 4'; the pair values are alpha, v4, order"):

@@ -641,8 +641,9 @@ class Report:
                  if h["name"] == value and (routine is None or h["routine"] == routine)]
         if not found:
             where = f" of {routine}" if routine else ""
-            names = list(dict.fromkeys([info["value"] for info, _ in self._grid_tables()]
-                                       + [h["name"] for h in held]))
+            # In the order the host holds them (v1, v2, alpha, v4, ... of a pair vector).
+            names = list(dict.fromkeys([h["name"] for h in held]
+                                       + [info["value"] for info, _ in self._grid_tables()]))
             raise KeyError(f"no value {value!r}{where}; the values are {', '.join(names)}")
         routines = list(dict.fromkeys(held[k]["routine"] for k in found))
         if len(routines) > 1:
