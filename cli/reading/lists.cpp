@@ -101,7 +101,7 @@ std::string originText(const ListPlace& lc, const std::vector<Component>& compon
   if ((code & Origin::kCsv) != 0) {
     return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
   }
-  if ((code & Origin::kArrays) != 0) {
+  if (Origin::arrays(code)) {
     const auto n = static_cast<std::uint32_t>(components.size());
     const std::uint32_t at = code & ~Origin::kArrays;
     const auto id = [&](std::uint32_t k) { return "/" + pointerToken(components[k].id); };
@@ -122,7 +122,7 @@ Diagnostic entryPlace(const ListPlace& lc, const std::string& file,
                       {},         {Origin::csvLine(code), 1},
                       {},         k < lc.csvFields.size() ? lc.csvFields[k] : -1};
   }
-  if ((code & Origin::kArrays) != 0) {
+  if (Origin::arrays(code)) {
     // "/nrtl/alpha/ETHANOL/WATER": the value's array, its row and its column.
     const std::string at = originText(lc, components, code);
     return Diagnostic{

@@ -34,6 +34,7 @@ struct Origin {
   // for component i.
   std::uint32_t code = 0;
   static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
+  static bool arrays(std::uint32_t code) { return (code & kCsv) == 0 && (code & kArrays) != 0; }
   static constexpr std::int64_t kMaxCsvLine = kCsvBackward - 1;  // the last line a code holds
 };
 
