@@ -162,9 +162,9 @@ void Lists::storePair(const SectionSchema& s, const ListSchema& l, Index i, Inde
   GivenValues& g = *lc.stores.front();
   const Dims d = p_.dims();
   for (Index ds = sets.first; ds <= sets.last; ++ds) {
-    for (const auto& [v, x] : values) {
-      giveValue(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
-    }
+    // A pair's vector lies in `width` cells one after another: value v at its first + v - 1.
+    const Index first = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = 1});
+    for (const auto& [v, x] : values) giveValue(g, first + v - 1, x);
   }
 }
 
