@@ -262,9 +262,8 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
               c_.file(), true, lc.arraysPointer + value + "/" + id(i) + "/" + id(j), {}, what};
         });
       };
-      const std::function<void(const std::string&)> twice = [&](const std::string& what) {
-        c_.error(Place() / std::string_view(s.name), what);
-      };
+      lc.oneDataSet = a.layout == Layout::TauPair;
+      GivenValues& g = *lc.stores.front();
       for (ds = 1; ds <= sets; ++ds) {
         for (Index jb = 1; jb <= n; jb += kStripColumns) {
           const Index jEnd = std::min(n, jb + kStripColumns - 1);
@@ -273,6 +272,8 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
                            static_cast<std::size_t>(jEnd - jb + 1));
           }
           for (j = jb; j <= jEnd; ++j) {
+            // Pair (i, j)'s vector follows pair (i - 1, j)'s.
+            const Index column = elementOf(a, d, {.s = ds, .i = 1, .j = j, .v = 1});
             for (i = 1; i <= n; ++i) {
               values.clear();
               const auto cell =
@@ -286,7 +287,14 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
               if (values.empty()) continue;
               pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
               if (noted) reader_.noteEntry(s, values, note, a, {.s = ds, .i = i, .j = j});
-              lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair}, twice);
+              // Stored as storePair stores a file's entry, the list and column found once.
+              if (auto earlier =
+                      lists_.claim(lc, n * n, pair, {ds, ds}, Origin{Origin::kArrays | pair})) {
+                c_.error(Place() / std::string_view(s.name),
+                         lists_.givenTwice(lc, a, i, j, *earlier));
+                continue;
+              }
+              givePair(g, column + (i - 1) * a.width, values);
             }
           }
         }

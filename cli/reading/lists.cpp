@@ -66,16 +66,6 @@ GivenValues& Lists::store(const SectionSchema& s, const Field& f, int part) {
   return g;
 }
 
-void giveValue(GivenValues& g, Index element, double x) {
-  const auto k = static_cast<std::size_t>(element - 1);
-  if (k >= g.x.size()) return;
-  g.x.set(k, x);
-  if (!g.given[k]) {
-    g.given.set(k);
-    ++g.count;
-  }
-}
-
 std::optional<std::uint32_t> Lists::claim(ListCache& lc, Index entities, Index entity,
                                           DataSets sets, Origin origin) {
   const Index blocks = lc.oneDataSet ? 1 : p_.datasets;
@@ -153,19 +143,22 @@ void Lists::storePair(const SectionSchema& s, const ListSchema& l, Index i, Inde
   lc.oneDataSet = a.layout == Layout::TauPair;
   const Index n = static_cast<Index>(p_.components.size());
   if (auto earlier = claim(lc, n * n, (i - 1) + n * (j - 1), sets, origin)) {
-    twice("pair (" + p_.components[static_cast<std::size_t>(i - 1)].id + ", " +
-          p_.components[static_cast<std::size_t>(j - 1)].id + ") of the " + std::string(a.title) +
-          " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
-          originText(lc, *earlier) + ")");
+    twice(givenTwice(lc, a, i, j, *earlier));
     return;
   }
   GivenValues& g = *lc.stores.front();
   const Dims d = p_.dims();
   for (Index ds = sets.first; ds <= sets.last; ++ds) {
-    // A pair's vector lies in `width` cells one after another: value v at its first + v - 1.
-    const Index first = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = 1});
-    for (const auto& [v, x] : values) giveValue(g, first + v - 1, x);
+    givePair(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = 1}), values);
   }
+}
+
+std::string Lists::givenTwice(const ListCache& lc, const ArraySpec& a, Index i, Index j,
+                              std::uint32_t earlier) const {
+  return "pair (" + p_.components[static_cast<std::size_t>(i - 1)].id + ", " +
+         p_.components[static_cast<std::size_t>(j - 1)].id + ") of the " + std::string(a.title) +
+         " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
+         originText(lc, earlier) + ")";
 }
 
 }  // namespace vorax::cli
