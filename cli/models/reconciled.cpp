@@ -86,11 +86,17 @@ void noteSides(ModelNotes& m, const RoutineSpec& r) {
     for (const ValueDefault& vd : a.valueDefaults) {
       if (vd.value == rv.value) held = vd.x;
     }
+    // A pair array's element steps evenly with either component: from (i, j) to (i, j + 1) by
+    // one stride, from (j, i) to (j + 1, i) by another.
+    const Index byFirst = elementOf(a, d, {.s = 1, .i = 2, .j = 1, .v = rv.value}) -
+                          elementOf(a, d, {.s = 1, .i = 1, .j = 1, .v = rv.value});
+    const Index bySecond = elementOf(a, d, {.s = 1, .i = 1, .j = 2, .v = rv.value}) -
+                           elementOf(a, d, {.s = 1, .i = 1, .j = 1, .v = rv.value});
     for (Index ds = 1; ds <= p.datasets; ++ds) {
       for (Index i = 1; i < n; ++i) {
-        for (Index j = i + 1; j <= n; ++j) {
-          const Index ea = elementOf(a, d, {.s = ds, .i = i, .j = j, .v = rv.value});
-          const Index eb = elementOf(a, d, {.s = ds, .i = j, .j = i, .v = rv.value});
+        Index ea = elementOf(a, d, {.s = ds, .i = i, .j = i + 1, .v = rv.value});
+        Index eb = elementOf(a, d, {.s = ds, .i = i + 1, .j = i, .v = rv.value});
+        for (Index j = i + 1; j <= n; ++j, ea += bySecond, eb += byFirst) {
           const bool xGiven = g.has(ea);
           const bool yGiven = g.has(eb);
           if (!xGiven && !yGiven) continue;

@@ -58,23 +58,27 @@ void entryNotes(const EntryValues& given, const EntryNote& note) {
       if (coefficient == 0 && v == c && nonZero(x)) coefficient = v;
     }
   }
-  const std::string atLower = formatReal(lowerCheck(0).t) + " K";
-  const std::string atUpper = formatReal(upperCheck(0).t) + " K";
+  // The words of each note are the same for every entry: made once, not for each entry read.
+  static const std::string atLower = formatReal(lowerCheck(0).t) + " K";
+  static const std::string atUpper = formatReal(upperCheck(0).t) + " K";
+  static const std::string noUpper =
+      "tlower is given without tupper: VORAX_GM03I takes tupper as 0 and makes the upper check "
+      "of ln A at " +
+      atUpper + " (tupper + 10)";
+  static const std::string noLower =
+      "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower check "
+      "of ln A at " +
+      atLower + " (the fall-back when tlower - 10 is not above 0)";
+  static const std::string neither =
+      "neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and checks ln A at " +
+      atLower + " (tlower - 10 is not above 0) and " + atUpper + " (tupper + 10)";
   if (lower && !upper) {
-    note(kLower, kNoteOneBound,
-         "tlower is given without tupper: VORAX_GM03I takes tupper as 0 and makes the upper "
-         "check of ln A at " +
-             atUpper + " (tupper + 10)");
+    note(kLower, kNoteOneBound, noUpper);
   } else if (upper && !lower) {
-    note(kUpper, kNoteOneBound,
-         "tupper is given without tlower: VORAX_GM03I takes tlower as 0 and makes the lower "
-         "check of ln A at " +
-             atLower + " (the fall-back when tlower - 10 is not above 0)");
+    note(kUpper, kNoteOneBound, noLower);
   } else if (!lower && !upper && coefficient != 0) {
     // A pair with no coefficient has ln A = 0 everywhere: nothing to say.
-    note(coefficient, kNoteNoBounds,
-         "neither tlower nor tupper is given: VORAX_GM03I takes both as 0 and checks ln A at " +
-             atLower + " (tlower - 10 is not above 0) and " + atUpper + " (tupper + 10)");
+    note(coefficient, kNoteNoBounds, neither);
   }
 }
 

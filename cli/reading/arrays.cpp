@@ -4,6 +4,7 @@
 #include "reading/arrays.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "reading/reader.hpp"
@@ -50,6 +51,10 @@ Target targetOf(const ArrayValues& av) {
 // Columns of a pair array taken at a time, laid out by columns.
 constexpr Index kStripColumns = 64;
 
+// Rows of the array taken at a time into a strip: the strip's cache line of each column is
+// then written whole, from rows that stay in the cache.
+constexpr std::size_t kStripRows = 8;
+
 // Columns [first, first + count) of an n x n array stored by rows, laid out by columns: column c
 // of the strip from x[c * rows], each row of the array read once for all of them.
 struct Strip {
@@ -61,12 +66,15 @@ struct Strip {
     const auto cols = static_cast<std::size_t>(av.cols);
     double* const xs = x.data();  // (a byte stored may alias anything: held here, not reread)
     std::uint8_t* const gs = given.data();
-    for (std::size_t r = 0; r < rows; ++r) {
-      const double* from = av.x + r * cols + first;
-      const std::uint8_t* g = av.given + r * cols + first;
+    for (std::size_t r0 = 0; r0 < rows; r0 += kStripRows) {
+      const std::size_t rEnd = std::min(rows, r0 + kStripRows);
       for (std::size_t c = 0; c < count; ++c) {
-        xs[c * rows + r] = from[c];
-        gs[c * rows + r] = g[c];
+        const double* from = av.x + r0 * cols + first + c;
+        const std::uint8_t* g = av.given + r0 * cols + first + c;
+        for (std::size_t r = r0; r < rEnd; ++r, from += cols, g += cols) {
+          xs[c * rows + r] = *from;
+          gs[c * rows + r] = *g;
+        }
       }
     }
   }
@@ -243,15 +251,30 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
       // out by columns, so that the values are read where they lie together.
       const auto rows = static_cast<std::size_t>(n);
       std::vector<Strip> strips(mine.size());
-      for (Index ds = 1; ds <= sets; ++ds) {
+      // The pair stored, and what is told of it: made once for every pair of the list.
+      Index ds = 1, i = 1, j = 1;
+      std::uint32_t pair = 0;
+      const bool noted = reader_.notesEntries(s);
+      const EntryNote note = [&](int v, int kind, const std::string& what) {
+        c_.noteOnEntry(kind, lc, Origin::kArrays | pair, v, {}, what, [&] {
+          const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
+          return Diagnostic{
+              c_.file(), true, lc.arraysPointer + value + "/" + id(i) + "/" + id(j), {}, what};
+        });
+      };
+      lc.oneDataSet = a.layout == Layout::TauPair;
+      GivenValues& g = *lc.stores.front();
+      for (ds = 1; ds <= sets; ++ds) {
         for (Index jb = 1; jb <= n; jb += kStripColumns) {
           const Index jEnd = std::min(n, jb + kStripColumns - 1);
           for (std::size_t k = 0; k < mine.size(); ++k) {
             strips[k].take(*mine[k]->values, rows, static_cast<std::size_t>(jb - 1),
                            static_cast<std::size_t>(jEnd - jb + 1));
           }
-          for (Index j = jb; j <= jEnd; ++j) {
-            for (Index i = 1; i <= n; ++i) {
+          for (j = jb; j <= jEnd; ++j) {
+            // Pair (i, j)'s vector follows pair (i - 1, j)'s.
+            const Index column = elementOf(a, d, {.s = ds, .i = 1, .j = j, .v = 1});
+            for (i = 1; i <= n; ++i) {
               values.clear();
               const auto cell =
                   static_cast<std::size_t>(j - jb) * rows + static_cast<std::size_t>(i - 1);
@@ -262,24 +285,16 @@ void ArraysReader::read(const std::vector<ArrayValues>& arrays) {
                 }
               }
               if (values.empty()) continue;
-              const auto pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
-              reader_.noteEntry(
-                  s, values,
-                  [&](int v, int kind, const std::string& what) {
-                    c_.noteOnEntry(kind, lc, Origin::kArrays | pair, v, {}, what, [&] {
-                      const std::string value = v > 0 ? "/" + pointerToken(valueName(a, v)) : "";
-                      return Diagnostic{c_.file(),
-                                        true,
-                                        lc.arraysPointer + value + "/" + id(i) + "/" + id(j),
-                                        {},
-                                        what};
-                    });
-                  },
-                  a, {.s = ds, .i = i, .j = j});
-              lists_.storePair(s, l, i, j, {ds, ds}, values, Origin{Origin::kArrays | pair},
-                               [&](const std::string& what) {
-                                 c_.error(Place() / std::string_view(s.name), what);
-                               });
+              pair = static_cast<std::uint32_t>((i - 1) + n * (j - 1));
+              if (noted) reader_.noteEntry(s, values, note, a, {.s = ds, .i = i, .j = j});
+              // Stored as storePair stores a file's entry, the list and column found once.
+              if (auto earlier =
+                      lists_.claim(lc, n * n, pair, {ds, ds}, Origin{Origin::kArrays | pair})) {
+                c_.error(Place() / std::string_view(s.name),
+                         lists_.givenTwice(lc, a, i, j, *earlier));
+                continue;
+              }
+              givePair(g, column + (i - 1) * a.width, values);
             }
           }
         }

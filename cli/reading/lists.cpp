@@ -66,16 +66,6 @@ GivenValues& Lists::store(const SectionSchema& s, const Field& f, int part) {
   return g;
 }
 
-void giveValue(GivenValues& g, Index element, double x) {
-  const auto k = static_cast<std::size_t>(element - 1);
-  if (k >= g.x.size()) return;
-  g.x.set(k, x);
-  if (!g.given[k]) {
-    g.given.set(k);
-    ++g.count;
-  }
-}
-
 std::optional<std::uint32_t> Lists::claim(ListCache& lc, Index entities, Index entity,
                                           DataSets sets, Origin origin) {
   const Index blocks = lc.oneDataSet ? 1 : p_.datasets;
@@ -101,7 +91,7 @@ std::string originText(const ListPlace& lc, const std::vector<Component>& compon
   if ((code & Origin::kCsv) != 0) {
     return lc.csvFile + ":" + std::to_string(Origin::csvLine(code));
   }
-  if ((code & Origin::kArrays) != 0) {
+  if (Origin::arrays(code)) {
     const auto n = static_cast<std::uint32_t>(components.size());
     const std::uint32_t at = code & ~Origin::kArrays;
     const auto id = [&](std::uint32_t k) { return "/" + pointerToken(components[k].id); };
@@ -122,7 +112,7 @@ Diagnostic entryPlace(const ListPlace& lc, const std::string& file,
                       {},         {Origin::csvLine(code), 1},
                       {},         k < lc.csvFields.size() ? lc.csvFields[k] : -1};
   }
-  if ((code & Origin::kArrays) != 0) {
+  if (Origin::arrays(code)) {
     // "/nrtl/alpha/ETHANOL/WATER": the value's array, its row and its column.
     const std::string at = originText(lc, components, code);
     return Diagnostic{
@@ -153,19 +143,22 @@ void Lists::storePair(const SectionSchema& s, const ListSchema& l, Index i, Inde
   lc.oneDataSet = a.layout == Layout::TauPair;
   const Index n = static_cast<Index>(p_.components.size());
   if (auto earlier = claim(lc, n * n, (i - 1) + n * (j - 1), sets, origin)) {
-    twice("pair (" + p_.components[static_cast<std::size_t>(i - 1)].id + ", " +
-          p_.components[static_cast<std::size_t>(j - 1)].id + ") of the " + std::string(a.title) +
-          " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
-          originText(lc, *earlier) + ")");
+    twice(givenTwice(lc, a, i, j, *earlier));
     return;
   }
   GivenValues& g = *lc.stores.front();
   const Dims d = p_.dims();
   for (Index ds = sets.first; ds <= sets.last; ++ds) {
-    for (const auto& [v, x] : values) {
-      giveValue(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = v}), x);
-    }
+    givePair(g, elementOf(a, d, {.s = ds, .i = i, .j = j, .v = 1}), values);
   }
+}
+
+std::string Lists::givenTwice(const ListCache& lc, const ArraySpec& a, Index i, Index j,
+                              std::uint32_t earlier) const {
+  return "pair (" + p_.components[static_cast<std::size_t>(i - 1)].id + ", " +
+         p_.components[static_cast<std::size_t>(j - 1)].id + ") of the " + std::string(a.title) +
+         " is given twice for data set " + std::to_string(lc.twiceIn) + " (also at " +
+         originText(lc, earlier) + ")";
 }
 
 }  // namespace vorax::cli

@@ -34,11 +34,27 @@ struct Origin {
   // for component i.
   std::uint32_t code = 0;
   static std::int64_t csvLine(std::uint32_t code) { return code & ~(kCsv | kCsvBackward); }
+  static bool arrays(std::uint32_t code) { return (code & kCsv) == 0 && (code & kArrays) != 0; }
   static constexpr std::int64_t kMaxCsvLine = kCsvBackward - 1;  // the last line a code holds
 };
 
 // Records element `element` of `g` as given, with the value `x`.
-void giveValue(GivenValues& g, Index element, double x);
+inline void giveValue(GivenValues& g, Index element, double x) {
+  const auto k = static_cast<std::size_t>(element - 1);
+  if (k >= g.x.size()) return;
+  g.x.set(k, x);
+  if (!g.given[k]) {
+    g.given.set(k);
+    ++g.count;
+  }
+}
+
+// One pair's values (value number, value) recorded in `g`, its vector from element `first`: a
+// pair's vector lies in `width` cells one after another, value v at first + v - 1.
+inline void givePair(GivenValues& g, Index first,
+                     const std::vector<std::pair<int, double>>& values) {
+  for (const auto& [v, x] : values) giveValue(g, first + v - 1, x);
+}
 
 // What one list needs for every entry, worked out once, and where its entries stand.
 struct ListCache : ListPlace {
@@ -84,6 +100,10 @@ class Lists {
   void storePair(const SectionSchema& s, const ListSchema& l, Index i, Index j, DataSets sets,
                  const std::vector<std::pair<int, double>>& values, Origin origin,
                  const std::function<void(const std::string&)>& twice);
+  // "pair (A, B) of the NRTL parameters is given twice for data set 1 (also at ...)": pair (i, j)
+  // of list `lc`, of array `a`, claimed already at `earlier`.
+  std::string givenTwice(const ListCache& lc, const ArraySpec& a, Index i, Index j,
+                         std::uint32_t earlier) const;
 
  private:
   const Checker& c_;

@@ -15,6 +15,7 @@
 #include "core/numbers.hpp"
 #include "reading/checker.hpp"
 #include "reading/csv_tables.hpp"
+#include "reading/lists.hpp"
 #include "reading/reader.hpp"
 #include "reading/reader_notes.hpp"
 
@@ -113,13 +114,13 @@ void locateNotes(Problem& p, const InputFile* file, std::string_view text, Parse
   for (Diagnostic& n : p.notes) notes.push_back(&n);
   for (Diagnostic& n : p.moreNotes.whole) notes.push_back(&n);
   // The packed notes on pair cells, placed again: as many as a small file can give. (Those on
-  // list entries were placed as they were read.)
+  // list entries were placed as they were read, and a cell given by arrays stands in no file.)
   const std::deque<PackedNote>& more = p.moreNotes.packed;
   std::vector<Diagnostic> packed;
   std::vector<std::size_t> which;
   if (again) {
     for (std::size_t k = 0; k < more.size(); ++k) {
-      if (more[k].routine >= PackedNote::kEntry) continue;
+      if (more[k].routine >= PackedNote::kEntry || Origin::arrays(more[k].code)) continue;
       packed.push_back(moreNote(p, k, false));
       which.push_back(k);
     }

@@ -504,9 +504,18 @@ void ProblemReader::noteEntry(const SectionSchema& s, const EntryValues& given,
     d.cell = {.s = where.entry.s, .i = where.entry.i, .j = where.entry.j, .v = v};
   };
   for (const RoutineSpec& r : routineTable()) {
-    if (r.section != s.name || !r.rules || !r.rules->entryNotes || !willRun(r)) continue;
-    r.rules->entryNotes(given, located);
+    if (notesEntries(r, s)) r.rules->entryNotes(given, located);
   }
+}
+
+bool ProblemReader::notesEntries(const RoutineSpec& r, const SectionSchema& s) const {
+  return r.section == s.name && r.rules && r.rules->entryNotes && willRun(r);
+}
+
+bool ProblemReader::notesEntries(const SectionSchema& s) const {
+  const auto& table = routineTable();
+  return std::any_of(table.begin(), table.end(),
+                     [&](const RoutineSpec& r) { return notesEntries(r, s); });
 }
 
 void ProblemReader::finishSections() {

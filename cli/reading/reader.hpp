@@ -85,6 +85,8 @@ class ProblemReader : public Consumer {
   // of its values concerns that value's cell.
   void noteEntry(const SectionSchema& s, const EntryValues& given, const EntryNote& note,
                  const ArraySpec& a, const CellAddress& entry);
+  // Whether a model whose routine runs notes the pair entries of `s` (noteEntry has any to make).
+  bool notesEntries(const SectionSchema& s) const;
   const Problem& problem() const { return p_; }
   Checker& checker() { return c_; }
   const ReadOptions& options() const { return options_; }
@@ -101,6 +103,8 @@ class ProblemReader : public Consumer {
                   bool group);
   // Whether routine r runs, as far as the file has told yet.
   bool willRun(const RoutineSpec& r) const;
+  // Whether routine r runs and its model notes the pair entries of `s`.
+  bool notesEntries(const RoutineSpec& r, const SectionSchema& s) const;
   std::vector<std::pair<int, double>> pairValues_;
   std::vector<const Json*> entryMembers_;  // a pair entry's members, by their place in keys
   std::vector<std::size_t> plainNamed_;    // a plain pair entry's values given by name

@@ -35,7 +35,11 @@ double real(const PackedNote& n, int k) {
 
 void ReaderNotes::atPair(const ArraySpec& a, const CellAddress& at, const PairNote& note) {
   auto text = [&] { return r_.rules->pairNoteText(p_, r_, a, at, note); };
-  const ListCache* found = lists_.find(r_.section, a.source.list);
+  if (listOf_ != &a) {
+    listOf_ = &a;
+    list_ = lists_.find(r_.section, a.source.list);
+  }
+  const ListCache* found = list_;
   if (!found || found->firstGiven.empty()) {
     atSection(note.kind, text());
     return;

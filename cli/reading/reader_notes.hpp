@@ -28,6 +28,9 @@ class ReaderNotes : public ModelNotes {
   const Lists& lists_;
   Checker& c_;
   const RoutineSpec& r_;
+  // The list the last note's array was given in, looked up once for a model's many notes.
+  const ArraySpec* listOf_ = nullptr;
+  const ListCache* list_ = nullptr;
 };
 
 // Where a packed note on a list entry stands, as it was read.
