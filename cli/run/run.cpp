@@ -267,8 +267,8 @@ void RoutineRun::forEachChange(
   }
 }
 
-RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
-                      void* entry, ArraySums* sums) {
+RoutineRun callRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
+                       void* entry, ArraySums* sums) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
@@ -343,11 +343,24 @@ RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const Rout
   run.after = host.snapshot(false);
   run.foreignChanged.assign(arrays.size(), false);
   run.uncopiedChanged.assign(arrays.size(), false);
+  for (const PlacedArray& placed : arrays) run.arraysAfter.push_back(placed.block.data());
+  // The host's logs of this routine, taken over (a million warnings are not copied).
+  refhost::Logs logs = refhost::takeLogs();
+  refhost::setPrintSink(nullptr);
+  refhost::setPrintLog(refhost::PrintLog::Buffer);
+  refhost::setGateSink(nullptr);
+  refhost::setServiceSink(nullptr);
+  run.parFetchCalls = std::move(logs.parFetchCalls);
+  run.unitLines = std::move(logs.unitLines);
+  return run;
+}
+
+void checkAfter(const FilledHost& host, RoutineRun& run, ArraySums* sums) {
+  const auto& arrays = host.arrays();
   std::vector<std::uint64_t> after(arrays.size(), 0);
-  toSum.clear();
+  std::vector<Sum> toSum;
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const refhost::Block& block = arrays[k].block;
-    run.arraysAfter.push_back(block.data());
     if (block.size() == 0) continue;
     if (!run.copied(k)) {
       toSum.emplace_back(block, &after[k]);
@@ -367,14 +380,12 @@ RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const Rout
       run.uncopiedChanged[k] = after[k] != run.checksums[k];
     }
   }
-  // The host's logs of this routine, taken over (a million warnings are not copied).
-  refhost::Logs logs = refhost::takeLogs();
-  refhost::setPrintSink(nullptr);
-  refhost::setPrintLog(refhost::PrintLog::Buffer);
-  refhost::setGateSink(nullptr);
-  refhost::setServiceSink(nullptr);
-  run.parFetchCalls = std::move(logs.parFetchCalls);
-  run.unitLines = std::move(logs.unitLines);
+}
+
+RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
+                      void* entry, ArraySums* sums) {
+  RoutineRun run = callRoutine(problem, host, r, entry, sums);
+  checkAfter(host, run, sums);
   return run;
 }
 

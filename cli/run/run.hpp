@@ -125,8 +125,19 @@ struct ArraySums {
 };
 
 // Runs one routine of the problem (entered at `entry`) on the host; `sums`, if given, is what
-// the routine run before this one left.
+// the routine run before this one left. The same as callRoutine and then checkAfter.
 RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
                       void* entry, ArraySums* sums = nullptr);
+
+// Runs the routine, its arrays copied and summed before, and leaves the host as it left it; what
+// it changed where nothing was copied is not yet known (foreignChanged, uncopiedChanged false).
+RoutineRun callRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
+                       void* entry, ArraySums* sums = nullptr);
+
+// Sums the arrays the routine's copies leave out, as the routine left them, and tells which of
+// them it changed (run.foreignChanged, run.uncopiedChanged); `sums` then holds this routine's
+// sums for the next. It only reads the host and writes only those, so it may run while the
+// report's tables are made from the copies.
+void checkAfter(const FilledHost& host, RoutineRun& run, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli
