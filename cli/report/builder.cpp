@@ -213,10 +213,11 @@ class Builder {
     return -1;
   }
 
-  RoutineReport build(bool explained, const std::function<void()>& alongside) {
+  RoutineReport build(bool explained, AfterSums* after) {
     RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, 0, {}, {}};
-    if (alongside) {
-      rethrowFirst(runTogether({[&] { tables(report); }, alongside}));
+    if (after != nullptr) {
+      beside([&] { tables(report); }, after->parts(), [&](std::size_t k) { after->sumPart(k); });
+      after->finish();
     } else {
       tables(report);
     }
@@ -769,9 +770,8 @@ class Builder {
 }  // namespace
 
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
-                          const Display& display, bool explained,
-                          const std::function<void()>& alongside) {
-  return Builder(problem, host, run, display).build(explained, alongside);
+                          const Display& display, bool explained, AfterSums* after) {
+  return Builder(problem, host, run, display).build(explained, after);
 }
 
 void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,

@@ -2,7 +2,6 @@
 // cells no table shows, vorax's explanation of each warning, and the counts of its summary.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "report/report.hpp"
@@ -10,12 +9,11 @@
 namespace vorax::cli {
 
 // With `explained` false the explanations are left out, for explainReport to add later from the
-// same run, its copies kept and the host as the routine left it. `alongside`, if given, runs
-// while the tables are made and has ended before the changes are listed: work that reads the
-// host and writes nothing the tables read (checkAfter, which the changes need).
+// same run, its copies kept and the host as the routine left it. `after`, if given, is summed
+// while the tables are made, and finished before the changes, which need it, are listed.
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                           const Display& display, bool explained = true,
-                          const std::function<void()>& alongside = {});
+                          AfterSums* after = nullptr);
 void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                    const Display& display, RoutineReport& report);
 

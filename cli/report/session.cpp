@@ -30,8 +30,8 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
     const bool later = session.explainLater && k + 1 == problem.routines.size();
     // The arrays it was not to write summed while its tables are made from the copies: both
     // only read the host, and neither reads what the other writes.
-    session.reports.push_back(
-        buildReport(problem, host, run, display, !later, [&] { checkAfter(host, run, &sums); }));
+    AfterSums after(host, run, &sums);
+    session.reports.push_back(buildReport(problem, host, run, display, !later, &after));
     session.unexplained = later;
     if (!later) dropCopies(run);
     session.printed += session.reports.back().printed;

@@ -134,10 +134,26 @@ RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const Rout
 RoutineRun callRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
                        void* entry, ArraySums* sums = nullptr);
 
-// Sums the arrays the routine's copies leave out, as the routine left them, and tells which of
-// them it changed (run.foreignChanged, run.uncopiedChanged); `sums` then holds this routine's
-// sums for the next. It only reads the host and writes only those, so it may run while the
-// report's tables are made from the copies.
+// The sums of the arrays the routine's copies leave out, as the routine left them, that tell
+// which of them it changed. Made ready on one thread; its parts may then be summed on any,
+// allocating nothing, while the report's tables are made from the copies (both only read the
+// host); finish(), once every part is summed, sets run.foreignChanged and run.uncopiedChanged
+// and leaves in `sums` (if given) this routine's sums for the next.
+class AfterSums {
+ public:
+  AfterSums(const FilledHost& host, RoutineRun& run, ArraySums* sums);
+  AfterSums(AfterSums&&) noexcept;
+  ~AfterSums();
+  std::size_t parts() const;
+  void sumPart(std::size_t k);  // each part once, from any thread
+  void finish() const;
+
+ private:
+  struct Jobs;
+  std::unique_ptr<Jobs> jobs_;
+};
+
+// AfterSums made, summed on a few threads and finished.
 void checkAfter(const FilledHost& host, RoutineRun& run, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli
