@@ -17,8 +17,6 @@ namespace vorax::cli {
 
 namespace {
 
-// The report's counts by category and its summary line, from one walk over every cell of its
-// tables: a million cells are counted once, not again by each output that shows them.
 // What the first of tasks run together threw, thrown here.
 void rethrowFirst(const std::vector<std::exception_ptr>& thrown) {
   for (const std::exception_ptr& e : thrown) {
@@ -26,6 +24,8 @@ void rethrowFirst(const std::vector<std::exception_ptr>& thrown) {
   }
 }
 
+// The report's counts by category and its summary line, from one walk over every cell of its
+// tables: a million cells are counted once, not again by each output that shows them.
 void summarize(RoutineReport& report) {
   std::array<std::size_t, kCategoryCount>& counts = report.categories;
   counts.fill(0);
