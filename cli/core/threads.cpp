@@ -113,6 +113,22 @@ void inOrderSteps(std::size_t count, std::size_t buffers,
   });
 }
 
+void beside(const std::function<void()>& own, std::size_t count,
+            const std::function<void(std::size_t)>& part) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  onThreads(std::min(count, kHelperThreads), [&] {
+    try {
+      if (std::this_thread::get_id() == caller) own();
+      for (std::size_t k = next++; k < count && !failed; k = next++) part(k);
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+  });
+}
+
 std::vector<std::exception_ptr> runTogether(const std::vector<std::function<void()>>& tasks) {
   std::vector<std::exception_ptr> thrown(tasks.size());
   inParts(tasks.size(), [&](std::size_t k) {

@@ -77,6 +77,13 @@ void inOrder(std::size_t count, const Make& make, const Write& write) {
       [&](std::size_t part, std::size_t b) { write(part, buffers[b].buffer); });
 }
 
+// Runs own() on the calling thread while up to kHelperThreads helpers, started by the caller,
+// call part(0), ..., part(count - 1), each once; the caller takes the parts left once own() has
+// returned, and this returns when every part has. A part that allocates nothing leaves the
+// helpers without heaps of their own. What any of them threw is then thrown, as with onThreads.
+void beside(const std::function<void()>& own, std::size_t count,
+            const std::function<void(std::size_t)>& part);
+
 // Runs the tasks at the same time, each once, and returns when all have ended: what each threw
 // (running out of memory, say), in task order, null for a task that returned.
 std::vector<std::exception_ptr> runTogether(const std::vector<std::function<void()>>& tasks);

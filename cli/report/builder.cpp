@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,13 @@
 namespace vorax::cli {
 
 namespace {
+
+// What the first of tasks run together threw, thrown here.
+void rethrowFirst(const std::vector<std::exception_ptr>& thrown) {
+  for (const std::exception_ptr& e : thrown) {
+    if (e) std::rethrow_exception(e);
+  }
+}
 
 // The report's counts by category and its summary line, from one walk over every cell of its
 // tables: a million cells are counted once, not again by each output that shows them.
@@ -205,8 +213,30 @@ class Builder {
     return -1;
   }
 
-  RoutineReport build(bool explained) {
+  RoutineReport build(bool explained, AfterSums* after) {
     RoutineReport report{&run_, {}, {}, {}, run_.prints.size(), 0, 0, 0, {}, {}};
+    if (after != nullptr) {
+      beside([&] { tables(report); }, after->parts(), [&](std::size_t k) { after->sumPart(k); });
+      after->finish();
+    } else {
+      tables(report);
+    }
+    // The warnings explained while the changes are listed and the cells counted: the one reads
+    // the classifier and writes only the explanations, the other two never read either. A
+    // report explained later (explainReport) lists and counts only.
+    const auto listAndCount = [&] {
+      changes(report);
+      summarize(report);
+    };
+    if (explained) {
+      rethrowFirst(runTogether({[&] { explain(report); }, listAndCount}));
+    } else {
+      listAndCount();
+    }
+    return report;
+  }
+
+  void tables(RoutineReport& report) {
     const RoutineSpec& r = *run_.routine;
     const bool hasSets = std::any_of(r.arrays.begin(), r.arrays.end(), [](const ArraySpec& a) {
       return a.show != Show::Never && perDataSet(a.layout);
@@ -242,23 +272,6 @@ class Builder {
         }
       }
     }
-    // The warnings explained while the changes are listed and the cells counted: the one reads
-    // the classifier and writes only the explanations, the other two never read either. A
-    // report explained later (explainReport) lists and counts only.
-    const auto listAndCount = [&] {
-      changes(report);
-      summarize(report);
-    };
-    if (explained) {
-      const std::vector<std::exception_ptr> thrown =
-          runTogether({[&] { explain(report); }, listAndCount});
-      for (const std::exception_ptr& e : thrown) {
-        if (e) std::rethrow_exception(e);
-      }
-    } else {
-      listAndCount();
-    }
-    return report;
   }
 
   void explain(RoutineReport& report) const {
@@ -757,8 +770,8 @@ class Builder {
 }  // namespace
 
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
-                          const Display& display, bool explained) {
-  return Builder(problem, host, run, display).build(explained);
+                          const Display& display, bool explained, AfterSums* after) {
+  return Builder(problem, host, run, display).build(explained, after);
 }
 
 void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,

@@ -9,9 +9,11 @@
 namespace vorax::cli {
 
 // With `explained` false the explanations are left out, for explainReport to add later from the
-// same run, its copies kept and the host as the routine left it.
+// same run, its copies kept and the host as the routine left it. `after`, if given, is summed
+// while the tables are made, and finished before the changes, which need it, are listed.
 RoutineReport buildReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
-                          const Display& display, bool explained = true);
+                          const Display& display, bool explained = true,
+                          AfterSums* after = nullptr);
 void explainReport(const Problem& problem, const FilledHost& host, const RoutineRun& run,
                    const Display& display, RoutineReport& report);
 

@@ -25,10 +25,13 @@ void runSession(const Problem& problem, const FilledHost& host, const std::vecto
   for (std::size_t k = 0; k < problem.routines.size(); ++k) {
     if (step) step(k);
     RoutineRun& run = session.runs.emplace_back(
-        runRoutine(problem, host, *problem.routines[k], entries[k], &sums));
+        callRoutine(problem, host, *problem.routines[k], entries[k], &sums));
     // The host as the last routine leaves it is the host its explanations read later.
     const bool later = session.explainLater && k + 1 == problem.routines.size();
-    session.reports.push_back(buildReport(problem, host, run, display, !later));
+    // The arrays it was not to write summed while its tables are made from the copies: both
+    // only read the host, and neither reads what the other writes.
+    AfterSums after(host, run, &sums);
+    session.reports.push_back(buildReport(problem, host, run, display, !later, &after));
     session.unexplained = later;
     if (!later) dropCopies(run);
     session.printed += session.reports.back().printed;

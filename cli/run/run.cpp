@@ -267,8 +267,8 @@ void RoutineRun::forEachChange(
   }
 }
 
-RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
-                      void* entry, ArraySums* sums) {
+RoutineRun callRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
+                       void* entry, ArraySums* sums) {
   refhost::clearLogs();
   // HOST_PARFETCH answers each data set's alternative-factor switch in turn, on every call of
   // the routine.
@@ -343,20 +343,66 @@ RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const Rout
   run.after = host.snapshot(false);
   run.foreignChanged.assign(arrays.size(), false);
   run.uncopiedChanged.assign(arrays.size(), false);
-  std::vector<std::uint64_t> after(arrays.size(), 0);
-  toSum.clear();
+  for (const PlacedArray& placed : arrays) run.arraysAfter.push_back(placed.block.data());
+  // The host's logs of this routine, taken over (a million warnings are not copied).
+  refhost::Logs logs = refhost::takeLogs();
+  refhost::setPrintSink(nullptr);
+  refhost::setPrintLog(refhost::PrintLog::Buffer);
+  refhost::setGateSink(nullptr);
+  refhost::setServiceSink(nullptr);
+  run.parFetchCalls = std::move(logs.parFetchCalls);
+  run.unitLines = std::move(logs.unitLines);
+  return run;
+}
+
+struct AfterSums::Jobs {
+  const FilledHost* host = nullptr;
+  RoutineRun* run = nullptr;
+  ArraySums* sums = nullptr;
+  std::vector<std::uint64_t> after;  // per array
+  std::vector<Sum> toSum;
+  std::vector<std::pair<std::size_t, std::size_t>> parts;  // (sum, its part)
+};
+
+AfterSums::AfterSums(const FilledHost& host, RoutineRun& run, ArraySums* sums)
+    : jobs_(std::make_unique<Jobs>()) {
+  const auto& arrays = host.arrays();
+  Jobs& j = *jobs_;
+  j.host = &host;
+  j.run = &run;
+  j.sums = sums;
+  j.after.assign(arrays.size(), 0);
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     const refhost::Block& block = arrays[k].block;
-    run.arraysAfter.push_back(block.data());
     if (block.size() == 0) continue;
     if (!run.copied(k)) {
-      toSum.emplace_back(block, &after[k]);
+      j.toSum.emplace_back(block, &j.after[k]);
     } else if (!run.copiedValues[k].empty()) {
-      toSum.emplace_back(block, &after[k], static_cast<std::size_t>(run.routineWidth[k]),
-                         run.copiedValues[k]);
+      j.toSum.emplace_back(block, &j.after[k], static_cast<std::size_t>(run.routineWidth[k]),
+                           run.copiedValues[k]);
     }
   }
-  copyAndSum({}, toSum);
+  for (std::size_t k = 0; k < j.toSum.size(); ++k) {
+    for (std::size_t t = 0; t < j.toSum[k].parts.size(); ++t) j.parts.emplace_back(k, t);
+  }
+}
+
+AfterSums::AfterSums(AfterSums&&) noexcept = default;
+AfterSums::~AfterSums() = default;
+
+std::size_t AfterSums::parts() const { return jobs_->parts.size(); }
+
+void AfterSums::sumPart(std::size_t k) {
+  const auto [sum, part] = jobs_->parts[k];
+  jobs_->toSum[sum].sumPart(part);
+}
+
+void AfterSums::finish() const {
+  const auto& arrays = jobs_->host->arrays();
+  RoutineRun& run = *jobs_->run;
+  ArraySums* sums = jobs_->sums;
+  for (const Sum& sum : jobs_->toSum) sum.finish();
+  const std::vector<std::uint64_t>& after = jobs_->after;
   for (std::size_t k = 0; k < arrays.size(); ++k) {
     if (sums != nullptr) sums->whole[k].reset();
     if (arrays[k].block.size() == 0) continue;
@@ -367,14 +413,18 @@ RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const Rout
       run.uncopiedChanged[k] = after[k] != run.checksums[k];
     }
   }
-  // The host's logs of this routine, taken over (a million warnings are not copied).
-  refhost::Logs logs = refhost::takeLogs();
-  refhost::setPrintSink(nullptr);
-  refhost::setPrintLog(refhost::PrintLog::Buffer);
-  refhost::setGateSink(nullptr);
-  refhost::setServiceSink(nullptr);
-  run.parFetchCalls = std::move(logs.parFetchCalls);
-  run.unitLines = std::move(logs.unitLines);
+}
+
+void checkAfter(const FilledHost& host, RoutineRun& run, ArraySums* sums) {
+  AfterSums after(host, run, sums);
+  inParts(after.parts(), [&](std::size_t k) { after.sumPart(k); });
+  after.finish();
+}
+
+RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& r,
+                      void* entry, ArraySums* sums) {
+  RoutineRun run = callRoutine(problem, host, r, entry, sums);
+  checkAfter(host, run, sums);
   return run;
 }
 

@@ -125,8 +125,35 @@ struct ArraySums {
 };
 
 // Runs one routine of the problem (entered at `entry`) on the host; `sums`, if given, is what
-// the routine run before this one left.
+// the routine run before this one left. The same as callRoutine and then checkAfter.
 RoutineRun runRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
                       void* entry, ArraySums* sums = nullptr);
+
+// Runs the routine, its arrays copied and summed before, and leaves the host as it left it; what
+// it changed where nothing was copied is not yet known (foreignChanged, uncopiedChanged false).
+RoutineRun callRoutine(const Problem& problem, const FilledHost& host, const RoutineSpec& routine,
+                       void* entry, ArraySums* sums = nullptr);
+
+// The sums of the arrays the routine's copies leave out, as the routine left them, that tell
+// which of them it changed. Made ready on one thread; its parts may then be summed on any,
+// allocating nothing, while the report's tables are made from the copies (both only read the
+// host); finish(), once every part is summed, sets run.foreignChanged and run.uncopiedChanged
+// and leaves in `sums` (if given) this routine's sums for the next.
+class AfterSums {
+ public:
+  AfterSums(const FilledHost& host, RoutineRun& run, ArraySums* sums);
+  AfterSums(AfterSums&&) noexcept;
+  ~AfterSums();
+  std::size_t parts() const;
+  void sumPart(std::size_t k);  // each part once, from any thread
+  void finish() const;
+
+ private:
+  struct Jobs;
+  std::unique_ptr<Jobs> jobs_;
+};
+
+// AfterSums made, summed on a few threads and finished.
+void checkAfter(const FilledHost& host, RoutineRun& run, ArraySums* sums = nullptr);
 
 }  // namespace vorax::cli
